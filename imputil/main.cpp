@@ -1,0 +1,5 @@
+#include <cstdio>
+int main() {
+    printf("imputil: under construction\n");
+    return 1;
+}

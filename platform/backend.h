@@ -1,0 +1,19 @@
+// The interface each display backend implements (terminal, headless).
+// Internal to the platform layer.
+#pragma once
+
+struct ScreenBackend {
+    void (*flush)();
+    int (*ready)();
+    int (*read)();
+    void (*beep)();
+    void (*suspend)();
+    void (*resume)();
+    void (*close)();
+};
+
+extern const ScreenBackend terminal_backend;
+extern const ScreenBackend headless_backend;
+
+// The backend in use; the headless one until a terminal is opened.
+const ScreenBackend*& current_backend();

@@ -1,0 +1,24 @@
+// The display backend that shows video memory: a real terminal through
+// ncursesw, or the headless screen used by tests and batch commands.
+#pragma once
+
+// Starts the terminal renderer. Returns false (and changes nothing) when
+// standard input or output is not a terminal. The terminal is restored on
+// every way out: screen_close, normal exit, SIGINT, SIGTERM, SIGHUP.
+bool screen_open_terminal();
+// Selects the headless screen: keys come from a queue (platform/headless.h).
+void screen_open_headless();
+void screen_close();
+bool screen_is_terminal();
+
+// Copies changed cells and the cursor to the terminal. Called before the
+// program waits for or tests for a key, before a delay, before a child runs.
+void screen_flush();
+
+// Hands the terminal to a child program and takes it back, repainting the
+// whole screen from video memory.
+void screen_suspend();
+void screen_resume();
+
+// The console bell.
+void screen_beep();

@@ -1,0 +1,263 @@
+// The terminal backend: video memory shown through ncursesw, keys decoded to
+// PC key codes.
+#include "platform/backend.h"
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/video.h"
+
+#define NCURSES_WIDECHAR 1
+#include <ncursesw/curses.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <unistd.h>
+
+namespace {
+
+bool g_open = false;
+bool g_suspended = false;
+uint16_t g_shown[SCREEN_ROWS][SCREEN_COLS];
+bool g_shown_valid = false;
+std::deque<int> g_pending;  // keys read while testing for one
+bool g_colour = false;
+
+// PC colour numbers (black, blue, green, cyan, red, magenta, brown, grey)
+// to curses colour numbers.
+const short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                              COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+void init_colours() {
+    if (!has_colors()) return;
+    start_color();
+    g_colour = true;
+    // Pair bg*8+fg for the eight PC colours; pair 0 stays grey on black.
+    for (int bg = 0; bg < 8; bg++)
+        for (int fg = 0; fg < 8; fg++) {
+            int p = bg * 8 + fg;
+            if (p == 0 || p >= COLOR_PAIRS) continue;
+            init_pair(short(p), kPcToCurses[fg], kPcToCurses[bg]);
+        }
+}
+
+bool too_small() { return LINES < SCREEN_ROWS || COLS < SCREEN_COLS; }
+
+void show_too_small() {
+    erase();
+    mvaddstr(0, 0, "The screen needs 80 columns by 25 rows.");
+    mvprintw(1, 0, "This terminal has %d by %d: please make it larger.", COLS, LINES);
+    refresh();
+}
+
+// Waits, showing the notice, until the terminal is large enough again.
+void wait_until_large_enough() {
+    while (too_small()) {
+        show_too_small();
+        wint_t ch;
+        timeout(-1);
+        get_wch(&ch);  // KEY_RESIZE updates LINES and COLS
+    }
+    clear();
+    g_shown_valid = false;
+}
+
+void draw_cell(int r, int c, uint16_t cell) {
+    uint8_t ch = cell & 0xFF, attr = cell >> 8;
+    wchar_t wc[2] = {wchar_t(cp437_to_unicode(ch)), 0};
+    attr_t a = A_NORMAL;
+    short pair = 0;
+    if (g_colour) {
+        int fg = attr & 7, bg = (attr >> 4) & 7;
+        int p = bg * 8 + fg;
+        if (p < COLOR_PAIRS) pair = short(p);
+    } else if ((attr & 0x70) != 0) {
+        a |= A_REVERSE;
+    }
+    if (attr & 0x08) a |= A_BOLD;
+    if (attr & 0x80) a |= A_BLINK;
+    cchar_t cc;
+    setcchar(&cc, wc, a, pair, nullptr);
+    mvadd_wch(r, c, &cc);
+}
+
+void t_flush() {
+    if (!g_open || g_suspended) return;
+    if (too_small()) wait_until_large_enough();
+    VideoMemory& v = video();
+    for (int r = 0; r < SCREEN_ROWS; r++)
+        for (int c = 0; c < SCREEN_COLS; c++) {
+            uint16_t cell = v.cells[r][c];
+            if (g_shown_valid && g_shown[r][c] == cell) continue;
+            // The bottom-right cell is drawn too; curses handles it.
+            draw_cell(r, c, cell);
+            g_shown[r][c] = cell;
+        }
+    g_shown_valid = true;
+    if (cursor_hidden(v)) {
+        curs_set(0);
+    } else {
+        curs_set(v.cursor_end - v.cursor_start >= 3 ? 2 : 1);
+        move(v.cursor_row, v.cursor_col);
+    }
+    refresh();
+}
+
+int decode_escape() {
+    // A lone ESC, or ESC and a letter from the terminal's Alt key.
+    timeout(30);
+    wint_t ch;
+    int r = get_wch(&ch);
+    timeout(-1);
+    if (r == ERR) return KEY_CODE_ESC;
+    if (r == OK && ch < 128) {
+        int alt = alt_key_code(int(ch));
+        if (alt) return alt;
+    }
+    // ESC followed by something else: keep that for the next read.
+    if (r == KEY_CODE_YES) ungetch(int(ch));
+    else unget_wch(ch);
+    return KEY_CODE_ESC;
+}
+
+// One key from the terminal, or -1 when the key has no PC code.
+int decode(int r, wint_t ch) {
+    if (r == KEY_CODE_YES) {
+        switch (ch) {
+        case KEY_UP: return KEY_CODE_UP;
+        case KEY_DOWN: return KEY_CODE_DOWN;
+        case KEY_LEFT: return KEY_CODE_LEFT;
+        case KEY_RIGHT: return KEY_CODE_RIGHT;
+        case KEY_HOME: return KEY_CODE_HOME;
+        case KEY_END: return KEY_CODE_END;
+        case KEY_PPAGE: return KEY_CODE_PGUP;
+        case KEY_NPAGE: return KEY_CODE_PGDN;
+        case KEY_IC: return KEY_CODE_INSERT;
+        case KEY_DC: return KEY_CODE_DELETE;
+        case KEY_BTAB: return KEY_CODE_SHIFT_TAB;
+        case KEY_BACKSPACE: return KEY_CODE_BACKSPACE;
+        case KEY_ENTER: return KEY_CODE_ENTER;
+        case KEY_RESIZE:
+            if (too_small()) wait_until_large_enough();
+            clear();
+            g_shown_valid = false;
+            t_flush();
+            return -1;
+        }
+        if (ch >= KEY_F(1) && ch <= KEY_F(10)) return KEY_CODE_F1 + int(ch - KEY_F(1));
+        return -1;
+    }
+    if (ch == 127 || ch == 8) return KEY_CODE_BACKSPACE;
+    if (ch == '\n' || ch == '\r') return KEY_CODE_ENTER;
+    if (ch == 27) return decode_escape();
+    if (ch < 32) return int(ch);
+    return unicode_to_cp437(char32_t(ch));
+}
+
+int read_one(bool wait) {
+    for (;;) {
+        timeout(wait ? -1 : 0);
+        wint_t ch;
+        int r = get_wch(&ch);
+        timeout(-1);
+        if (r == ERR) {
+            if (!wait) return -1;
+            continue;
+        }
+        int k = decode(r, ch);
+        if (k >= 0) return k;
+        if (!wait) return -1;
+    }
+}
+
+int t_ready() {
+    if (!g_open) return 0;
+    t_flush();
+    if (!g_pending.empty()) return 1;
+    int k = read_one(false);
+    if (k < 0) return 0;
+    g_pending.push_back(k);
+    return 1;
+}
+
+int t_read() {
+    t_flush();
+    if (!g_pending.empty()) {
+        int k = g_pending.front();
+        g_pending.pop_front();
+        return k;
+    }
+    return read_one(true);
+}
+
+void t_beep() {
+    if (g_open && !g_suspended) beep();
+}
+
+void t_suspend() {
+    if (!g_open || g_suspended) return;
+    t_flush();
+    def_prog_mode();
+    endwin();
+    g_suspended = true;
+}
+
+void t_resume() {
+    if (!g_open || !g_suspended) return;
+    reset_prog_mode();
+    g_suspended = false;
+    clear();
+    g_shown_valid = false;
+    t_flush();
+}
+
+void t_close() {
+    if (!g_open) return;
+    if (!g_suspended) {
+        curs_set(1);
+        endwin();
+    }
+    g_open = false;
+    g_suspended = false;
+}
+
+void on_signal(int sig) {
+    if (g_open && !g_suspended) endwin();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void at_exit() { t_close(); }
+
+}  // namespace
+
+const ScreenBackend terminal_backend = {t_flush, t_ready, t_read, t_beep, t_suspend, t_resume, t_close};
+
+bool screen_open_terminal() {
+    if (g_open) return true;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+    setlocale(LC_ALL, "");
+    if (!newterm(nullptr, stdout, stdin)) return false;
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    set_escdelay(25);
+    init_colours();
+    g_open = true;
+    g_shown_valid = false;
+    current_backend() = &terminal_backend;
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        atexit(at_exit);
+        signal(SIGINT, on_signal);
+        signal(SIGTERM, on_signal);
+        signal(SIGHUP, on_signal);
+    }
+    clear();
+    t_flush();
+    return true;
+}

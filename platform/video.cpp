@@ -1,0 +1,56 @@
+#include "platform/video.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+VideoMemory* map_block() {
+    int fd = -1;
+    if (const char* s = getenv("KAVREN_VIDEO_FD")) {
+        char* end = nullptr;
+        long v = strtol(s, &end, 10);
+        if (end && *end == '\0' && v >= 0) fd = int(v);
+    }
+    bool fresh = false;
+    void* p = MAP_FAILED;
+    if (fd >= 0) p = mmap(nullptr, sizeof(VideoMemory), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) {
+        // No block handed down (or it is unusable): make our own. The
+        // descriptor is left open across exec so that children can map it.
+        fd = memfd_create("kavren-video", 0);
+        if (fd >= 0 && ftruncate(fd, sizeof(VideoMemory)) == 0)
+            p = mmap(nullptr, sizeof(VideoMemory), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (p == MAP_FAILED) {
+            // Without a shared block the programs still work on a private one.
+            p = mmap(nullptr, sizeof(VideoMemory), PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED) {
+                fprintf(stderr, "cannot allocate video memory\n");
+                exit(1);
+            }
+        } else {
+            setenv("KAVREN_VIDEO_FD", std::to_string(fd).c_str(), 1);
+        }
+        fresh = true;
+    }
+    auto* v = static_cast<VideoMemory*>(p);
+    if (fresh) {
+        for (auto& row : v->cells)
+            for (auto& c : row) c = video_cell(' ', 7);
+        v->cursor_row = v->cursor_col = 0;
+        v->cursor_start = 6;
+        v->cursor_end = 7;
+    }
+    return v;
+}
+
+}  // namespace
+
+VideoMemory& video() {
+    static VideoMemory* block = map_block();
+    return *block;
+}
