@@ -1,0 +1,68 @@
+// The DOS file system on the host: DOS paths (drive letter and colon,
+// backslashes, no difference between upper and lower case) translated to host
+// paths, DOS text files, find-first/find-next and the current drive.
+//
+// Drive C: is the host's root directory; A: and B: exist only when
+// KAVREN_DRIVE_A / KAVREN_DRIVE_B name a host directory; further drives come
+// from KAVREN_DRIVE_<letter>. Each component of a path is matched against the
+// existing host entries without regard to case; a new entry gets the name as
+// written.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Host path of a DOS path (relative paths stay relative to the working
+// directory). Empty when the drive does not exist.
+std::string dos_host_path(const char* dospath);
+
+// fopen on a DOS path. Without 'b' in the mode the file is a DOS text file:
+// writes turn "\n" into CR LF, reads drop a CR that stands before a LF.
+FILE* dos_fopen(const char* dospath, const char* mode);
+
+// Whole-file operations in place of the command processor's copy, del and
+// ren. 0 on success, -1 on failure (errno set).
+int dos_remove(const char* dospath);
+int dos_rename(const char* from, const char* to);
+int dos_copy(const char* from, const char* to);
+bool dos_exists(const char* dospath);
+long dos_filesize(const char* dospath);  // -1 when missing
+
+// Writes a whole file through a temporary file beside it and renames it into
+// place, so that a failed write leaves the old file as it was.
+// 0 on success, -1 on failure.
+int dos_write_file_atomic(const char* dospath, const void* data, size_t size);
+
+// Current drive (0 = A:, 2 = C:, ...) and directory, in DOS form
+// ("C:\HOME\USER" without a trailing backslash, except for a drive's root).
+int dos_getdrive();
+std::string dos_getcwd();
+int dos_chdir(const char* dospath);  // 0 ok, -1 failed
+int dos_setdrive(int drive);         // 0 ok, -1 when the drive does not exist
+bool dos_drive_exists(int drive);
+
+// Find-first/find-next with DOS wildcards ('*' and '?' within the base name
+// and within the extension) and attributes.
+enum {
+    DOS_ATTR_READONLY = 0x01,
+    DOS_ATTR_HIDDEN = 0x02,
+    DOS_ATTR_SYSTEM = 0x04,
+    DOS_ATTR_DIRECTORY = 0x10,
+    DOS_ATTR_ARCHIVE = 0x20,
+};
+struct DosFindData {
+    char name[256];    // host name as it is (8.3 in practice)
+    uint8_t attrib;
+    uint32_t size;
+    uint16_t wr_date;  // DOS packed date: (year-1980)<<9 | month<<5 | day
+    uint16_t wr_time;  // DOS packed time: hour<<11 | minute<<5 | second/2
+    void* state;       // internal
+};
+// 0 when an entry was found, -1 when there is none. Directories (and hidden
+// entries: names starting with a dot other than "..") are only returned when
+// the attribute mask asks for them.
+int dos_findfirst(const char* pattern, int attrib, DosFindData* f);
+int dos_findnext(DosFindData* f);
+void dos_findclose(DosFindData* f);
+// The DOS wildcard rule on one name.
+bool dos_wildcard_match(const char* pattern, const char* name);
