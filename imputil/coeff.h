@@ -1,0 +1,85 @@
+// The coefficient set of the fluid volume estimation and its file.
+//
+// Eight coefficients, four per gender: pECF and pICF enter the Vecf and
+// Vtbw equations, dECF and dICF turn the volumes into fat-free mass. The
+// coefficient file ("coeff.dat", "coeff.new", files saved by the editor) is
+// a text file of exactly four lines, pECF, pICF, dECF, dICF, each holding
+// the male and the female value separated by a comma, a TAB or a blank.
+//
+// Error_Handler is the error reporter of the whole volume estimation.
+#pragma once
+#include <cstdint>
+
+// The four coefficients of one gender, in file order.
+struct GENDER_COEFFS {
+    double pECF;
+    double pICF;
+    double dECF;
+    double dICF;
+};
+
+// One coefficient set: male first, then female.
+struct COEFFS {
+    GENDER_COEFFS male;
+    GENDER_COEFFS female;
+};
+
+// The two values of one coefficient-file line.
+struct PAIR {
+    double male;
+    double female;
+};
+
+extern COEFFS input_coeff;    // as last loaded from "coeff.dat"
+extern COEFFS regress_coeff;  // the working set of a multiple-case run
+extern char Coeff_Deli;       // delimiter of the last line converted or checked
+
+extern const char coeff_file[];      // "coeff.dat"
+extern const char coeff_new_file[];  // "coeff.new"
+
+// Loads "coeff.dat" of the current directory into input_coeff. A file that
+// cannot be opened (304) or is not a valid coefficient file (305) is
+// reported and leaves input_coeff as it was.
+void Load_Coeff();
+
+// Converts one coefficient line into out and sets Coeff_Deli. An invalid
+// line is reported (305) and leaves out unchanged. 1 converted, 0 rejected.
+int16_t Convert_Coeff_String(const char* line, PAIR* out);
+
+// The numeric-field check shared with the input-sheet reader: digits, one
+// '.', one exponent letter, a sign first or after the exponent letter; the
+// scan stops at the first white space. Empty text is valid.
+bool Is_Valid_Numeric(const char* text);
+
+// The rules of Convert_Coeff_String without converting or reporting; sets
+// Coeff_Deli. 1 valid, 0 invalid.
+int16_t Check_Coeff_String(const char* line);
+
+// 1 when the file is a valid coefficient file, else 0.
+int16_t Check_Coeff_File(const char* name);
+
+// Writes regress_coeff as a coefficient file, "%6.2f%c%6.2f" per line with
+// Coeff_Deli between the values. The file is written completely or not at
+// all; a failure is reported (306) and leaves an old file as it was.
+// 1 written, 0 failed.
+int16_t Make_Coeff_New(const char* name);
+
+// Error codes of the volume estimation.
+enum {
+    VOL_ERR_OPEN = 304,         // "Can't Open File %s"
+    VOL_ERR_COEFF_FILE = 305,   // "Invalid Coefficient Data File %s"
+    VOL_ERR_WRITE = 306,        // "Can't Write File %s"
+    VOL_ERR_DIV_ZERO = 307,     // "Divide by zero"
+    VOL_ERR_SUBJECTS = 308,     // "Number of subjects exceeds the limit of %d."
+    VOL_ERR_DOMAIN = 309,       // "Invalid domain in %s"
+    VOL_ERR_BALANCE = 1000,     // no message: the pICF factor fell to zero
+};
+
+// Reports an error: "Error %d: " with the code and its message, in a box at
+// row 10 that waits for a key; in batch mode one line on standard error.
+void Error_Handler(int16_t code, const char* name = nullptr);
+
+// Batch mode of the volume estimation: errors and warnings go to standard
+// error without waiting for a key, and the regression's progress lines go
+// to standard output instead of the screen. Off for the interactive program.
+extern bool vol_batch;

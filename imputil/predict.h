@@ -1,0 +1,110 @@
+// Subjects, the in-memory input sheet and the prediction equations of the
+// fluid volume estimation: Vecf, Vtbw and fat-free mass from gender, height,
+// weight, Recf and Ricf, the per-sheet prediction loops and the agreement
+// statistics between predictions and criterion values.
+#pragma once
+#include <cstdint>
+
+enum Sex : int16_t { MALE = 0, FEMALE = 1 };
+
+// One subject. A criterion value (vecf, vtbw, ffm in the input sheet) of
+// exactly 0.0 means the subject has none for that quantity.
+struct RECORD {
+    char* id = nullptr;   // heap copy (new[]) of the case identifier, or null
+    int16_t gender = 0;   // 0 male, 1 female
+    double height = 0.0;  // cm
+    double weight = 0.0;  // kg
+    double recf = 0.0;    // ohm
+    double ricf = 0.0;    // ohm
+    double vecf = 0.0;    // sheet: criterion; single record: predicted
+    double vtbw = 0.0;
+    double ffm = 0.0;     // kg
+    int16_t status = -1;  // fit status of the model result, -1 when none
+};
+
+// The predictions for one subject of the input sheet.
+struct PREDICT {
+    double vecf;
+    double vtbw;
+    double ffm;      // kg
+    double fat;      // kg
+    double pct_fat;  // percent
+};
+
+struct STATISTIC {
+    double pearson;
+    double see;
+    double offset;
+};
+
+constexpr int MAX_SUBJECTS = 256;
+
+// The input sheet: entry i of both arrays belongs to the same subject.
+extern RECORD* input_sheet;  // MAX_SUBJECTS records while a computation runs
+extern PREDICT* predict;     // MAX_SUBJECTS predictions
+extern int16_t subject_count;
+extern uint8_t Type_Vecf;  // bit 1: a male carries a Vecf field, bit 2: a female
+extern uint8_t Type_Vtbw;  // the same for Vtbw
+
+// Allocates both arrays in the new-record state (false when memory ran
+// out, nothing then held); Free_Input_Sheet releases them and their ids.
+bool Alloc_Input_Sheet();
+void Free_Input_Sheet();
+// Puts a record into the new-record state, releasing its id.
+void Clear_Record(RECORD* rec);
+
+// Shared with the complete computation, which reads its results from here.
+extern RECORD inpsheet;
+
+// Set by the complete computation once it has loaded the coefficients;
+// Recal_Record predicts only while it is 1.
+extern int16_t floadcoeff;
+
+// Sums of the statistics: criteria c and predictions p of one quantity.
+extern double SumCriteria, SumCriteria2, SumPredict, SumPredict2, SumCriteria_Predict;
+// Subjects with a nonzero Vecf, Vtbw, FFM criterion as last counted.
+extern int16_t Vecf_values, Vtbw_values, FFM_values;
+
+// 0 Vecf, 1 Vtbw, 2 FFM; kept from one computation to the next.
+extern STATISTIC Stat_Result[3];
+
+extern const char FFMdisclaim[];
+
+// Equations. The male coefficient is used for gender 0, the female one
+// otherwise. A zero resistance or a result outside the equations' domain is
+// reported (307, 309) and gives 0.0.
+double V_ECF_Function(const RECORD* rec, double pECF_male, double pECF_female);
+double V_TBW_Function(int16_t i, double pECF_male, double pECF_female,
+                      double pICF_male, double pICF_female);
+double V_TBW_Function2(const RECORD* rec, double pECF_male, double pECF_female,
+                       double pICF_male, double pICF_female);
+double LBM_Function(int16_t i, double dECF_male, double dECF_female,
+                    double dICF_male, double dICF_female);
+double LBM_Function2(const RECORD* rec, double dECF_male, double dECF_female,
+                     double dICF_male, double dICF_female);
+
+// Percent fat of a subject: (weight - ffm) / weight * 100; a weight of 0 is
+// reported (307) and gives 0.0.
+double Pct_Fat_Function(double weight, double ffm);
+
+// Sheet loops: predictions of every subject, sums over those with a
+// criterion. Predict_V_TBW uses the Vecf predictions already made.
+void Predict_V_ECF(double pECF_male, double pECF_female);
+void Predict_V_TBW(double pECF_male, double pECF_female, double pICF_male, double pICF_female);
+void Sum_ECF_Criteria();
+void Sum_TBW_Criteria();
+void Sum_LBM_Criteria();
+int16_t Count_Vecf();
+int16_t Count_Vtbw();
+int16_t Count_FFM();
+
+// Statistics over n pairs from the sums. An undefined result is reported
+// and gives 0.0.
+double Pearson_Function(int16_t n);
+double Steyx_Function(int16_t n);
+// The Pearson value without reporting: false when it is undefined (r 0.0).
+bool Pearson_Value(int16_t n, double* r);
+
+// Single subjects, with input_coeff. Both return -1.
+int16_t Recal_Predicted();           // input_sheet[0] into predict[0]
+int16_t Recal_Record(RECORD* rec);   // into rec->vecf, vtbw, ffm
