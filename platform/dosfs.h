@@ -40,6 +40,9 @@ std::string dos_getcwd();
 int dos_chdir(const char* dospath);  // 0 ok, -1 failed
 int dos_setdrive(int drive);         // 0 ok, -1 when the drive does not exist
 bool dos_drive_exists(int drive);
+// Host directory of a drive's root: "/" for C:, the KAVREN_DRIVE_<letter>
+// setting for the others, empty when the drive has none.
+std::string dos_drive_root(int drive);
 
 // Find-first/find-next with DOS wildcards ('*' and '?' within the base name
 // and within the extension) and attributes.

@@ -1,5 +1,6 @@
 // Starting a child program without a shell while the screen is handed over.
 #pragma once
+#include <string>
 
 // Splits the command line at blanks into an argument vector and runs the
 // program: a bare name is looked for beside this program's own executable
@@ -7,3 +8,8 @@
 // from video memory afterwards. Returns the child's exit status, or -1 when
 // it could not be started.
 int run_program(const char* command_line);
+
+// The executable a program name stands for: the name itself when it holds a
+// slash, otherwise the first executable of that name on PATH. Empty when
+// there is none.
+std::string find_on_path(const char* name);
