@@ -1,5 +1,10 @@
-#include <cstdio>
-int main() {
-    fprintf(stderr, "7300drv: the measurement driver is not yet available\n");
-    return 1;
+// 7300drv: the measurement driver that imputil starts for each measurement.
+#include "driver/rs232exe.h"
+#include "driver/terminal.h"
+
+int main(int argc, char** argv) {
+    driver_screen_open();
+    int rc = rs232exe_main(argc, argv);
+    driver_screen_close();
+    return rc;
 }

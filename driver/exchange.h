@@ -1,0 +1,26 @@
+// The exchange file between imputil and 7300drv: a frequency list of 16-bit
+// values in, 24-byte readings out, both little-endian with no header.
+#pragma once
+#include "driver/rs232exe.h"
+
+#include <cstdint>
+#include <cstdio>
+
+constexpr const char* EXCHANGE_FILE = "_@KVN~#_";
+constexpr int RECORD1_SIZE = 24;
+constexpr int MAX_FREQS = 512;
+
+void pack_record(const RECORD1& rec, uint8_t out[RECORD1_SIZE]);
+void unpack_record(const uint8_t in[RECORD1_SIZE], RECORD1* rec);
+
+// Creates the file anew (empty) for the readings; nullptr when it cannot.
+FILE* create_exchange(const char* name);
+// Appends one reading; a missing file (one that could not be created) is
+// passed over so the run goes on.
+void write_record(FILE* f, const RECORD1& rec);
+void close_exchange(FILE** f);
+
+// Reads up to `max` 16-bit frequencies until fewer than 2 bytes remain.
+// Returns how many there are in the file (which may exceed max: only max are
+// stored), or -1 when the file cannot be opened.
+int read_freq_list(const char* name, int16_t* freqs, int max);

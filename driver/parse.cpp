@@ -1,0 +1,117 @@
+// Turning an analyzer reply line into a reading, in both dialects.
+#include "driver/rs232exe.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+const char* skip_blanks(const char* s) {
+    while (*s == ' ' || *s == '\t') s++;
+    return s;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits, an optional fraction and an optional exponent, without a sign;
+// stops at the first character that cannot continue the number. Read
+// independently of the locale the terminal layer may have set.
+double unsigned_decimal(const char* s) {
+    const char* e = s;
+    while (is_digit(*e)) e++;
+    if (*e == '.') {
+        e++;
+        while (is_digit(*e)) e++;
+    }
+    if ((*e == 'e' || *e == 'E') && e > s) {
+        const char* x = e + 1;
+        if (*x == '+' || *x == '-') x++;
+        if (is_digit(*x)) {
+            while (is_digit(*x)) x++;
+            e = x;
+        }
+    }
+    double v = 0;
+    std::from_chars(s, e, v, std::chars_format::general);
+    return v;
+}
+
+// A decimal number after optional blanks and one optional sign; 0 when no
+// digits follow.
+double decimal(const char* s) {
+    s = skip_blanks(s);
+    bool neg = false;
+    if (*s == '+' || *s == '-') neg = *s++ == '-';
+    double v = unsigned_decimal(s);
+    return neg ? -v : v;
+}
+
+// The frequency in front of the "K": a decimal integer after optional blanks
+// and sign. Held to the 16-bit range so that a garbled line cannot overflow.
+int16_t frequency_of(const char* s) {
+    s = skip_blanks(s);
+    bool neg = false;
+    if (*s == '+' || *s == '-') neg = *s++ == '-';
+    long v = 0;
+    while (is_digit(*s)) {
+        if (v < 100000) v = v * 10 + (*s - '0');
+        s++;
+    }
+    if (neg) v = -v;
+    if (v > INT16_MAX) v = INT16_MAX;
+    if (v < INT16_MIN) v = INT16_MIN;
+    return int16_t(v);
+}
+
+}  // namespace
+
+double myatof(const char* text) {
+    const char* s = skip_blanks(text);
+    if (*s == '+') return decimal(s + 1);
+    if (*s == '-') return -decimal(s + 1);
+    return decimal(s);
+}
+
+// 7300B: "<freq>K" and two unit characters, then <Z>Z <R>R <X>X <P>P.
+int ParseRecord1(const char* reply, RECORD1* rec) {
+    const char* k = strchr(reply, 'K');
+    if (!k) return -1;
+    rec->frequency = frequency_of(reply);
+    // The two unit characters follow the K; a line that ends within them
+    // holds no numbers at all.
+    if (!k[1] || !k[2]) return -1;
+    const char* num = k + 3;
+    const char* z = strchr(num, 'Z');
+    if (!z) return -1;
+    rec->impedance = float(decimal(num));
+    const char* r = strchr(z + 1, 'R');
+    if (!r) return -1;
+    rec->resistance = float(decimal(z + 1));
+    const char* x = strchr(r + 1, 'X');
+    if (!x) return -1;
+    rec->reactance = float(decimal(r + 1));
+    const char* p = strchr(x + 1, 'P');
+    if (!p) return -1;
+    rec->phase = float(decimal(x + 1));
+    return 1;
+}
+
+// 7300: "<freq>K..." then R<R> X<X> Z<Z> P<P>, each number signed.
+int ParseRecord2(const char* reply, RECORD1* rec) {
+    const char* k = strchr(reply, 'K');
+    if (!k) return -1;
+    rec->frequency = frequency_of(reply);
+    const char* r = strchr(k + 1, 'R');
+    if (!r) return -1;
+    const char* x = strchr(r + 1, 'X');
+    if (!x) return -1;
+    rec->resistance = float(myatof(r + 1));
+    const char* z = strchr(x + 1, 'Z');
+    if (!z) return -1;
+    rec->reactance = float(myatof(x + 1));
+    const char* p = strchr(z + 1, 'P');
+    if (!p) return -1;
+    rec->impedance = float(myatof(z + 1));
+    rec->phase = float(myatof(p + 1));
+    return 1;
+}

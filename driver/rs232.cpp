@@ -1,0 +1,37 @@
+// Request and reply: the analyzer answers a request with one line; the line
+// is taken when the receive count has stopped changing.
+#include "driver/rs232.h"
+
+#include "console/dos_bios.h"
+#include "serial/cport.h"
+
+namespace {
+
+constexpr float POLL = 0.05f;
+
+}  // namespace
+
+void RS232_send(const char* command) { ComPuts(command); }
+
+int RS232_read(const char* command, char* reply, float timeout) {
+    reply[0] = '\0';
+    ComFlushRx();
+    ComPuts(command);
+    int noted = ComLenRx();
+    int steady = 0;
+    // The elapsed total counts the polls, not clock time.
+    for (float elapsed = 0; elapsed < timeout; elapsed += POLL) {
+        delay(POLL);
+        // A line whose far end has gone will never answer.
+        if (ComLineDown()) return -1;
+        int n = ComLenRx();
+        if (n != noted) {
+            noted = n;
+            steady = 0;
+        } else if (n != 0 && ++steady >= 2) {
+            ComGets(reply, REPLY_MAX, '\r');
+            return 1;
+        }
+    }
+    return -1;
+}

@@ -1,0 +1,13 @@
+// Request and reply on the analyzer's line (the port opened by 7300drv).
+#pragma once
+
+constexpr int REPLY_MAX = 80;  // a reply buffer holds REPLY_MAX + 1
+
+// Discards what has arrived, sends the command and waits for a reply line:
+// taken once characters have come and their count has held over two polls
+// of 0.05 s. 1 with the line (up to and including its CR, at most 80
+// characters, NUL-terminated) in `reply`; -1 when none came within
+// `timeout` seconds or the line went down.
+int RS232_read(const char* command, char* reply, float timeout);
+// Sends a command that has no reply of its own.
+void RS232_send(const char* command);

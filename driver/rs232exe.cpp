@@ -1,0 +1,168 @@
+// 7300drv's command line: the run mode and its arguments, the port, one
+// measurement procedure, the port closed again.
+#include "driver/rs232exe.h"
+
+#include "driver/exchange.h"
+
+#include "console/dos_bios.h"
+#include "serial/cport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int16_t measure_mode = 0;
+int16_t model = 0;
+FILE* GlobalHd = nullptr;
+
+namespace {
+
+const uint16_t port_codes[] = {PORT_COM1, PORT_COM2};
+const char* const port_names[] = {"COM1", "COM2"};
+const uint16_t divisors[] = {DIV_19200, DIV_9600, DIV_4800, DIV_2400, DIV_1200};
+
+enum Mode { SINGLE, CONTINUE, DUAL, DUALC, SWEEP, NO_MODE };
+
+struct MODE_ENTRY {
+    const char* name;
+    int freqs;  // frequencies on the command line; 0: a list file
+};
+const MODE_ENTRY modes[] = {
+    {"SINGLE", 1}, {"CONTINUE", 1}, {"DUAL", 2}, {"DUALC", 2}, {"SWEEP", 0},
+};
+
+struct RUN {
+    Mode mode;
+    int16_t freq[2];
+    const char* list_file;
+    int port;
+    int baud;
+};
+
+// A decimal integer that fits 16 bits, and nothing else.
+bool to_int16(const char* text, int16_t* out) {
+    if (!text || !*text) return false;
+    char* end;
+    long v = strtol(text, &end, 10);
+    if (*end || end == text || v < INT16_MIN || v > INT16_MAX) return false;
+    *out = int16_t(v);
+    return true;
+}
+
+void bad_command_line(const char* why) {
+    char msg[80];
+    snprintf(msg, sizeof msg, "Bad command line: %s", why);
+    PutError(msg, 10);
+}
+
+// Decodes the arguments after the mode. false (the reason shown) when the
+// command line cannot be run; nothing has been touched then.
+bool decode(int argc, const char* const* argv, RUN* run) {
+    const MODE_ENTRY& m = modes[run->mode];
+    int needed = (m.freqs ? m.freqs : 1) + 4;
+    if (argc - 2 < needed) {
+        bad_command_line("arguments missing");
+        return false;
+    }
+    const char* const* a = argv + 2;
+    if (m.freqs == 0) {
+        run->list_file = *a++;
+    } else {
+        for (int i = 0; i < m.freqs; i++)
+            if (!to_int16(*a++, &run->freq[i])) {
+                bad_command_line("frequency is not a number");
+                return false;
+            }
+    }
+    int16_t port, baud, mmode, mdl;
+    if (!to_int16(a[0], &port) || !to_int16(a[1], &baud) || !to_int16(a[2], &mmode) ||
+        !to_int16(a[3], &mdl)) {
+        bad_command_line("argument is not a number");
+        return false;
+    }
+    if (port < 0 || port > 1) {
+        bad_command_line("host port index must be 0 or 1");
+        return false;
+    }
+    if (baud < 0 || baud > 4) {
+        bad_command_line("baud index must be 0 to 4");
+        return false;
+    }
+    run->port = port;
+    run->baud = baud;
+    measure_mode = mmode;
+    model = mdl;
+    return true;
+}
+
+// The port of the run, set for RTS/CTS flow control. false (the reason
+// shown, the exchange file emptied so that no stale readings reach imputil)
+// when it cannot be opened.
+bool open_port(const RUN& run) {
+    uint16_t code = port_codes[run.port];
+    int16_t rc = ComOpen(code, divisors[run.baud], LCR_8N1, 256, 256);
+    if (rc != COM_OK) {
+        FILE* f = create_exchange(EXCHANGE_FILE);
+        close_exchange(&f);
+        char msg[120];
+        snprintf(msg, sizeof msg, "Can't open %s (%s)", port_names[run.port], ComDevice(code));
+        PutError(msg, 10);
+        return false;
+    }
+    // The threshold exceeds the receive buffer: RTS is never withheld.
+    ComHandshake(18, 500);
+    return true;
+}
+
+void run_procedure(const RUN& run) {
+    bool b = model == 1;
+    switch (run.mode) {
+    case SINGLE:
+    case CONTINUE: {
+        int continuous = run.mode == CONTINUE;
+        if (b)
+            OneSubject(run.freq[0], continuous);
+        else
+            OneSubject2(run.freq[0], continuous);
+        break;
+    }
+    case DUAL:
+    case DUALC: {
+        int continuous = run.mode == DUALC;
+        if (b)
+            DualSweep(run.freq[0], run.freq[1], continuous);
+        else
+            DualSweep2(run.freq[0], run.freq[1], continuous);
+        break;
+    }
+    case SWEEP:
+        if (b)
+            RandomSweep(run.list_file);
+        else
+            RandomSweep2(run.list_file);
+        break;
+    case NO_MODE:
+        break;
+    }
+}
+
+}  // namespace
+
+int rs232exe_main(int argc, const char* const* argv) {
+    RUN run{};
+    run.mode = NO_MODE;
+    for (int i = 0; argc > 1 && i < NO_MODE; i++)
+        if (strcmp(argv[1], modes[i].name) == 0) {
+            run.mode = Mode(i);
+            break;
+        }
+    int ran = 0;
+    if (run.mode != NO_MODE && decode(argc, argv, &run) && open_port(run)) {
+        run_procedure(run);
+        ComClose();
+        ran = 1;
+    }
+    lineclr(24, 0, 79);
+    // imputil ignores the status; it tells a hand-run whether a procedure ran.
+    return ran ? 0 : 1;
+}
