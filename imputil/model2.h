@@ -98,6 +98,7 @@ extern FIT_STATE H_state[MAX_HISTORY];
 extern int16_t model_display;
 void show_active_range();  // row 7, at the start of every search
 void show_fit_progress();  // row 8 and the fit line on row line_number
+void clear_fit_line();     // takes a rejected test line off row line_number
 
 // ---- Engine operations ------------------------------------------------------
 // Per-candidate terms of candidate k; refresh also renews f^alpha.
