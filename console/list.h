@@ -19,6 +19,8 @@ public:
     const char* next();
     const char* prev();
     const char* current() const { return cur ? cur->text : nullptr; }
+    // The current node's text for editing in place (at most 14 characters).
+    char* current_text() { return cur ? cur->text : nullptr; }
 
 private:
     LIST_ATOM* first = nullptr;

@@ -1,0 +1,280 @@
+// Input dialogs, yes/no questions and message boxes.
+#include "console/dos_bios.h"
+
+#include "console/list.h"
+#include "platform/keyboard.h"
+#include "platform/teletype.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int fold(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
+int len_of(const char* s) { return int(strlen(s)); }
+
+// Saves the rectangle, blanks it and frames it: the start of every box here.
+void open_box(int top, int left, int height, int width, int blank_attr) {
+    save_scrn(top, left, height, width);
+    Vertical_Scroll(0, top, left, height, width, 0, blank_attr);
+}
+
+// A message box of three inner rows: the message and, under it, a prompt.
+// The box is wide enough for the longer of the two so that neither runs over
+// the frame or outside the saved rectangle.
+void message_box(const char* message, int row, const char* prompt) {
+    int text_len = len_of(message) > len_of(prompt) ? len_of(message) : len_of(prompt);
+    int w = text_len + 4;
+    int left = (80 - w) / 2;
+    open_box(row, left, 3, w, ATTR_HIGHLIGHT);
+    box1(row, left, 3, w, ATTR_HIGHLIGHT);
+    putstr(row + 1, left + 2, message, ATTR_HIGHLIGHT);
+    flushkey();
+    putcstr(row + 2, left, left + w, prompt, ATTR_HIGHLIGHT);
+}
+
+}  // namespace
+
+int IntDialogBox(int row, int col, const char* prompt, int* status) {
+    int len = len_of(prompt);
+    open_box(row, col, 4, len + 15, ATTR_NORMAL);
+    box1(row, col, 4, len + 15, ATTR_NORMAL);
+    putstr(row + 2, col + 2, prompt, ATTR_YELLOW);
+    double v = get_float(row + 2, col + len + 3, status);
+    rest_scrn();
+    // Truncated to 16 bits; a value beyond any integer gives 0 rather than
+    // an undefined conversion.
+    if (!std::isfinite(v) || std::fabs(v) >= 9.0e18) return 0;
+    return int16_t(int64_t(v));
+}
+
+int get_int_combo(const char* title, int16_t* values, int n, int (*validator)(int)) {
+    const int TOP = 6, BOTTOM = 14, COL = 31, WIDTH = 12;
+    save_scrn(3, 29, 17, 21);
+    Vertical_Scroll(0, 3, 29, 16, 21, 0, ATTR_NORMAL);
+    box2(3, 29, 16, 21, ATTR_WHITE);
+    hline1(5, 29, 50, ATTR_WHITE, 0xC7, 0xB6);
+    hline1(15, 29, 50, ATTR_WHITE, 0xC7, 0xB6);
+    putcstr(4, 29, 51, title, ATTR_LGREEN);
+    char buf[32];
+    snprintf(buf, sizeof buf, "%d items box", n);
+    putstr(16, 31, buf, ATTR_NORMAL);
+    putstr(18, 38, "Ok", ATTR_LGREEN);
+    putcolchr(18, 38, 'O', ATTR_LRED);
+    putstr(18, 43, "Cancel", ATTR_LGREEN);
+    putcolchr(18, 43, 'C', ATTR_LRED);
+    putcolchr(6, 49, 24, ATTR_LCYAN);
+    putcolchr(14, 49, 25, ATTR_LCYAN);
+
+    LIST list;
+    for (int i = 0; i < n; i++) {
+        snprintf(buf, sizeof buf, "%d", values[i]);
+        list.add(buf);
+    }
+    const char* t = list.top();
+    for (int i = 0; t && i <= BOTTOM - TOP; i++, t = list.next())
+        putbstr(TOP + i, COL, WIDTH, t, ATTR_YELLOW);
+    list.top();
+
+    int current = 0, first = 0;
+    auto row_of = [&] { return TOP + current - first; };
+    auto draw_current = [&](int attr) {
+        if (list.current()) putbstr(row_of(), COL, WIDTH, list.current(), attr);
+    };
+    draw_current(ATTR_HIGHLIGHT);
+
+    int key = readkey();
+    for (;;) {
+        int next_key = -1;
+        if (key == 'O' || key == 'o') {
+            list.top();
+            for (int i = 0; i < n; i++, list.next()) values[i] = int16_t(atoi(list.current()));
+            rest_scrn();
+            return 1;
+        }
+        if (key == 'C' || key == 'c') {
+            rest_scrn();
+            return 0;
+        }
+        if (key == KEY_CODE_ENTER || key == KEY_CODE_DOWN) {
+            if (current < n - 1) {
+                draw_current(ATTR_YELLOW);
+                list.next();
+                current++;
+                if (current - first > BOTTOM - TOP) {
+                    Vertical_Scroll(1, TOP, COL, BOTTOM - TOP, WIDTH - 1, 0, ATTR_NORMAL);
+                    first++;
+                }
+                draw_current(ATTR_HIGHLIGHT);
+            }
+        } else if (key == KEY_CODE_UP) {
+            if (current > 0) {
+                draw_current(ATTR_YELLOW);
+                list.prev();
+                current--;
+                if (current < first) {
+                    Vertical_Scroll(1, TOP, COL, BOTTOM - TOP, WIDTH - 1, 1, ATTR_NORMAL);
+                    first--;
+                }
+                draw_current(ATTR_HIGHLIGHT);
+            }
+        } else if (n > 0) {
+            char* text = list.current_text();
+            int ending = DialogGetFloat(row_of(), COL, text, WIDTH, key);
+            while (ending != KEY_CODE_ESC) {
+                if (!is_numeric(text)) {
+                    PutError("Invalid numeric input!", 10);
+                    break;
+                }
+                if (!validator || validator(atoi(text))) {
+                    next_key = ending;
+                    break;
+                }
+                ending = DialogGetFloat(row_of(), COL, text, WIDTH, -1);
+            }
+            draw_current(ATTR_HIGHLIGHT);
+        }
+        key = next_key >= 0 ? next_key : readkey();
+    }
+}
+
+void IntList(int row, int col, const int16_t* values, int n) {
+    const int LINES = 10, WIDTH = 12;
+    open_box(row, col, 11, 16, ATTR_NORMAL);
+    box1(row, col, 11, 16, ATTR_WHITE);
+    char buf[16];
+    auto draw = [&](int index, int line, int attr) {
+        snprintf(buf, sizeof buf, "%d", values[index]);
+        putbstr(row + 1 + line, col + 2, WIDTH, buf, attr);
+    };
+    for (int i = 0; i < n && i < LINES; i++) draw(i, i, ATTR_YELLOW);
+    int current = 0, first = 0;
+    if (n > 0) draw(0, 0, ATTR_HIGHLIGHT);
+    for (;;) {
+        int key = readkey();
+        if (key == KEY_CODE_ESC) break;
+        if (n == 0) continue;
+        if ((key == KEY_CODE_ENTER || key == KEY_CODE_DOWN) && current < n - 1) {
+            draw(current, current - first, ATTR_YELLOW);
+            current++;
+            if (current - first >= LINES) {
+                Vertical_Scroll(1, row + 1, col + 2, LINES - 1, WIDTH - 1, 0, ATTR_NORMAL);
+                first++;
+            }
+            draw(current, current - first, ATTR_HIGHLIGHT);
+        } else if (key == KEY_CODE_UP && current > 0) {
+            draw(current, current - first, ATTR_YELLOW);
+            current--;
+            if (current < first) {
+                Vertical_Scroll(1, row + 1, col + 2, LINES - 1, WIDTH - 1, 1, ATTR_NORMAL);
+                first--;
+            }
+            draw(current, current - first, ATTR_HIGHLIGHT);
+        }
+    }
+    rest_scrn();
+}
+
+int ChoicesDialogBox(const char* title, char** choices, int n) {
+    int w = len_of(title);
+    for (int i = 0; i < n; i++)
+        if (len_of(choices[i]) > w) w = len_of(choices[i]);
+    int left = (72 - w) / 2;
+    open_box(7, left, n + 5, w + 8, ATTR_NORMAL);
+    box1(7, left, n + 5, w + 8, ATTR_MAGENTA);
+    putstr(8, left + 2, title, ATTR_WHITE);
+    for (int i = 0; i < n; i++) {
+        choices[i][0] = char('1' + i);
+        putstr(10 + i, left + 5, choices[i], ATTR_LGREEN);
+        putcolchr(10 + i, left + 5, choices[i][0], ATTR_LRED);
+    }
+    locate(n + 11, left + (w + 8) / 2);
+    cursor(1, 7);
+    int key;
+    do key = readkey();
+    while (key < '1' || key >= '1' + n);
+    cursor(1, 0);
+    rest_scrn();
+    return key;
+}
+
+int GetYN() {
+    cursor(6, 7);
+    int key;
+    for (;;) {
+        key = fold(readkey());
+        if (key == 'Y' || key == 'N') {
+            putchr(key, ATTR_WHITE);
+            break;
+        }
+        if (key == KEY_CODE_ESC) break;
+    }
+    cursor(1, 0);
+    return key;
+}
+
+int GetPopupYN(int row, int col, const char* prompt) {
+    int len = len_of(prompt);
+    open_box(row, col, 2, len + 5, ATTR_NORMAL);
+    box1(row, col, 2, len + 5, ATTR_LBLUE);
+    putstr(row + 1, col + 2, prompt, ATTR_WHITE);
+    cursor(6, 7);
+    int key;
+    do key = fold(readkey());
+    while (key != 'Y' && key != 'N');
+    cursor(1, 0);
+    rest_scrn();
+    return key;
+}
+
+void PutError(const char* message, int row) {
+    tty_putc(7);
+    message_box(message, row, "Press any key...");
+    readkey();
+    rest_scrn();
+}
+
+int ErrorPrompt(const char* message, int row, const char* prompt, const char* keys, int n) {
+    tty_putc(7);
+    message_box(message, row, prompt);
+    cursor(6, 7);
+    int key;
+    for (;;) {
+        key = readkey();
+        bool accepted = false;
+        for (int i = 0; i < n && keys[i]; i++)
+            if (key == (unsigned char)keys[i]) accepted = true;
+        if (accepted) break;
+    }
+    cursor(1, 0);
+    rest_scrn();
+    return key;
+}
+
+void PutMessage(const char* text, int row) {
+    static const char prompt[] = "Press any key to continue...";
+    int k = 0, m = 0, line = 0;
+    for (const char* p = text;; p++) {
+        if (*p == '\n' || !*p) {
+            // The last line counts even without its LF, and the prompt too,
+            // so nothing is written over the frame.
+            if (line > m) m = line;
+            line = 0;
+            if (!*p) break;
+            k++;
+        } else {
+            line++;
+        }
+    }
+    if (len_of(prompt) > m) m = len_of(prompt);
+    int w = m + 4;
+    int left = (80 - w) / 2;
+    open_box(row, left, k + 3, w, ATTR_HIGHLIGHT);
+    box1(row, left, k + 3, w, ATTR_HIGHLIGHT);
+    putfmstr(row + 1, left + 2, text, ATTR_HIGHLIGHT);
+    putcstr(row + k + 2, left, left + w, prompt, ATTR_HIGHLIGHT);
+    readkey();
+    rest_scrn();
+}

@@ -1,0 +1,240 @@
+// The line editor and the text and number entry fields built on it.
+#include "console/dos_bios.h"
+
+#include "platform/keyboard.h"
+#include "platform/teletype.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool is_printable(int key) { return key >= 32 && key <= 175; }
+
+bool ends_edit(int key) {
+    return key == KEY_CODE_ENTER || key == KEY_CODE_TAB || key == KEY_CODE_SHIFT_TAB ||
+           key == KEY_CODE_UP || key == KEY_CODE_DOWN;
+}
+
+void underline_cursor() { cursor(6, 7); }
+void hide_cursor() { cursor(1, 0); }
+
+}  // namespace
+
+int getstr(int row, int col, char* text, int width, int* cursor_col, int attr, int first) {
+    int i = *cursor_col - col;
+    if (i < 0) i = 0;
+    if (i > width) i = width;
+    int L = i;
+    bool insert = false, typed = false;
+    underline_cursor();
+    locate(row, col + i);
+
+    // The cursor may stand one place past the end of the text; a character
+    // typed there is separated from the text by blanks, as the screen shows.
+    auto fill_gap = [&] {
+        while (L < i) text[L++] = ' ';
+    };
+
+    for (;;) {
+        int key;
+        if (first > 0) {
+            key = first;
+            first = 0;
+        } else {
+            key = readkey();
+        }
+
+        if (ends_edit(key)) {
+            if (typed) text[L] = 0;
+            putbstr(row, col, width, text, attr);
+            *cursor_col = col + i;
+            hide_cursor();
+            return key;
+        }
+        switch (key) {
+        case KEY_CODE_ESC:
+            hide_cursor();
+            return KEY_CODE_ESC;
+        case KEY_CODE_INSERT:
+            insert = !insert;
+            if (insert)
+                cursor(4, 7);
+            else
+                underline_cursor();
+            break;
+        case KEY_CODE_LEFT:
+            if (i > 0) i--;
+            break;
+        case KEY_CODE_RIGHT:
+            if (i < L) i++;
+            if (i == L) i++;
+            insert = false;
+            underline_cursor();
+            break;
+        case KEY_CODE_BACKSPACE:
+            if (i < L) {
+                if (i > 0) {
+                    i--;
+                    memmove(text + i, text + i + 1, strlen(text + i));
+                    updatestr(col, row, col + i, text + i);
+                    L--;
+                }
+            } else {
+                if (i > 0) {
+                    i--;
+                    text[i] = 0;
+                    L = i;
+                }
+                putcolchr(row, col + i, ' ', attr);
+            }
+            break;
+        case KEY_CODE_DELETE:
+            if (i < L) {
+                memmove(text + i, text + i + 1, strlen(text + i));
+                updatestr(col, row, col + i, text + i);
+                L--;
+            }
+            break;
+        default:
+            if (!is_printable(key)) break;
+            if (!insert) {
+                if (i >= width) break;
+                fill_gap();
+                text[i] = char(key);
+                putcolchr(row, col + i, key, attr);
+                i++;
+                if (i > L) {
+                    L = i;
+                    text[L] = 0;
+                }
+                typed = true;
+            } else {
+                if ((L > i ? L : i) >= width) break;
+                fill_gap();
+                memmove(text + i + 1, text + i, size_t(L - i));
+                text[i] = char(key);
+                L++;
+                text[L] = 0;
+                updatestr(col, row, col + i, text + i);
+                i++;
+                typed = true;
+            }
+            break;
+        }
+        locate(row, col + i);
+    }
+}
+
+int get_prompt_string(int row, int col, char* text, int width) {
+    flushkey();
+    int first = 0;
+    int start = col;
+    if (*text) {
+        putstr(row, col, text, ATTR_HIGHLIGHT);
+        int key = readkey();
+        if (key == KEY_CODE_ENTER) {
+            putstr(row, col, text, ATTR_LCYAN);
+            return 1;
+        }
+        if (key == KEY_CODE_ESC) {
+            lineclr(row, col, width);
+            putstr(row, col, text, ATTR_LCYAN);
+            return -1;
+        }
+        if (key >= 41 && key <= 166) {
+            lineclr(row, col, width);
+            first = key;
+        } else {
+            putstr(row, col, text, ATTR_LCYAN);
+            start = col + int(strlen(text));
+        }
+    }
+
+    size_t len = strlen(text);
+    std::vector<char> copy(len > size_t(width) ? len + 1 : size_t(width) + 1, 0);
+    memcpy(copy.data(), text, len);
+    int cur = start;
+    int key = getstr(row, col, copy.data(), width - 1, &cur, ATTR_LCYAN, first);
+    lineclr(row, col, width);
+    if (key == KEY_CODE_ESC) {
+        putstr(row, col, text, ATTR_LCYAN);
+        return -1;
+    }
+    strcpy(text, copy.data());
+    putstr(row, col, text, ATTR_LCYAN);
+    return 1;
+}
+
+int get_string(int row, int col, char* text) {
+    locate(row, col);
+    int len = 0;
+    text[0] = 0;
+    for (;;) {
+        int key = readkey();
+        if (key == KEY_CODE_ENTER) {
+            text[len] = 0;
+            return 1;
+        }
+        if (key == KEY_CODE_ESC) return -1;
+        if (key == KEY_CODE_BACKSPACE) {
+            if (len > 0) {
+                text[--len] = 0;
+                tty_write("\b \b");
+            }
+        } else if (is_printable(key) && len < 30) {
+            text[len++] = char(key);
+            text[len] = 0;
+            tty_putc(key);
+        }
+    }
+}
+
+double get_float(int row, int col, int* status) {
+    char buf[13] = "";
+    for (;;) {
+        int cur = col;
+        int key = getstr(row, col, buf, 12, &cur, ATTR_HIGHLIGHT, 0);
+        *status = key;
+        if (key == KEY_CODE_ESC) {
+            *status = -1;
+            hide_cursor();
+            return 0.0;
+        }
+        if (is_numeric(buf)) {
+            hide_cursor();
+            return atof(buf);
+        }
+        lineclr(row, col, 12);
+        tty_putc(7);
+    }
+}
+
+int DialogGetFloat(int row, int col, char* text, int /*width*/, int first) {
+    const int field = 12;
+    size_t len = strlen(text);
+    std::vector<char> copy(len > size_t(field) ? len + 1 : size_t(field) + 1, 0);
+    memcpy(copy.data(), text, len);
+    int cur;
+    if (first <= 0) {
+        cur = col;
+    } else if (first == KEY_CODE_BACKSPACE || first == KEY_CODE_LEFT) {
+        cur = col + (len > 0 ? int(len) - 1 : 0);
+    } else if (first == KEY_CODE_RIGHT) {
+        cur = col + int(len);
+    } else {
+        copy[0] = char(first);
+        copy[1] = 0;
+        cur = col + 1;
+        putbstr(row, col, field, copy.data(), ATTR_HIGHLIGHT);
+    }
+    int key = getstr(row, col, copy.data(), field, &cur, ATTR_HIGHLIGHT, 0);
+    if (key == KEY_CODE_ESC) {
+        putbstr(row, col, field, text, ATTR_HIGHLIGHT);
+        return KEY_CODE_ESC;
+    }
+    strcpy(text, copy.data());
+    putbstr(row, col, field, text, ATTR_HIGHLIGHT);
+    return key;
+}
