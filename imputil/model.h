@@ -42,6 +42,12 @@ extern int16_t number_entries;           // index entries before the terminator
 extern int16_t current_file_entry;       // selected or currently fitted set
 extern int16_t new_file;                 // set by model_main for each file
 extern _data_point temp_data_point;      // filled by parse_data
+// 1 while the batch command runs: messages go to standard error instead of a
+// box that waits for a key, bad data points are skipped, summary lines are
+// echoed on standard output.
+extern int16_t batch_mode;
+// An error box on row, or in a batch run a line on standard error.
+void model_error(const char* message, int row);
 
 // ---- Line reader ---------------------------------------------------------
 // Reads at most 99 characters (up to and including a line feed) into buf
@@ -72,8 +78,6 @@ int do_fitting(int set);  // 0 when the operator aborted the fit, 1 otherwise
 void display_fit_list();
 void show_fit_precision();
 void save_fit_data();
-// Text of a fit status 0-4, "" for any other value.
-const char* fit_status_text(int status);
 
 // ---- Batch command ---------------------------------------------------------
 // "imputil model FILE": argv[0] is FILE. Checks, indexes and fits every
