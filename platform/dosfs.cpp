@@ -143,6 +143,12 @@ bool dos_exists(const char* dospath) {
     return !h.empty() && stat(h.c_str(), &st) == 0;
 }
 
+bool dos_is_directory(const char* dospath) {
+    std::string h = dos_host_path(dospath);
+    struct stat st;
+    return !h.empty() && stat(h.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 long dos_filesize(const char* dospath) {
     std::string h = dos_host_path(dospath);
     struct stat st;

@@ -27,6 +27,7 @@ int dos_rename(const char* from, const char* to);
 int dos_copy(const char* from, const char* to);
 bool dos_exists(const char* dospath);
 long dos_filesize(const char* dospath);  // -1 when missing
+bool dos_is_directory(const char* dospath);
 
 // Writes a whole file through a temporary file beside it and renames it into
 // place, so that a failed write leaves the old file as it was.
