@@ -12,9 +12,7 @@ int bufready() { return kbd_ready(); }
 
 int readkey() { return kbd_read(); }
 
-void flushkey() {
-    while (bufready()) readkey();
-}
+void flushkey() { kbd_flush(); }
 
 uint32_t SystemTime() { return clock_ticks(); }
 

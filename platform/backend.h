@@ -6,6 +6,7 @@ struct ScreenBackend {
     void (*flush)();
     int (*ready)();
     int (*read)();
+    void (*drop_input)();
     void (*beep)();
     void (*suspend)();
     void (*resume)();

@@ -13,10 +13,14 @@ namespace {
 
 std::deque<int> g_keys;
 std::function<int()> g_idle;
+std::function<void()> g_poll;
 int g_beeps = 0;
 
 void h_flush() {}
-int h_ready() { return g_keys.empty() ? 0 : 1; }
+int h_ready() {
+    if (g_keys.empty() && g_poll) g_poll();
+    return g_keys.empty() ? 0 : 1;
+}
 
 int h_read() {
     if (g_keys.empty()) {
@@ -35,7 +39,8 @@ void h_nothing() {}
 
 }  // namespace
 
-const ScreenBackend headless_backend = {h_flush, h_ready, h_read, h_beep, h_nothing, h_nothing, h_nothing};
+const ScreenBackend headless_backend = {h_flush, h_ready, h_read, h_nothing, h_beep,
+                                        h_nothing, h_nothing, h_nothing};
 
 void screen_open_headless() { current_backend() = &headless_backend; }
 
@@ -49,6 +54,7 @@ void headless_reset() {
     v.cursor_end = 7;
     g_keys.clear();
     g_idle = nullptr;
+    g_poll = nullptr;
     g_beeps = 0;
 }
 
@@ -61,6 +67,7 @@ void headless_type(const char* text) {
 }
 int headless_pending() { return int(g_keys.size()); }
 void headless_on_idle(std::function<int()> hook) { g_idle = std::move(hook); }
+void headless_on_poll(std::function<void()> hook) { g_poll = std::move(hook); }
 int headless_beeps() { return g_beeps; }
 
 uint8_t screen_char(int row, int col) { return video().cells[row][col] & 0xFF; }

@@ -19,6 +19,9 @@ int headless_pending();                 // keys still queued
 // (it may look at the screen first). Without a hook an empty queue is a test
 // fault: the program is stopped with a message.
 void headless_on_idle(std::function<int()> hook);
+// Called when the program tests for a waiting key and none is queued; it may
+// queue keys (to stop a continuous run, say).
+void headless_on_poll(std::function<void()> hook);
 
 // Reading the screen back.
 uint8_t screen_char(int row, int col);

@@ -39,3 +39,6 @@ int alt_key_code(int letter);
 int kbd_ready();
 // Waits for a key and returns its code.
 int kbd_read();
+// Drops the keys typed so far. On the headless screen the queued keys stand
+// for keys the operator types later, so nothing is dropped there.
+void kbd_flush();

@@ -192,6 +192,12 @@ int t_read() {
     return read_one(true);
 }
 
+void t_drop_input() {
+    if (!g_open) return;
+    g_pending.clear();
+    flushinp();
+}
+
 void t_beep() {
     if (g_open && !g_suspended) beep();
 }
@@ -233,7 +239,8 @@ void at_exit() { t_close(); }
 
 }  // namespace
 
-const ScreenBackend terminal_backend = {t_flush, t_ready, t_read, t_beep, t_suspend, t_resume, t_close};
+const ScreenBackend terminal_backend = {t_flush, t_ready, t_read, t_drop_input, t_beep,
+                                        t_suspend, t_resume, t_close};
 
 bool screen_open_terminal() {
     if (g_open) return true;
