@@ -1,0 +1,153 @@
+// imputil's start-up, main menu, exit prompt and the cleaning of work files.
+#include "console/dos_bios.h"
+#include "imputil/config.h"
+#include "imputil/globals.h"
+#include "imputil/program.h"
+#include "platform/headless.h"
+#include "tests/support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_file(const char* name, const std::string& text) { std::ofstream(name) << text; }
+
+bool contains(int row, const std::string& text) {
+    return screen_row_utf8(row).find(text) != std::string::npos;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless_reset();
+        Deft_Conf = Default_Conf;
+        write_file("KAVREN.CFG", std::string("\x01\0\0\0\0\0\0\0\x01\0", 10));
+    }
+    TempDir dir;
+};
+
+TEST_F(ProgramTest, TitleWarningMenuAndGoodBye) {
+    write_file("kavren.msg", "first line\nsecond line\n3\n4\n5\n6\n7\n8\n9\ntenth line\neleventh\n");
+    int step = 0;
+    headless_on_idle([&]() -> int {
+        switch (step++) {
+        case 0:
+            EXPECT_EQ(screen_text(0, 21, 37), "KVS7300 System Utility, version 1.00c");
+            EXPECT_EQ(screen_attr(0, 21), 14);
+            EXPECT_EQ(screen_attr(1, 40), 15);
+            EXPECT_EQ(screen_text(5, 36, 7), "WARNING");
+            EXPECT_EQ(screen_attr(5, 36), 0x84);
+            EXPECT_EQ(screen_char(4, 34), 0xDA);
+            EXPECT_EQ(screen_char(6, 44), 0xD9);
+            EXPECT_EQ(screen_text(7, 12, 10), "first line");
+            EXPECT_EQ(screen_attr(7, 12), 10);
+            EXPECT_EQ(screen_text(16, 12, 10), "tenth line");
+            EXPECT_FALSE(contains(17, "eleventh"));
+            EXPECT_TRUE(contains(22, "Press any key to continue..."));
+            return ' ';
+        case 1:
+            // The main menu: eight items in a yellow double frame.
+            EXPECT_TRUE(contains(6, " Main Menu "));
+            EXPECT_TRUE(contains(8, " Communication Setup"));
+            EXPECT_TRUE(contains(15, " Quit ( to DOS )"));
+            EXPECT_FALSE(contains(7, "first line"));  // warning cleared
+            return 'q';
+        case 2:
+            EXPECT_TRUE(contains(19, "Do you really want to exit the program?(y/n)"));
+            return 27;  // ignored: the prompt waits for Y or N
+        default:
+            return 'y';
+        }
+    });
+    EXPECT_EQ(imputil_run("imputil"), 1);
+    EXPECT_EQ(screen_text(2, 0, 46), "Thanks for using Kavren Technologies software.");
+    EXPECT_EQ(screen_text(4, 6, 9), "Good bye!");
+    EXPECT_EQ(screen_attr(4, 6), 15);
+    EXPECT_EQ(fit_status, -1);
+    EXPECT_EQ(PathStr[strlen(PathStr) - 1], '\\');
+}
+
+TEST_F(ProgramTest, MissingMessageFileAndSettingsFile) {
+    fs::remove("KAVREN.CFG");
+    // No kavren.msg: the warning box shows without text. No settings file:
+    // the create prompt; N goes on with the defaults and writes nothing.
+    headless_keys({' ', 'n', 27, 'n', 'q', 'y'});
+    EXPECT_EQ(imputil_run("imputil"), 1);
+    EXPECT_FALSE(fs::exists("KAVREN.CFG"));
+    EXPECT_EQ(headless_pending(), 0);
+}
+
+TEST_F(ProgramTest, NoAtExitPromptReturnsToTheMenuWithRow19Cleared) {
+    int step = 0;
+    headless_on_idle([&]() -> int {
+        switch (step++) {
+        case 0: return ' ';
+        case 1: return 27;   // ESC in the menu leads to the prompt like Quit
+        case 2: return 'n';
+        case 3:
+            EXPECT_FALSE(contains(19, "Do you really"));
+            EXPECT_TRUE(contains(8, " Communication Setup"));
+            return 'q';
+        default: return 'y';
+        }
+    });
+    imputil_run("imputil");
+    EXPECT_EQ(step, 5);
+}
+
+TEST_F(ProgramTest, CleaningAtStartAndExit) {
+    write_file("7300.DAT", "data");
+    write_file("7300.OUT", "");
+    write_file("7300.mod", "old fit");
+    write_file("7300.mdl", "old report");
+    write_file("_@KVN~#_", "x");
+    int step = 0;
+    headless_on_idle([&]() -> int {
+        if (step++ == 0) return ' ';
+        if (step == 2) {
+            EXPECT_FALSE(fs::exists("7300.DAT"));
+            EXPECT_FALSE(fs::exists("7300.OUT"));
+            EXPECT_EQ(fs::file_size("7300.mod"), 0u);
+            EXPECT_EQ(fs::file_size("7300.mdl"), 0u);
+            write_file("7300.DAT", "a case with data");  // kept at exit
+            write_file("7300.OUT", "");                  // deleted at exit
+            return 'q';
+        }
+        return 'y';
+    });
+    imputil_run("imputil");
+    EXPECT_TRUE(fs::exists("7300.DAT"));
+    EXPECT_FALSE(fs::exists("7300.OUT"));
+    EXPECT_FALSE(fs::exists("7300.mod"));
+    EXPECT_FALSE(fs::exists("7300.mdl"));
+    EXPECT_FALSE(fs::exists("_@KVN~#_"));
+}
+
+TEST_F(ProgramTest, WriteProtectedFloppyIsLeftAlone) {
+    fs::create_directory("floppy");
+    write_file("floppy/7300.DAT", "");
+    write_file("floppy/7300.mod", "fit");
+    write_file("floppy/_@KVN~#_", "x");
+    write_file("floppy/KAVREN.CFG", std::string("\x01\0\0\0\0\0\0\0\x01\0", 10));
+    chmod("floppy", 0555);
+    setenv("KAVREN_DRIVE_A", (dir.path() + "/floppy").c_str(), 1);
+    fs::current_path("floppy");
+    headless_keys({' ', 'q', 'y'});
+    imputil_run("imputil");
+    EXPECT_TRUE(fs::exists("7300.DAT"));
+    EXPECT_EQ(fs::file_size("7300.mod"), 3u);
+    EXPECT_TRUE(fs::exists("_@KVN~#_"));
+    fs::current_path(dir.path());
+    chmod("floppy", 0755);
+    unsetenv("KAVREN_DRIVE_A");
+}
+
+}  // namespace
