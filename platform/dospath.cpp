@@ -99,6 +99,17 @@ int drive_of_host_dir(const std::string& cwd, std::string* below) {
     return best;
 }
 
+// The directory remembered for a drive, or its root when none is, or when
+// the one remembered no longer lies on the drive (its setting changed).
+std::string remembered_dir(int drive, const std::string& root) {
+    auto it = g_drive_dirs.find(drive);
+    if (it == g_drive_dirs.end()) return root;
+    std::string r = canonical(root);
+    const std::string& d = it->second;
+    bool inside = r == "/" || (d.compare(0, r.size(), r) == 0 && (d.size() == r.size() || d[r.size()] == '/'));
+    return inside ? d : root;
+}
+
 std::string host_cwd() {
     char buf[PATH_MAX];
     if (!getcwd(buf, sizeof buf)) return "/";
@@ -143,8 +154,7 @@ std::string dos_host_path(const char* dospath) {
         if (is_sep(*p)) {
             base = root;
         } else if (d != dos_getdrive()) {
-            auto it = g_drive_dirs.find(d);
-            base = it != g_drive_dirs.end() ? it->second : root;
+            base = remembered_dir(d, root);
         }
     } else if (*p == '/') {
         base = "/";  // a host path as it stands
@@ -170,8 +180,7 @@ int dos_setdrive(int drive) {
     if (root.empty()) return -1;
     int cur = dos_getdrive();
     if (drive == cur) return 0;
-    auto it = g_drive_dirs.find(drive);
-    std::string target = it != g_drive_dirs.end() ? it->second : root;
+    std::string target = remembered_dir(drive, root);
     std::string here = host_cwd();
     if (chdir(target.c_str()) != 0) {
         // The remembered directory may be gone; the root will do.

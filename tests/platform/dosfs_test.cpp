@@ -1,0 +1,316 @@
+// DOS paths, drives, find-first/next, text files and whole-file operations.
+#include "platform/dosfs.h"
+#include "platform/floppy.h"
+
+#include "tests/support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const std::string& host) {
+    std::ifstream in(host, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void spit(const std::string& host, const std::string& text) {
+    std::ofstream out(host, std::ios::binary);
+    out << text;
+}
+
+void clear_drive_settings() {
+    for (char c = 'A'; c <= 'Z'; c++) {
+        std::string v = std::string("KAVREN_DRIVE_") + c;
+        unsetenv(v.c_str());
+    }
+}
+
+// A fresh directory with no drive settings; settings made in a test are
+// dropped afterwards.
+class DosFs : public ::testing::Test {
+protected:
+    void SetUp() override { clear_drive_settings(); }
+    void TearDown() override { clear_drive_settings(); }
+    TempDir dir;
+};
+
+std::vector<std::string> find_all(const char* pattern, int attrib, std::vector<int>* attrs = nullptr) {
+    std::vector<std::string> names;
+    if (attrs) attrs->clear();
+    DosFindData f;
+    for (int r = dos_findfirst(pattern, attrib, &f); r == 0; r = dos_findnext(&f)) {
+        names.push_back(f.name);
+        if (attrs) attrs->push_back(f.attrib);
+    }
+    dos_findclose(&f);
+    return names;
+}
+
+}  // namespace
+
+TEST_F(DosFs, ExistingEntriesAreFoundWithoutRegardToCase) {
+    fs::create_directory("Data");
+    spit("Data/Run1.dat", "x");
+    EXPECT_EQ(dos_host_path("DATA\\RUN1.DAT"), "Data/Run1.dat");
+    EXPECT_EQ(dos_host_path("data\\run1.DAT"), "Data/Run1.dat");
+    // A name that does not exist yet keeps the case it was written in.
+    EXPECT_EQ(dos_host_path("DATA\\New.Dat"), "Data/New.Dat");
+    EXPECT_EQ(dos_host_path("DATA\\"), "Data/");
+
+    FILE* f = dos_fopen("data\\RUN1.DAT", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fgetc(f), 'x');
+    fclose(f);
+    EXPECT_TRUE(dos_exists("DATA\\run1.dat"));
+    EXPECT_EQ(dos_filesize("Data\\RUN1.DAT"), 1);
+    EXPECT_EQ(dos_filesize("DATA\\NONE.DAT"), -1);
+}
+
+TEST_F(DosFs, AbsolutePathsAndTheCurrentDirectory) {
+    std::string cwd = fs::canonical(dir.path()).string();
+    std::string dos = dos_getcwd();
+    EXPECT_EQ(dos_getdrive(), 2);
+    ASSERT_EQ(dos.substr(0, 3), "C:\\");
+    EXPECT_NE(dos.back(), '\\');
+    spit("Mixed.Txt", "");
+    // The DOS form of the working directory leads back to it.
+    EXPECT_EQ(fs::path(dos_host_path((dos + "\\MIXED.TXT").c_str())), fs::path(cwd) / "Mixed.Txt");
+    EXPECT_EQ(dos_host_path("C:\\"), "/");
+
+    fs::create_directory("Sub");
+    ASSERT_EQ(dos_chdir("SUB"), 0);
+    EXPECT_EQ(dos_getcwd(), dos + "\\SUB");
+    EXPECT_EQ(dos_chdir("NOWHERE"), -1);
+    EXPECT_EQ(dos_getcwd(), dos + "\\SUB");
+}
+
+TEST_F(DosFs, DrivesComeFromTheirSettings) {
+    fs::create_directories("floppy/Backup");
+    spit("floppy/Backup/Old.Dat", "1");
+    std::string root = fs::canonical("floppy").string();
+    EXPECT_FALSE(dos_drive_exists(0));
+    EXPECT_EQ(dos_host_path("A:\\X.DAT"), "");
+    EXPECT_EQ(dos_fopen("A:\\X.DAT", "w"), nullptr);
+    EXPECT_EQ(dos_setdrive(0), -1);
+    EXPECT_TRUE(dos_drive_exists(2));
+
+    setenv("KAVREN_DRIVE_A", root.c_str(), 1);
+    EXPECT_TRUE(dos_drive_exists(0));
+    EXPECT_FALSE(dos_drive_exists(1));
+    EXPECT_EQ(dos_host_path("a:\\backup\\old.dat"), root + "/Backup/Old.Dat");
+    // "A:name" is taken from A:'s own current directory, its root at first.
+    EXPECT_EQ(dos_host_path("A:NEW.DAT"), root + "/NEW.DAT");
+    ASSERT_EQ(dos_chdir("A:\\BACKUP"), 0);
+    EXPECT_EQ(dos_getdrive(), 2);  // changing A:'s directory leaves C: current
+    EXPECT_EQ(dos_host_path("A:OLD.DAT"), root + "/Backup/Old.Dat");
+
+    std::string before = dos_getcwd();
+    ASSERT_EQ(dos_setdrive(0), 0);
+    EXPECT_EQ(dos_getdrive(), 0);
+    EXPECT_EQ(dos_getcwd(), "A:\\BACKUP");
+    EXPECT_EQ(fs::canonical(fs::current_path()).string(), root + "/Backup");
+    EXPECT_EQ(dos_host_path("\\X.DAT"), root + "/X.DAT");
+    ASSERT_EQ(dos_setdrive(2), 0);
+    EXPECT_EQ(dos_getcwd(), before);
+}
+
+TEST(DosWildcard, FollowsTheDosRules) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.*", "DATA.DAT", true},
+        {"*.*", "README", true},
+        {"*.*", "..", true},
+        {"*.dat", "RUN1.DAT", true},
+        {"*.DAT", "run1.dat", true},
+        {"*.dat", "RUN1.DATA", false},
+        {"*.dat", "RUN1", false},
+        {"*", "README", true},
+        {"*", "README.TXT", false},  // no dot in the pattern: no extension
+        {"*.", "README", true},
+        {"RUN?.DAT", "RUN1.DAT", true},
+        {"RUN?.DAT", "RUN.DAT", true},  // '?' past the end takes nothing
+        {"RUN?.DAT", "RUN12.DAT", false},
+        {"R?N1.DAT", "RN1.DAT", false},
+        {"A*B.DAT", "AXYZ.DAT", true},  // what follows '*' is ignored
+        {"COEFF.BK*", "coeff.bk0", true},
+        {"COEFF.BK*", "COEFF.BAK", false},
+        {"7300.*", "7300.TMP", true},
+        {"7300.*", "7301.TMP", false},
+        {"*.?", "X.C", true},
+        {"*.?", "X", true},
+        {"*.?", "X.CC", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dos_wildcard_match(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
+}
+
+TEST_F(DosFs, FindFirstHonoursTheAttributes) {
+    fs::create_directory("Sub");
+    fs::create_directory(".git");
+    spit("b.dat", "12345");
+    spit("A.DAT", "");
+    spit(".hidden.dat", "");
+    spit("c.txt", "");
+    chmod("c.txt", 0444);
+
+    EXPECT_EQ(find_all("*.DAT", 0), (std::vector<std::string>{"A.DAT", "b.dat"}));
+    // Normal files only: no directories, no hidden entries.
+    EXPECT_EQ(find_all("*.*", 0), (std::vector<std::string>{"A.DAT", "b.dat", "c.txt"}));
+
+    std::vector<int> attrs;
+    auto all = find_all("*.*", DOS_ATTR_DIRECTORY, &attrs);
+    ASSERT_EQ(all, (std::vector<std::string>{".", "..", "A.DAT", "Sub", "b.dat", "c.txt"}));
+    EXPECT_EQ(attrs[0], DOS_ATTR_DIRECTORY);
+    EXPECT_EQ(attrs[1], DOS_ATTR_DIRECTORY);
+    EXPECT_EQ(attrs[3], DOS_ATTR_DIRECTORY);
+    EXPECT_EQ(attrs[5] & DOS_ATTR_READONLY, DOS_ATTR_READONLY);
+    EXPECT_EQ(attrs[4] & (DOS_ATTR_DIRECTORY | DOS_ATTR_READONLY), 0);
+
+    auto hidden = find_all("*.*", DOS_ATTR_DIRECTORY | DOS_ATTR_HIDDEN, &attrs);
+    EXPECT_EQ(hidden.size(), 8u);
+    EXPECT_EQ(attrs[2], DOS_ATTR_DIRECTORY | DOS_ATTR_HIDDEN);  // .git
+
+    DosFindData f;
+    ASSERT_EQ(dos_findfirst("B.DAT", 0, &f), 0);
+    EXPECT_EQ(f.size, 5u);
+    EXPECT_NE(f.wr_date, 0);
+    EXPECT_EQ(dos_findnext(&f), -1);
+    EXPECT_EQ(dos_findfirst("*.xyz", 0, &f), -1);
+    EXPECT_EQ(dos_findfirst("NODIR\\*.*", 0, &f), -1);
+}
+
+TEST_F(DosFs, DriveRootsHaveNoDotEntries) {
+    fs::create_directories("disk/SUB");
+    setenv("KAVREN_DRIVE_D", fs::canonical("disk").c_str(), 1);
+    EXPECT_EQ(find_all("D:\\*.*", DOS_ATTR_DIRECTORY), (std::vector<std::string>{"SUB"}));
+    EXPECT_EQ(find_all("D:\\SUB\\*.*", DOS_ATTR_DIRECTORY), (std::vector<std::string>{".", ".."}));
+}
+
+TEST_F(DosFs, TextModeWritesCrLfAndReadsBothLineEnds) {
+    FILE* f = dos_fopen("OUT.TXT", "w");
+    ASSERT_NE(f, nullptr);
+    fprintf(f, "case %d\n", 1);
+    fputs("a\tb\n\n", f);
+    fclose(f);
+    EXPECT_EQ(slurp("OUT.TXT"), "case 1\r\na\tb\r\n\r\n");
+
+    f = dos_fopen("out.txt", "at");
+    ASSERT_NE(f, nullptr);
+    fputs("more\n", f);
+    fclose(f);
+    EXPECT_EQ(slurp("OUT.TXT"), "case 1\r\na\tb\r\n\r\nmore\r\n");
+
+    // A CR before a LF is dropped; a lone CR and bare LF lines stay as they are.
+    spit("IN.TXT", "one\r\ntwo\nthr\ree\r\n\r\nlast\r");
+    f = dos_fopen("IN.TXT", "r");
+    ASSERT_NE(f, nullptr);
+    std::vector<std::string> lines;
+    std::vector<long> starts{ftell(f)};
+    char buf[64];
+    while (fgets(buf, sizeof buf, f)) {
+        lines.push_back(buf);
+        starts.push_back(ftell(f));
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"one\n", "two\n", "thr\ree\n", "\n", "last\r"}));
+    // Positions are byte offsets in the file, and a seek goes back to them.
+    EXPECT_EQ(starts, (std::vector<long>{0, 5, 9, 17, 19, 24}));
+    ASSERT_EQ(fseek(f, starts[2], SEEK_SET), 0);
+    ASSERT_NE(fgets(buf, sizeof buf, f), nullptr);
+    EXPECT_STREQ(buf, "thr\ree\n");
+    fclose(f);
+
+    f = dos_fopen("IN.TXT", "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(fgets(buf, sizeof buf, f), nullptr);
+    EXPECT_STREQ(buf, "one\r\n");
+    fclose(f);
+    EXPECT_EQ(dos_fopen("MISSING.TXT", "r"), nullptr);
+}
+
+TEST_F(DosFs, AtomicWriteReplacesOrLeavesTheOldFile) {
+    spit("KAVREN.CFG", "old");
+    ASSERT_EQ(dos_write_file_atomic("kavren.cfg", "new!", 4), 0);
+    EXPECT_EQ(slurp("KAVREN.CFG"), "new!");
+    EXPECT_FALSE(fs::exists("kavren.cfg"));
+
+    // A directory that cannot take the temporary file: the write fails and
+    // the old file is as it was, with nothing left beside it.
+    fs::create_directory("ro");
+    spit("ro/KEEP.DAT", "old");
+    chmod("ro", 0555);
+    if (access("ro", W_OK) != 0) {
+        EXPECT_EQ(dos_write_file_atomic("RO\\KEEP.DAT", "new", 3), -1);
+        EXPECT_EQ(slurp("ro/KEEP.DAT"), "old");
+    }
+    chmod("ro", 0755);
+    // Writing onto a name taken by a directory fails the same way.
+    fs::create_directory("TAKEN");
+    EXPECT_EQ(dos_write_file_atomic("TAKEN", "x", 1), -1);
+    EXPECT_TRUE(fs::is_directory("TAKEN"));
+    int left = 0;
+    for (auto& e : fs::directory_iterator("."))
+        if (e.path().filename().string().rfind(".kvtmp", 0) == 0) left++;
+    EXPECT_EQ(left, 0);
+}
+
+TEST_F(DosFs, CopyRenameAndDelete) {
+    spit("data.dat", "abc");
+    ASSERT_EQ(dos_copy("DATA.DAT", "COPY.DAT"), 0);
+    EXPECT_EQ(slurp("COPY.DAT"), "abc");
+    spit("other.dat", "longer text");
+    ASSERT_EQ(dos_copy("OTHER.DAT", "copy.dat"), 0);  // copy replaces
+    EXPECT_EQ(slurp("COPY.DAT"), "longer text");
+    EXPECT_EQ(dos_copy("DATA.DAT", "data.DAT"), -1);  // not onto itself
+    EXPECT_EQ(slurp("data.dat"), "abc");
+    EXPECT_EQ(dos_copy("NONE.DAT", "X.DAT"), -1);
+
+    // ren never replaces an existing file.
+    EXPECT_EQ(dos_rename("DATA.DAT", "COPY.DAT"), -1);
+    EXPECT_EQ(slurp("COPY.DAT"), "longer text");
+    ASSERT_EQ(dos_rename("data.dat", "NEW.DAT"), 0);
+    EXPECT_EQ(slurp("NEW.DAT"), "abc");
+    EXPECT_FALSE(fs::exists("data.dat"));
+
+    EXPECT_EQ(dos_remove("new.dat"), 0);
+    EXPECT_FALSE(fs::exists("NEW.DAT"));
+    EXPECT_EQ(dos_remove("NEW.DAT"), -1);
+    fs::create_directory("SUB");
+    EXPECT_EQ(dos_remove("SUB"), -1);
+    EXPECT_TRUE(fs::is_directory("SUB"));
+}
+
+TEST_F(DosFs, FloppyTestsFollowTheDrivesDirectory) {
+    EXPECT_EQ(floppy_verify(0), 0x8000);  // no setting: no disk
+    EXPECT_EQ(floppy_write_test(0), 0x8000);
+    EXPECT_EQ(floppy_verify(2), 0);  // C: and above are always ready
+    EXPECT_EQ(floppy_write_test(3), 0);
+
+    setenv("KAVREN_DRIVE_A", (dir.path() + "/missing").c_str(), 1);
+    EXPECT_EQ(floppy_reset(0), 0x8000);
+    EXPECT_EQ(floppy_verify(0), 0x8000);
+
+    fs::create_directory("missing");
+    EXPECT_EQ(floppy_verify(0), 0);
+    EXPECT_EQ(floppy_write_test(0), 0);
+    chmod("missing", 0555);  // root too must see this as write-protected
+    EXPECT_EQ(floppy_verify(0), 0);
+    EXPECT_EQ(floppy_write_test(0), 0x300);
+    chmod("missing", 0755);
+    EXPECT_EQ(floppy_write_test(1), 0x8000);
+}

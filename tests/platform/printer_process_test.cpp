@@ -1,0 +1,130 @@
+// Printers as files and commands, and child programs.
+#include "platform/printer.h"
+#include "platform/process.h"
+
+#include "tests/support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const std::string& host) {
+    std::ifstream in(host, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void write_script(const std::string& path, const std::string& body) {
+    std::ofstream out(path);
+    out << "#!/bin/sh\n" << body << "\n";
+    out.close();
+    chmod(path.c_str(), 0755);
+}
+
+void print(int port, const char* text) {
+    for (const char* p = text; *p; p++) lpt_write(port, *p);
+}
+
+class Printer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* v : {"KAVREN_LPT1", "KAVREN_LPT2", "KAVREN_LPT3"}) unsetenv(v);
+    }
+    void TearDown() override {
+        for (int p = 0; p < 3; p++) lpt_close(p);
+        SetUp();
+    }
+    TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(Printer, FileDestinationAppends) {
+    std::string out = dir.path() + "/lpt2.txt";
+    std::ofstream(out) << "earlier\n";
+    setenv("KAVREN_LPT2", out.c_str(), 1);
+    EXPECT_EQ(lpt_status(1), 0x90);
+    print(1, "line\r\n");
+    EXPECT_EQ(lpt_write(1, 0), 0x90);
+    lpt_close(1);
+    EXPECT_EQ(slurp(out), std::string("earlier\nline\r\n") + '\0');
+
+    // A file that does not exist yet is created.
+    setenv("KAVREN_LPT3", (dir.path() + "/new.prn").c_str(), 1);
+    EXPECT_EQ(lpt_status(2), 0x90);
+    print(2, "x");
+    lpt_close(2);
+    EXPECT_EQ(slurp(dir.path() + "/new.prn"), "x");
+}
+
+TEST_F(Printer, CommandDestinationGetsTheBytesOnItsInput) {
+    std::string out = dir.path() + "/piped.txt";
+    write_script(dir.path() + "/catto", "cat > " + out);
+    std::string setting = "|" + dir.path() + "/catto";
+    setenv("KAVREN_LPT1", setting.c_str(), 1);
+    EXPECT_EQ(lpt_status(0), 0x90);
+    print(0, "page one\f");
+    lpt_close(0);  // the command sees the end of its input and finishes
+    EXPECT_EQ(slurp(out), "page one\f");
+}
+
+TEST_F(Printer, UnusableDestinationsReportATimeOut) {
+    setenv("KAVREN_LPT1", "|no-such-printer-command", 1);
+    setenv("KAVREN_LPT2", (dir.path() + "/no/such/dir/out.prn").c_str(), 1);
+    for (int port : {0, 1, 2}) {  // LPT3 has no setting at all
+        EXPECT_TRUE(lpt_status(port) & LPT_TIMEOUT) << port;
+        EXPECT_NE(lpt_status(port), 0x90);
+        EXPECT_TRUE(lpt_write(port, 'x') & LPT_TIMEOUT) << port;
+    }
+    EXPECT_TRUE(lpt_status(5) & LPT_TIMEOUT);
+
+    // A command that stops reading makes later writes fail, not the program.
+    write_script(dir.path() + "/quits", "exit 0");
+    setenv("KAVREN_LPT1", ("|" + dir.path() + "/quits").c_str(), 1);
+    int status = 0x90;
+    for (int i = 0; i < 200000 && status == 0x90; i++) status = lpt_write(0, 'x');
+    EXPECT_TRUE(status & LPT_TIMEOUT);
+}
+
+class Process : public ::testing::Test {
+protected:
+    TempDir dir;
+};
+
+TEST_F(Process, ReturnsTheExitStatusAndPassesArgumentsWithoutAShell) {
+    std::string script = dir.path() + "/prog";
+    write_script(script, "printf '%s|' \"$@\" > args.txt\nexit 7");
+    EXPECT_EQ(run_program((script + "  SWEEP  _@KVN~#_ 1;true $HOME").c_str()), 7);
+    // Split at blanks only: no shell ever sees ';', '$' or '~'.
+    EXPECT_EQ(slurp("args.txt"), "SWEEP|_@KVN~#_|1;true|$HOME|");
+    EXPECT_EQ(run_program("no-such-program-anywhere 1 2"), -1);
+    EXPECT_EQ(run_program(""), -1);
+    EXPECT_EQ(run_program((dir.path() + "/args.txt").c_str()), -1);  // not executable
+}
+
+TEST_F(Process, LooksBesideItsOwnExecutableFirstThenOnPath) {
+    std::string name = "kvproc-test-" + std::to_string(getpid());
+    std::string beside = std::string(KV_BIN_DIR) + "/" + name;
+    fs::create_directory("path");
+    write_script(dir.path() + "/path/" + name, "exit 3");
+    const char* old = getenv("PATH");
+    std::string saved = old ? old : "";
+    setenv("PATH", (dir.path() + "/path:" + saved).c_str(), 1);
+    EXPECT_EQ(run_program(name.c_str()), 3);
+
+    // The child finds the video memory it shares with its parent.
+    write_script(beside, "[ -n \"$KAVREN_VIDEO_FD\" ] && [ -e /proc/self/fd/$KAVREN_VIDEO_FD ] && exit 5\nexit 1");
+    EXPECT_EQ(run_program(name.c_str()), 5);
+    unlink(beside.c_str());
+    setenv("PATH", saved.c_str(), 1);
+}
