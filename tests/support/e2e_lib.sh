@@ -28,7 +28,10 @@ start() {
         fail "tmux did not start"
 }
 
-screen() { tmux capture-pane -p -t "$SESSION"; }
+screen() { tmux capture-pane -p -t "$SESSION" 2>/dev/null; }
+
+# pid_of NAME: the process NAME started in the pane.
+pid_of() { pgrep -P "$(tmux display -p -t "$SESSION" "#{pane_pid}")" -x "$1"; }
 
 keys() { tmux send-keys -t "$SESSION" "$@"; }
 
