@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include "imputil/coeff.h"
+#include "platform/headless.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+std::string read_bytes(const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_bytes(const char* name, const std::string& text) {
+    std::ofstream(name, std::ios::binary) << text;
+}
+
+// Coefficient-file tests run in a fresh directory with errors on standard
+// error, so that each reported error can be counted.
+class CoeffFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless_reset();
+        vol_batch = true;
+        input_coeff = {};
+        regress_coeff = {};
+        Coeff_Deli = ',';
+    }
+    void TearDown() override { vol_batch = false; }
+    TempDir dir;
+};
+
+const COEFFS kSet = {{40.0, 100.0, 1.0, 1.5}, {38.0, 95.0, 1.1, 1.6}};
+
+bool same(const COEFFS& a, const COEFFS& b) {
+    return a.male.pECF == b.male.pECF && a.male.pICF == b.male.pICF && a.male.dECF == b.male.dECF &&
+           a.male.dICF == b.male.dICF && a.female.pECF == b.female.pECF &&
+           a.female.pICF == b.female.pICF && a.female.dECF == b.female.dECF &&
+           a.female.dICF == b.female.dICF;
+}
+
+}  // namespace
+
+TEST(CoeffNumeric, FieldRules) {
+    struct Case {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"-12.5", true}, {"1.2e-3", true}, {"1e5-", true},  {"+", true},      {".", true},
+        {"", true},      {"   ", true},     {"12 abc", true}, {"  7\t", true},  {"1E+5", true},
+        {"1-2", false},  {"1.2.3", false},  {"1e2e3", false}, {"12a", false},  {"3,4", false},
+        {"1e+-5", false}, {"+-1", false},   {"1e5-+", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Is_Valid_Numeric(c.text), c.valid) << c.text;
+}
+
+TEST_F(CoeffFile, ConvertChoosesDelimiterByPriority) {
+    struct Case {
+        const char* line;
+        int ok;
+        double male, female;
+        char deli;
+    } cases[] = {
+        {"38.5\t41.0\n", 1, 38.5, 41.0, '\t'},
+        {"  40, 42\n", 1, 40.0, 42.0, ','},
+        {"40 42", 1, 40.0, 42.0, ' '},
+        {"38.5 \t41", 1, 38.5, 41.0, '\t'},  // a blank ends the first field's scan
+        {"38.5 41.0,x", 0, -1.0, -1.0, ','},  // split at the comma: "x" fails
+        {"4042\n", 0, -1.0, -1.0, ','},       // no delimiter at all
+        {"12a,40", 0, -1.0, -1.0, ','},
+    };
+    for (const Case& c : cases) {
+        Coeff_Deli = ',';
+        PAIR out = {-1.0, -1.0};
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Convert_Coeff_String(c.line, &out), c.ok) << c.line;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(out.male, c.male) << c.line;
+        EXPECT_EQ(out.female, c.female) << c.line;
+        EXPECT_EQ(Coeff_Deli, c.deli) << c.line;
+        EXPECT_EQ(Check_Coeff_String(c.line), c.ok) << c.line;
+        EXPECT_EQ(err, c.ok ? "" : "Error 305: Invalid Coefficient Data File coeff.dat\n") << c.line;
+    }
+}
+
+TEST_F(CoeffFile, LoadsCommaBlankFileAndWritesItBackWithCommas) {
+    write_bytes("coeff.dat", "40, 38\r\n100, 95\r\n1.0, 1.1\r\n1.5, 1.6\r\n");
+    Coeff_Deli = '\t';
+    Load_Coeff();
+    EXPECT_TRUE(same(input_coeff, kSet));
+    regress_coeff = input_coeff;
+    regress_coeff.male.pECF = 38.456;
+    regress_coeff.female.pICF = 1000.0;
+    ASSERT_EQ(Make_Coeff_New("coeff.new"), 1);
+    EXPECT_EQ(read_bytes("coeff.new"),
+              " 38.46, 38.00\r\n100.00,1000.00\r\n  1.00,  1.10\r\n  1.50,  1.60\r\n");
+}
+
+TEST_F(CoeffFile, RejectedFilesLeaveTheSetAsItWas) {
+    struct Case {
+        const char* what;
+        const char* text;
+        int errors;
+    } cases[] = {
+        {"trailing empty fifth line", "40,38\n100,95\n1,1.1\n1.5,1.6\n\n", 1},
+        {"invalid field", "40,38\n100,9x5\n1,1.1\n1.5,1.6\n", 1},
+        {"three lines", "40,38\n100,95\n1,1.1\n", 1},
+        {"empty file", "", 1},
+    };
+    for (const Case& c : cases) {
+        input_coeff = kSet;
+        write_bytes("coeff.dat", c.text);
+        testing::internal::CaptureStderr();
+        Load_Coeff();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(same(input_coeff, kSet)) << c.what;
+        std::string expect;
+        for (int i = 0; i < c.errors; ++i) expect += "Error 305: Invalid Coefficient Data File coeff.dat\n";
+        EXPECT_EQ(err, expect) << c.what;
+    }
+}
+
+TEST_F(CoeffFile, MissingFileKeepsPreviousCoefficients) {
+    input_coeff = kSet;
+    testing::internal::CaptureStderr();
+    Load_Coeff();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error 304: Can't Open File coeff.dat\n");
+    EXPECT_TRUE(same(input_coeff, kSet));
+}
+
+TEST_F(CoeffFile, LineLengthsOfLoaderAndChecker) {
+    // 100 characters: one line for the loader, two pieces for the checker.
+    std::string longline = "40," + std::string(94, ' ') + "38\n";
+    ASSERT_EQ(longline.size(), 100u);
+    write_bytes("coeff.dat", longline + "100,95\n1,1.1\n1.5,1.6\n");
+    Load_Coeff();
+    EXPECT_EQ(input_coeff.male.pECF, 40.0);
+    EXPECT_EQ(input_coeff.female.pECF, 38.0);
+    EXPECT_EQ(input_coeff.female.dICF, 1.6);
+    EXPECT_EQ(Check_Coeff_File("coeff.dat"), 0);
+
+    // A line of 300 characters is two lines to the loader: five in all.
+    input_coeff = {};
+    write_bytes("coeff.dat", "40," + std::string(297, ' ') + "\n100,95\n1,1.1\n1.5,1.6\n");
+    testing::internal::CaptureStderr();
+    Load_Coeff();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Error 305"), std::string::npos);
+    EXPECT_EQ(input_coeff.male.pICF, 0.0);
+}
+
+TEST_F(CoeffFile, CheckFileTable) {
+    struct Case {
+        const char* text;
+        int valid;
+    } cases[] = {
+        {"40,42\n40,42\n40,42\n40,42\n", 1},
+        {"40,42\r\n40,42\r\n40,42\r\n40,42", 1},
+        {"40 42\n40\t42\n40,42\n40,42\n", 1},
+        {"40,42\n40,42\n40,42\n", 0},
+        {"40,42\n40,42\n40,42\n40,42\n40,42\n", 0},
+        {"40,42\n12a,42\n40,42\n40,42\n", 0},
+        {"40,42\n\n40,42\n40,42\n", 0},
+    };
+    for (const Case& c : cases) {
+        write_bytes("cand.dat", c.text);
+        EXPECT_EQ(Check_Coeff_File("cand.dat"), c.valid) << c.text;
+    }
+    EXPECT_EQ(Check_Coeff_File("missing.dat"), 0);
+}
+
+TEST_F(CoeffFile, CoeffNewCarriesTheLastDelimiterAndNoNonFiniteValue) {
+    regress_coeff = kSet;
+    Check_Coeff_String("1\t2");
+    ASSERT_EQ(Make_Coeff_New("coeff.new"), 1);
+    EXPECT_EQ(read_bytes("coeff.new").substr(0, 15), " 40.00\t 38.00\r\n");
+
+    regress_coeff.male.dICF = std::numeric_limits<double>::quiet_NaN();
+    regress_coeff.female.pECF = std::numeric_limits<double>::infinity();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Make_Coeff_New("coeff.new"), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error 309: Invalid domain in coeff.new\n");
+    EXPECT_EQ(read_bytes("coeff.new"),
+              " 40.00\t  0.00\r\n100.00\t 95.00\r\n  1.00\t  1.10\r\n  0.00\t  1.60\r\n");
+}
+
+TEST_F(CoeffFile, FailedWriteIsReportedAndLeavesTheOldFile) {
+    regress_coeff = kSet;
+    std::filesystem::create_directory("coeff.new");  // cannot be replaced by a file
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Make_Coeff_New("coeff.new"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error 306: Can't Write File coeff.new\n");
+    EXPECT_TRUE(std::filesystem::is_directory("coeff.new"));
+    // Nothing is left beside it either.
+    int entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(".")) (void)e, ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(CoeffErrors, BoxShowsNumberedMessageAndWaitsForKey) {
+    headless_reset();
+    vol_batch = false;
+    struct Case {
+        int16_t code;
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {304, "coeff.dat", "Error 304: Can't Open File coeff.dat"},
+        {305, "coeff.dat", "Error 305: Invalid Coefficient Data File coeff.dat"},
+        {307, nullptr, "Error 307: Divide by zero"},
+        {308, nullptr, "Error 308: Number of subjects exceeds the limit of 256."},
+        {309, "Steyx_Function", "Error 309: Invalid domain in Steyx_Function"},
+        {1000, nullptr, "Error 1000: "},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        int shown_row = -1;
+        headless_on_idle([&] {
+            for (int r = 0; r < 25; ++r)
+                if (screen_row(r).find("Error ") != std::string::npos) shown = screen_row(r), shown_row = r;
+            return 13;
+        });
+        Error_Handler(c.code, c.name);
+        std::string want = c.text;
+        size_t at = shown.find(want);
+        ASSERT_NE(at, std::string::npos) << c.text;
+        EXPECT_EQ(shown_row, 11) << "the box of row 10 has its message below its top line";
+        // Nothing more follows the message inside the box.
+        size_t end = shown.find_first_not_of(' ', at + want.size());
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(uint8_t(shown[end]), 0xB3) << shown;
+        // The box is gone once the key was read.
+        for (int r = 0; r < 25; ++r) EXPECT_EQ(screen_row(r).find("Error "), std::string::npos);
+    }
+}
