@@ -1,0 +1,136 @@
+// The batch command "imputil model FILE": the whole modelling run without an
+// operator, on the headless screen.
+#include <regex>
+
+#include "imputil/model2.h"
+#include "tests/model/model_fixture.h"
+
+namespace {
+
+struct BatchResult {
+    int status;
+    std::string out, err;
+};
+
+BatchResult run_batch(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = model_batch(int(args.size()), argv.data());
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    return {status, out, err};
+}
+
+std::vector<std::string> split_lines(const std::string& s, const char* end) {
+    std::vector<std::string> lines;
+    size_t pos = 0, n;
+    while ((n = s.find(end, pos)) != std::string::npos) {
+        lines.push_back(s.substr(pos, n - pos));
+        pos = n + strlen(end);
+    }
+    if (pos < s.size()) lines.push_back(s.substr(pos));
+    return lines;
+}
+
+class BatchTest : public ::testing::Test {
+protected:
+    TempDir dir;
+};
+
+TEST_F(BatchTest, RefusesBadUsageMissingFilesAndFilesWithoutDataWritingNothing) {
+    write_file("comma.dat", "A\r\n5,1,2,300,4\r\n500,1,2,250,9\r\n");
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{}, "usage: imputil model FILE"},
+        {{"a.dat", "b.dat"}, "usage: imputil model FILE"},
+        {{"missing.dat"}, "INVALID FILENAME"},
+        {{"comma.dat"}, "INVALID FILE - NO DATA"},
+    };
+    for (const auto& c : cases) {
+        BatchResult r = run_batch(c.args);
+        EXPECT_NE(r.status, 0) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(file_exists("missing.mod"));
+    EXPECT_FALSE(file_exists("comma.mod"));
+    EXPECT_FALSE(file_exists("comma.mdl"));
+    EXPECT_EQ(read_file("comma.dat"), "A\r\n5,1,2,300,4\r\n500,1,2,250,9\r\n");
+}
+
+TEST_F(BatchTest, FitsEveryFittableSetAndEchoesTheSummaries) {
+    ColeCole m1, m2;
+    m2.rinf = 300, m2.rp = 150, m2.tor = 0.01, m2.alpha = 0.7, m2.td = 0.005;
+    std::string content = cole_set("0001", freqs_log(25), m1) +
+                          cole_set("narrow range", {25, 50, 100, 200, 400, 800, 1000}) +
+                          cole_set("0003 second subject", freqs_log(50), m2);
+    // A failed reading in the first set: reported and left in the file.
+    content.insert(content.find("\r\n", content.find("9:05:04")) + 2, "0  0.0  0.0  0.0  0.0\r\n");
+    write_file("RUN1.DAT", content);
+
+    BatchResult r = run_batch({"RUN1.DAT"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Bad data point in case 0001 at line 3"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file("RUN1.DAT"), content);
+
+    std::string mod = read_file("RUN1.mod");
+    std::vector<std::string> out = split_lines(r.out, "\n");
+    ASSERT_EQ(out.size(), 2u) << r.out;
+    EXPECT_EQ(mod, out[0] + "\r\n" + out[1] + "\r\n");
+
+    const std::regex summary(
+        "([^\t]*)\t([0-4])\t *([0-9.]+)\t *([0-9.]+)\t *([0-9.]+)\t *(-?[0-9.]+)\t([0-9.]+)\t "
+        "*([0-9.]+)\t *([0-9.]+)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(out[0], m, summary)) << out[0];
+    EXPECT_EQ(m[1], "0001");
+    ASSERT_TRUE(std::regex_match(out[1], m, summary)) << out[1];
+    EXPECT_EQ(m[1], "0003 second subject");
+    EXPECT_LE(std::stoi(m[2]), 1) << "clean data fits well";
+    EXPECT_NEAR(std::stod(m[3]), m2.rinf + m2.rp, 3.0);                     // Recf = R0
+    EXPECT_NEAR(std::stod(m[4]), m2.rinf * (m2.rinf + m2.rp) / m2.rp, 15.0);  // Ricf
+    EXPECT_NEAR(std::stod(m[7]), m2.alpha, 0.02);
+
+    std::string mdl = read_file("RUN1.mdl");
+    EXPECT_EQ(mdl.find("narrow range"), std::string::npos);
+    EXPECT_EQ(mdl.find("nan"), std::string::npos);
+    EXPECT_EQ(mod.find("nan"), std::string::npos);
+    EXPECT_NE(mdl.find("0003 second subject\r\n Deleted   Fit"), std::string::npos);
+
+    // A second run appends.
+    BatchResult again = run_batch({"RUN1.DAT"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(read_file("RUN1.mod"), mod + mod);
+    EXPECT_EQ(read_file("RUN1.mdl"), mdl + mdl);
+}
+
+TEST_F(BatchTest, HostileSpectraGiveNoNaN) {
+    // Every point at one frequency; a set whose only points at 150 kHz or
+    // more are wildly off (so the stages may remove them); one with zero
+    // impedance points that the checker only reports; numbers at the edges.
+    std::string s = "same frequency\r\n";
+    for (int i = 0; i < 8; i++) s += "20 300.0 -20.0 300.7 3.8\r\n150 300.0 -20.0 300.7 3.8\r\n";
+    s += "off high\r\n";
+    for (int f : {1, 2, 5, 10, 15, 20, 30, 50, 80, 100, 120}) s += model_line(ColeCole(), f) + "\r\n";
+    s += "150 10.0 -900.0 5000.0 80.0\r\n1000 1.0 -1.0 1.0 89.9\r\n";
+    s += "zero impedance\r\n";
+    for (int f : freqs_log(12)) s += data_line(f, 0, 0, f % 2 ? 0.0 : 300.0, 0) + "\r\n";
+    s += "tiny\r\n";
+    for (int f : freqs_log(10)) s += data_line(f, 0.0, 0.0, 0.1, 0.1) + "\r\n";
+    write_file("hostile.dat", s);
+    BatchResult r = run_batch({"hostile.dat"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string mod = read_file("hostile.mod");
+    std::string mdl = read_file("hostile.mdl");
+    EXPECT_EQ(split_lines(mod, "\r\n").size(), 4u) << mod;
+    const std::regex not_a_number("nan|NaN|[^R]inf|INF");
+    EXPECT_FALSE(std::regex_search(mod, not_a_number)) << mod;
+    EXPECT_FALSE(std::regex_search(mdl, not_a_number)) << mdl;
+}
+
+}  // namespace
