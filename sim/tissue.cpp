@@ -1,0 +1,33 @@
+#include "sim/tissue.h"
+
+#include <cmath>
+
+void tissue_model(const TISSUE& t, double khz, double* r, double* xc) {
+    // R0 = Recf; at infinite frequency the membranes pass and Recf and Ricf
+    // stand in parallel.
+    double rinf = t.recf * t.ricf / (t.recf + t.ricf);
+    double rp = t.recf - rinf;
+    double c = std::pow(khz / t.fc, t.alpha);
+    double C = std::cos(t.alpha * M_PI / 2), S = std::sin(t.alpha * M_PI / 2);
+    double d = 1 + 2 * c * C + c * c;
+    *r = rinf + rp * (1 + c * C) / d;
+    *xc = rp * c * S / d;
+}
+
+READING tissue_reading(const TISSUE& t, double khz, std::mt19937& rng) {
+    double r, xc;
+    tissue_model(t, khz, &r, &xc);
+    if (t.noise > 0) {
+        std::normal_distribution<double> n(0.0, t.noise);
+        r += n(rng);
+        xc += n(rng);
+    }
+    READING m;
+    m.z = std::hypot(r, xc);
+    // The cables and the front end delay the signal: 360 degrees per period,
+    // so 0.36 degrees per kHz and microsecond, on top of the tissue's angle.
+    m.p = std::atan2(xc, r) * 180.0 / M_PI + 0.36 * khz * t.delay;
+    m.r = m.z * std::cos(m.p * M_PI / 180.0);
+    m.x = -m.z * std::sin(m.p * M_PI / 180.0);
+    return m;
+}
