@@ -27,6 +27,9 @@ int dos_rename(const char* from, const char* to);
 int dos_copy(const char* from, const char* to);
 bool dos_exists(const char* dospath);
 long dos_filesize(const char* dospath);  // -1 when missing
+// Time of the file's last change, seconds since the epoch and the
+// nanoseconds within that second; false when the file is missing.
+bool dos_filetime(const char* dospath, int64_t* seconds, long* nanoseconds);
 bool dos_is_directory(const char* dospath);
 
 // Writes a whole file through a temporary file beside it and renames it into
