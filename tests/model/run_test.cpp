@@ -1,0 +1,206 @@
+// The fitting run: the result files byte for byte, their names, the fitting
+// screen in single mode and the fit listing.
+#include <filesystem>
+
+#include "console/dos_bios.h"
+#include "imputil/model2.h"
+#include "tests/model/model_fixture.h"
+
+namespace {
+
+class ResultFileTest : public ModelTest {
+protected:
+    // A finished fit with one removal, set up by hand: with Rp = 0 the model
+    // is Rinf at every frequency and its phase is the delay term alone.
+    void SetUp() override {
+        ModelTest::SetUp();
+        current_file_entry = 0;
+        strcpy(file_header_data[0].case_text, "RUN 7 subject");
+        number_in_set = 3;
+        const float f[] = {5, 100, 1000}, z[] = {550.0f, 480.0f, 420.5f}, ph[] = {2.0f, 8.5f, 5.3f};
+        for (int i = 0; i < 3; i++) {
+            freq[i] = f[i], impedance[i] = z[i], phase[i] = ph[i];
+            in_use[i] = i != 1;
+        }
+        Rinf[0] = 500, Rp[0] = 0, alpha[0] = 0.75f, tor[0] = 0.02f;
+        Re = 600.3f, Ri = 1200.6f, Cm = 1.5e-9f, Td = 0.02f, Fc = 51.3f, DA = 12.4f;
+        fit_r = 0.995f;
+        fit_status = 1;
+        deleted = 1;
+        H_deleted[0] = -1, H_deleted[1] = 1;
+        const float r[] = {0.9912f, 0.995f}, re[] = {610, 600.3f}, ri[] = {1190, 1200.6f},
+                    rinf[] = {400, 500}, cm[] = {1.4e-9f, 1.5e-9f}, td[] = {0.015f, 0.02f},
+                    al[] = {0.74f, 0.75f}, fc[] = {50, 51.3f}, da[] = {12, 12.4f};
+        for (int s = 0; s < 2; s++) {
+            H_r[s] = r[s], H_Re[s] = re[s], H_Ri[s] = ri[s], H_Rinf[s] = rinf[s], H_Cm[s] = cm[s];
+            H_Td[s] = td[s], H_alpha[s] = al[s], H_Fc[s] = fc[s], H_DA[s] = da[s];
+        }
+    }
+};
+
+const char* const kSummary = "RUN 7 subject\t1\t600.3\t1200.6\t 1.50\t 20.0\t0.750\t 51.3\t 12.4\r\n";
+const char* const kReport =
+    "RUN 7 subject\r\n"
+    " Deleted   Fit    Recf    Ricf    R0     Rinf   Cm    Td    alpha    Fc    DA\r\n"
+    "   KHz      r     ohms    ohms    ohms   ohms   nF    ns             KHz   deg\r\n"
+    "  none\t0.9912\t 610.0\t1190.0\t 610.0\t 400.0\t  1.40\t 15.0\t0.7400\t 50.0\t12.0\r\n"
+    "   100\t0.9950\t 600.3\t1200.6\t 600.3\t 500.0\t  1.50\t 20.0\t0.7500\t 51.3\t12.4\r\n"
+    " Frequency        Impedance              Phase\r\n"
+    "    KHz       Measured Calculated  Measured Calculated\r\n"
+    "      5        550.0     500.0        2.0       0.0            \r\n"
+    "    100        480.0     500.0        8.5       0.7 -- DELETED \r\n"
+    "   1000        420.5     500.0        5.3       7.2            \r\n"
+    "\r\n\r\nGood Fit\r\n\r\n";
+
+TEST_F(ResultFileTest, SummaryAndReportByteForByteAndAppendedOnEachSave) {
+    strcpy(file_name, "RUN7.DAT");
+    save_fit_data();
+    EXPECT_EQ(read_file("RUN7.mod"), kSummary);
+    EXPECT_EQ(read_file("RUN7.mdl"), kReport);
+    EXPECT_EQ(screen_text(23, 0, 10), " Good Fit ");
+    EXPECT_EQ(screen_attr(23, 1), 15);
+    save_fit_data();
+    EXPECT_EQ(read_file("RUN7.mod"), std::string(kSummary) + kSummary);
+    EXPECT_EQ(read_file("RUN7.mdl"), std::string(kReport) + kReport);
+}
+
+TEST_F(ResultFileTest, NamedAfterTheMeasurementFile) {
+    std::filesystem::create_directories("DATA.V1");
+    const std::pair<const char*, const char*> cases[] = {
+        {"RUN1.DAT", "RUN1"},
+        {"NOEXT", "NOEXT"},
+        {"DATA.V1\\RUN1.DAT", "DATA.V1/RUN1"},
+        {"DATA.V1\\RUN2", "DATA.V1/RUN2"},
+        {"a.b.c", "a.b"},
+    };
+    for (auto [name, stem] : cases) {
+        strcpy(file_name, name);
+        save_fit_data();
+        EXPECT_TRUE(file_exists(std::string(stem) + ".mod")) << name;
+        EXPECT_TRUE(file_exists(std::string(stem) + ".mdl")) << name;
+    }
+    EXPECT_FALSE(file_exists("DATA.mod"));
+}
+
+TEST_F(ResultFileTest, AResultFileThatCannotBeOpenedIsPassedOver) {
+    strcpy(file_name, "RUN7.DAT");
+    std::filesystem::create_directory("RUN7.mod");  // cannot be opened as a file
+    save_fit_data();
+    EXPECT_EQ(read_file("RUN7.mdl"), kReport);
+}
+
+TEST_F(ResultFileTest, StatusTextRow) {
+    const char* texts[] = {"Excellent Fit", "Good Fit", "Marginal fit",
+                           "Questionable fit - USE WITH CAUTION",
+                           "COULD NOT OBTAIN A VALID FIT - DO NOT USE RESULTS"};
+    for (int s = 0; s < 5; s++) {
+        for (int c = 0; c < 80; c++) putcolchr(23, c, '#', 7);
+        fit_status = int16_t(s);
+        show_fit_precision();
+        EXPECT_EQ(screen_text(23, 0, 80),
+                  " " + std::string(texts[s]) + std::string(78 - strlen(texts[s]), ' ') + "#");
+    }
+    fit_status = 7;
+    show_fit_precision();
+    EXPECT_EQ(screen_text(23, 0, 79), std::string(79, ' '));
+}
+
+class FittingRunTest : public ModelTest {
+protected:
+    void open_run(const std::string& content) {
+        write_file("RUN1.DAT", content);
+        scan("RUN1.DAT");
+        number_entries = int16_t(count_sets());
+    }
+};
+
+TEST_F(FittingRunTest, SingleModeScreenSaveAndListing) {
+    open_run(cole_set("0001", freqs_log(25)));
+    putstr(12, 0, "the list underneath", 7);
+    std::string before = screen_dump();
+    current_file_entry = 0;
+    auto_mode = 0;
+    on_key([] {
+        EXPECT_EQ(screen_text(3, 1, 27), "Active File Name : RUN1.DAT");
+        EXPECT_EQ(screen_text(4, 1, 23), "Active Data Set  : 0001");
+        EXPECT_EQ(screen_text(5, 1, 54), "Frequency Range : File -    5 to 1000 KHz in 25 points");
+        EXPECT_EQ(screen_text(8, 28, 9), "Completed");
+        EXPECT_EQ(screen_attr(8, 28), 0x8A);
+        EXPECT_EQ(screen_text(9, 1, 16), "Deleted   Fit(r)");
+        EXPECT_EQ(screen_text(10, 1, 7), " none  ");
+        EXPECT_TRUE(row_has(23, "Fit")) << screen_row(23);
+        EXPECT_EQ(screen_text(24, 1, 63),
+                  "Press SPACE to view, S to save results, ESC to select next case");
+        EXPECT_EQ(screen_attr(24, 7), 13);
+        EXPECT_EQ(screen_attr(24, 22), 13);
+        EXPECT_EQ(screen_attr(24, 41), 13);
+        return 's';
+    });
+    on_key([] { return ' '; });
+    on_key([] {  // first page of the listing
+        EXPECT_EQ(screen_text(4, 2, 17), "Active Data Set :");
+        EXPECT_EQ(screen_text(5, 1, 5), "Recf=");
+        EXPECT_EQ(screen_text(6, 1, 5), "Rinf=");
+        EXPECT_EQ(screen_text(10, 3, 4), "   5");
+        EXPECT_EQ(screen_text(21, 3, 4), "  57");
+        EXPECT_EQ(screen_text(24, 1, 25), "Press any key to continue");
+        EXPECT_EQ(screen_attr(24, 1), 0x83);
+        return 'x';
+    });
+    on_key([] {  // second page
+        EXPECT_EQ(screen_text(10, 3, 4), "  71");
+        EXPECT_EQ(screen_text(22, 1, 20), std::string(20, ' '));
+        return 'x';
+    });
+    on_key([] {  // last point and the end
+        EXPECT_EQ(screen_text(10, 3, 4), "1000");
+        EXPECT_EQ(screen_text(23, 1, 17), "Listing Completed");
+        return 'x';
+    });
+    keys({27});
+    EXPECT_EQ(do_fitting(0), 1);
+    EXPECT_EQ(screen_dump(), before);
+    EXPECT_EQ(read_file("RUN1.mod").find("\r\n"), read_file("RUN1.mod").size() - 2);
+    const MODEL_RECORD& r = file_header_data[0];
+    EXPECT_EQ(r.status, fit_status);
+    EXPECT_EQ(r.recf, Re);
+    EXPECT_EQ(r.ricf, Ri);
+    EXPECT_NEAR(r.recf, 600, 3);
+}
+
+TEST_F(FittingRunTest, FileShorterThanItsIndexFitsThePointsRead) {
+    std::string set = cole_set("0001", freqs_log(25));
+    open_run(set);
+    fclose(fptr);
+    // The file loses its last ten points after the scan.
+    size_t cut = set.size();
+    for (int i = 0; i <= 10; i++) cut = set.rfind("\r\n", cut - 1);
+    write_file("RUN1.DAT", set.substr(0, cut + 2));
+    fptr = dos_fopen("RUN1.DAT", "rb");
+    auto_mode = 1;
+    EXPECT_EQ(do_fitting(0), 1);
+    EXPECT_EQ(number_in_set, 15);
+    EXPECT_TRUE(file_exists("RUN1.mod"));
+}
+
+TEST_F(FittingRunTest, EscDuringTheFitRecordsAndSavesNothing) {
+    open_run(cole_set("0001", freqs_log(25)));
+    file_header_data[0].recf = 1.0f;
+    auto_mode = 1;
+    headless_keys({27});  // waiting when the first search looks for a key
+    EXPECT_EQ(do_fitting(0), 0);
+    EXPECT_EQ(file_header_data[0].recf, 1.0f);
+    EXPECT_FALSE(file_exists("RUN1.mod"));
+}
+
+TEST_F(FittingRunTest, ModelMainWithAMissingFile) {
+    on_key([] {
+        EXPECT_TRUE(row_has(11, "INVALID FILENAME"));
+        return 13;
+    });
+    EXPECT_EQ(model_main(0, "NOFILE.DAT"), 0);
+    EXPECT_EQ(screen_text(0, 13, 53), "Impedance/Phase Spectrum Cole-Cole Modelling Software");
+    EXPECT_EQ(screen_attr(0, 13), 14);
+}
+
+}  // namespace
