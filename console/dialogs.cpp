@@ -120,7 +120,9 @@ int get_int_combo(const char* title, int16_t* values, int n, int (*validator)(in
                 }
                 draw_current(ATTR_HIGHLIGHT);
             }
-        } else if (n > 0) {
+        } else if (key != KEY_CODE_ESC && n > 0) {
+            // ESC neither leaves the box nor becomes the first character of
+            // an edit; only C cancels.
             char* text = list.current_text();
             int ending = DialogGetFloat(row_of(), COL, text, WIDTH, key);
             while (ending != KEY_CODE_ESC) {

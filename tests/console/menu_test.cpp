@@ -109,17 +109,23 @@ TEST_F(Menu, UpAndDownWrapAround) {
 
 TEST_F(Menu, HandlerReturningZeroKeepsTheMenuWithTheItemHighlighted) {
     // Geometry: w 9, top 8, left 34; item i on row 10 + i from column 35.
-    bool seen = false;
+    int stage = 0;
     headless_keys({'m'});
     headless_on_idle([&] {
-        seen = true;
-        EXPECT_EQ(screen_attr(10, 35), 0x70);
-        EXPECT_EQ(screen_attr(10, 44), 0x70);
-        headless_on_idle([] { return 27; });
-        return 200;  // Up from item 0 to the last: the highlight moved, not reset
+        switch (stage++) {
+        case 0:
+            EXPECT_EQ(screen_attr(10, 35), 0x70);
+            EXPECT_EQ(screen_attr(10, 44), 0x70);
+            return 200;  // Up: from the handler's item, not from a reset highlight
+        case 1:
+            EXPECT_EQ(screen_attr(10, 35), 15);
+            EXPECT_EQ(screen_attr(13, 35), 0x70);
+            return 27;
+        }
+        return 27;
     });
     EXPECT_EQ(menu(kItems, "T", 4, record_handler), -1);
-    EXPECT_TRUE(seen);
+    EXPECT_EQ(stage, 2);
     EXPECT_EQ(g_calls, std::vector<int>{0});
 }
 

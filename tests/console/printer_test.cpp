@@ -1,0 +1,82 @@
+#include "screen_fixture.h"
+
+#include "platform/printer.h"
+#include "tests/support/tempdir.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Printer : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        const char* old = getenv("KAVREN_LPT1");
+        saved = old ? old : "";
+        had = old != nullptr;
+    }
+    void TearDown() override {
+        lpt_close(0);
+        if (had)
+            setenv("KAVREN_LPT1", saved.c_str(), 1);
+        else
+            unsetenv("KAVREN_LPT1");
+        ScreenTest::TearDown();
+    }
+    // Answers each retry box with the next of `answers`, counting the boxes.
+    void answer(std::vector<int> answers) {
+        headless_on_idle([this, answers] {
+            boxes++;
+            EXPECT_NE(screen_row(8).find("Printer problem, would you like to:"), std::string::npos)
+                << screen_dump();
+            EXPECT_NE(screen_row(10).find("1.  Retry"), std::string::npos);
+            EXPECT_NE(screen_row(11).find("2.  Abort printing"), std::string::npos);
+            return boxes <= int(answers.size()) ? answers[boxes - 1] : '2';
+        });
+    }
+    TempDir dir;
+    std::string saved;
+    bool had = false;
+    int boxes = 0;
+};
+
+std::string read_all(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+TEST_F(Printer, RetryBoxOncePerFailedCharacterUntilAbort) {
+    setenv("KAVREN_LPT1", (dir.path() + "/missing/lpt1.out").c_str(), 1);
+    paint_background();
+    std::string before = snapshot();
+    answer({'1', '2'});
+    EXPECT_EQ(printer_write(0, "ABC"), -1);
+    EXPECT_EQ(boxes, 2);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Printer, RetryGoesOnWithTheNextCharacter) {
+    setenv("KAVREN_LPT1", (dir.path() + "/missing/lpt1.out").c_str(), 1);
+    answer({'1', '1', '1'});
+    EXPECT_EQ(printer_write(0, "ABC"), 1);
+    EXPECT_EQ(boxes, 3);
+}
+
+TEST_F(Printer, WritesTheTextAndLineEnds) {
+    std::string out = dir.path() + "/lpt1.out";
+    setenv("KAVREN_LPT1", out.c_str(), 1);
+    EXPECT_EQ(printer_write(0, "Page 1"), 1);
+    printer_lfcr(0);
+    printer_cr(0);
+    printer_terminate(0);
+    lpt_close(0);
+    EXPECT_EQ(read_all(out), std::string("Page 1\n\r\r\0", 10));
+}
