@@ -77,6 +77,7 @@ protected:
     void SetUp() override {
         headless_reset();
         if (!file_header_data) file_header_data = new MODEL_RECORD[NUM_DATA_SETS];
+        for (int i = 0; i < NUM_DATA_SETS; i++) file_header_data[i] = MODEL_RECORD();
         headless_on_idle([this] { return next_key(); });
     }
     void TearDown() override {
