@@ -19,8 +19,7 @@ TEST_F(Dialogs, ChoicesAreNumberedFromTheirFirstEntry) {
     headless_keys({'3', '0', 'x'});  // not shown: ignored
     headless_on_idle([&] {
         seen = true;
-        // w = 28 (the first choice is not shown: "Overwrite..." is 21, the
-        // title 22); left = (72 - 22) / 2 = 25.
+        // w = 22 (the title and the longer choice shown); left = (72 - 22) / 2.
         EXPECT_EQ(screen_char(7, 25), 0xDA);
         EXPECT_EQ(screen_char(14, 55), 0xD9);  // rows 7..7+n+5, columns 25..25+w+8
         EXPECT_EQ(screen_attr(7, 25), 5);
