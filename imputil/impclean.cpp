@@ -23,6 +23,7 @@ namespace {
 constexpr int CHECK_PIECE = MODEL_LINE_SIZE - 1;  // characters per line read by the checker
 constexpr int EDIT_PIECE = 79;                    // characters per line read by the editor
 constexpr int EDIT_ROWS = 23;                     // editor rows 0-22
+constexpr size_t MAX_BOX_TEXT = 76;               // message inside a framed box of 80 columns
 
 // One read of at most max characters, up to and including a line feed, with
 // a CR before a LF dropped before counting as in a DOS text-mode read. raw
@@ -323,17 +324,29 @@ int check_imp_data(const char* name) {
             fprintf(stderr, "%s\n", message);
             continue;
         }
+        // The box must fit the screen: a long case text is cut.
+        if (strlen(message) > MAX_BOX_TEXT) {
+            char number[32];
+            int tail = snprintf(number, sizeof number, " at line %d", this_line);
+            snprintf(message, sizeof message, "Bad data point in case %.*s%s",
+                     int(MAX_BOX_TEXT) - 23 - tail, case_text, number);
+        }
         int key = ErrorPrompt(message, 10, "Skip, Delete, Edit? ", "sde", 3);
         if (key == 'd') {
             deletions.push_back(this_line);
-        } else if (key == 'e' && edit_imp_data(f, header_pos) == 1) {
+        } else if (key == 'e') {
+            long resume = ftell(f);
+            if (edit_imp_data(f, header_pos) != 1) {
+                fseek(f, resume, SEEK_SET);
+                continue;
+            }
             fclose(f);
-            replace_with_work_file(name);
+            bool replaced = replace_with_work_file(name);
             f = dos_fopen(name, "rb+");
             if (!f) break;
             // Deletions inside the edited set referred to its old lines; the
             // set is read again and its remaining bad points asked anew.
-            std::erase_if(deletions, [&](int n) { return n >= header_line; });
+            if (replaced) std::erase_if(deletions, [&](int n) { return n >= header_line; });
             fseek(f, header_pos, SEEK_SET);
             line_no = header_line;
             after_data = true;
