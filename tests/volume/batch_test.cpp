@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "imputil/coeff.h"
+#include "imputil/predict.h"
+#include "imputil/volume.h"
+#include "platform/headless.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+std::string slurp(const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write(const char* name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
+
+// `imputil volume ...` in a fresh directory, with its standard output and
+// standard error.
+class Batch : public ::testing::Test {
+protected:
+    void SetUp() override { headless_reset(); }
+    int run(std::vector<std::string> args) {
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        int r = volume_batch(int(args.size()), argv.data());
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+        return r;
+    }
+    static size_t files() {
+        size_t n = 0;
+        for (auto& e : std::filesystem::directory_iterator(".")) n += e.is_regular_file();
+        return n;
+    }
+    // A sheet of subjects whose criteria come from the equations with the
+    // coefficients c; `which` selects the criteria written (bits 1 Vecf,
+    // 2 Vtbw, 4 FFM) and `genders` whether females are included.
+    static std::string reference_sheet(const COEFFS& c, int which, bool females) {
+        std::string text;
+        for (int i = 0; i < 12; i++) {
+            RECORD r;
+            r.gender = int16_t(females ? i % 2 : 0);
+            r.height = 150 + 3.5 * i;
+            r.weight = 50 + 2.75 * ((i * 7) % 12);
+            r.recf = 500 + 17.0 * ((i * 5) % 12);
+            r.ricf = 900 + 23.0 * ((i * 11) % 12);
+            r.vecf = V_ECF_Function(&r, c.male.pECF, c.female.pECF);
+            r.vtbw = V_TBW_Function2(&r, c.male.pECF, c.female.pECF, c.male.pICF, c.female.pICF);
+            r.ffm = LBM_Function2(&r, c.male.dECF, c.female.dECF, c.male.dICF, c.female.dICF);
+            char line[200];
+            snprintf(line, sizeof line, "S%d %d %.2f %.2f %.1f %.1f %.6f %.6f %.6f\n", i, r.gender,
+                     r.height, r.weight, r.recf, r.ricf, which & 1 ? r.vecf : 0.0,
+                     which & 2 ? r.vtbw : 0.0, which & 4 ? r.ffm : 0.0);
+            text += line;
+        }
+        return text;
+    }
+    TempDir dir;
+    std::string out, err;
+};
+
+const COEFFS kTrue = {{40.0, 100.0, 1.0, 1.5}, {35.0, 90.0, 1.2, 1.4}};
+const char kTrueFile[] = "40,35\n100,90\n1.0,1.2\n1.5,1.4\n";
+
+TEST_F(Batch, UsageErrorsWriteNothing) {
+    write("in.txt", "S1 0 170 70 600 1000\n");
+    std::vector<std::vector<std::string>> cases = {
+        {}, {"in.txt", "a.vol", "b.vol"}, {"--bogus", "in.txt"}, {"--regress"}};
+    for (auto& args : cases) {
+        EXPECT_EQ(run(args), 2);
+        EXPECT_NE(err.find("usage: imputil volume INPUT [OUTPUT] [--regress]"), std::string::npos);
+        EXPECT_EQ(files(), 1u);
+    }
+}
+
+TEST_F(Batch, UnreadableOrOversizedSheetFailsWithoutOutput) {
+    write("coeff.dat", kTrueFile);
+    EXPECT_EQ(run({"nosuch.txt"}), 1);
+    EXPECT_NE(err.find("Error 304: Can't Open File nosuch.txt"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists("nosuch.VOL"));
+
+    std::string big;
+    for (int i = 0; i <= MAX_SUBJECTS; i++) big += "S" + std::to_string(i) + " 0 170 70 600 1000\n";
+    write("big.txt", big);
+    EXPECT_EQ(run({"big.txt", "--regress"}), 1);
+    EXPECT_NE(err.find("Error 308: Number of subjects exceeds the limit of 256."), std::string::npos)
+        << err;
+    EXPECT_FALSE(std::filesystem::exists("big.VOL"));
+    EXPECT_FALSE(std::filesystem::exists("coeff.new"));
+}
+
+TEST_F(Batch, WritesTheDefaultOutputAndProgressLines) {
+    write("coeff.dat", kTrueFile);
+    write("sheet.txt", "S1 0 170 70 600 1000\nS2 1 160 60 650 1100\n");
+    ASSERT_EQ(run({"sheet.txt"}), 0) << err;
+    EXPECT_NE(out.find("2 Subjects found in the input file."), std::string::npos) << out;
+    EXPECT_NE(out.find("New Output Spreadsheet File is 'sheet.VOL'."), std::string::npos) << out;
+    EXPECT_EQ(err, "");
+    std::string vol = slurp("sheet.VOL");
+    EXPECT_NE(vol.find("   S1\t  0\t170.0\t 70.0\t 600.0\t 1000.0\t 0.00\t  0.00\t  0.0\t 6.28\t 10.76\t 13.0"),
+              std::string::npos)
+        << vol;
+    EXPECT_FALSE(std::filesystem::exists("coeff.new"));
+
+    ASSERT_EQ(run({"sheet.txt", "other.vol"}), 0);
+    EXPECT_TRUE(std::filesystem::exists("other.vol"));
+}
+
+TEST_F(Batch, MissingCoefficientsAreReportedAndNothingUndefinedIsWritten) {
+    write("sheet.txt", "S1 0 170 70 600 1000\n");
+    ASSERT_EQ(run({"sheet.txt"}), 0);
+    EXPECT_NE(err.find("Error 304: Can't Open File coeff.dat"), std::string::npos) << err;
+    std::string vol = slurp("sheet.VOL");
+    EXPECT_EQ(vol.find("nan"), std::string::npos) << vol;
+    EXPECT_EQ(vol.find("inf"), std::string::npos) << vol;
+}
+
+TEST_F(Batch, RegressionScalesMalePecfBackToTheReference) {
+    // Criteria made with male pECF 40; coeff.dat holds 44. Only males carry
+    // Vecf criteria, so both pECF are scaled by the same factor 40/44.
+    write("coeff.dat", "44,35\n100,90\n1.0,1.2\n1.5,1.4\n");
+    write("ref.txt", reference_sheet(kTrue, 1, false));
+    ASSERT_EQ(run({"ref.txt", "--regress"}), 0) << err;
+    std::string coeff_new = slurp("coeff.new");
+    EXPECT_EQ(coeff_new.substr(0, 30), " 40.00, 31.82\r\n100.00, 90.00\r\n") << coeff_new;
+    EXPECT_NE(out.find("New Pecf:  40.0,  31.8"), std::string::npos) << out;
+    // Vtbw and FFM had no criteria: no success is claimed.
+    EXPECT_EQ(out.find("Successfully"), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::exists("ref.VOL"));
+}
+
+TEST_F(Batch, RegressionOnExactCriteriaKeepsTheCoefficients) {
+    write("coeff.dat", kTrueFile);
+    write("ref.txt", reference_sheet(kTrue, 7, true));
+    ASSERT_EQ(run({"ref.txt", "--regress"}), 0) << err;
+    EXPECT_EQ(slurp("coeff.new"), " 40.00, 35.00\r\n100.00, 90.00\r\n  1.00,  1.20\r\n  1.50,  1.40\r\n");
+    EXPECT_NE(out.find("New Coefficients were Successfully Computed\nand Stored in file 'coeff.new'."),
+              std::string::npos)
+        << out;
+    EXPECT_NEAR(Stat_Result[0].pearson, 1.0, 1e-9);
+    EXPECT_NEAR(Stat_Result[2].offset, 0.0, 1e-6);
+}
+
+}  // namespace
