@@ -19,8 +19,12 @@ void display_title() {
 int model_main(int16_t mode, const char* name) {
     clear_screen();
     display_title();
-    strncpy(file_name, name, sizeof file_name - 1);
-    file_name[sizeof file_name - 1] = '\0';
+    // A name cut to fit would open some other file.
+    if (strlen(name) >= sizeof file_name) {
+        model_error("INVALID FILENAME", 10);
+        return 0;
+    }
+    strcpy(file_name, name);
     check_imp_data(file_name);
     // Binary mode: the modeller's reader handles the line ends itself.
     fptr = dos_fopen(file_name, "rb");

@@ -193,11 +193,38 @@ TEST_F(FittingRunTest, EscDuringTheFitRecordsAndSavesNothing) {
     EXPECT_FALSE(file_exists("RUN1.mod"));
 }
 
+TEST_F(FittingRunTest, ModelMainChecksIndexesAndListsTheFile) {
+    std::string content = cole_set("0001", freqs_log(25)) + cole_set("0002", {5, 10, 20, 200});
+    content.insert(content.find("9:05:04") + 9, "0  0.0  0.0  0.0  0.0\r\n");
+    write_file("RUN1.DAT", content);
+    on_key([] {
+        EXPECT_TRUE(row_has(11, "Bad data point in case 0001 at line 3"));
+        return 'd';
+    });
+    on_key([] {
+        EXPECT_EQ(screen_text(4, 1, 33), "Number of Data Sets in file :   2");
+        return 13;
+    });
+    on_key([] {
+        EXPECT_EQ(screen_text(5, 1, 54), "Frequency Range : File -    5 to 1000 KHz in 25 points");
+        return 27;
+    });
+    keys({27});
+    EXPECT_EQ(model_main(0, "RUN1.DAT"), 0);
+    EXPECT_EQ(fptr, nullptr);
+    EXPECT_EQ(read_file("RUN1.DAT").find("0  0.0"), std::string::npos);
+}
+
 TEST_F(FittingRunTest, ModelMainWithAMissingFile) {
     on_key([] {
         EXPECT_TRUE(row_has(11, "INVALID FILENAME"));
         return 13;
     });
+    on_key([] {
+        EXPECT_TRUE(row_has(11, "INVALID FILENAME"));
+        return 13;
+    });
+    EXPECT_EQ(model_main(0, std::string(100, 'A').c_str()), 0);
     EXPECT_EQ(model_main(0, "NOFILE.DAT"), 0);
     EXPECT_EQ(screen_text(0, 13, 53), "Impedance/Phase Spectrum Cole-Cole Modelling Software");
     EXPECT_EQ(screen_attr(0, 13), 14);
