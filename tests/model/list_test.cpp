@@ -204,6 +204,23 @@ TEST_F(ListTest, EnterWithTwoTagsFitsThemInAutomaticModeAndTheListComesBack) {
     EXPECT_NE(mod.find("\r\n0003\t"), std::string::npos);
 }
 
+TEST_F(ListTest, AnAbortedSequenceStopsWithoutFittingTheSelection) {
+    open_sets(3, {});
+    keys({' ', 208, ' '});
+    on_key([] {
+        headless_keys({27});  // waiting when the first fit looks for a key
+        return 13;
+    });
+    on_key([] {
+        EXPECT_EQ(headless_pending(), 0);
+        return 27;
+    });
+    EXPECT_EQ(fetch_file_entry(0), -1);
+    EXPECT_FALSE(file_exists("LIST.mod"));
+    EXPECT_EQ(file_header_data[0].recf, 0.0f);
+    EXPECT_EQ(file_header_data[1].recf, 0.0f);
+}
+
 TEST_F(ListTest, AFitsEveryFittableSetWithoutWaiting) {
     open_sets(5, {1});
     keys({208, 208, 'a'});
