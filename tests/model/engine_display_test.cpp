@@ -1,0 +1,76 @@
+// The engine's progress on the fitting screen (headless): the active range,
+// what is being fitted, the fit lines, and a rejected test line taken away.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine_spectrum.h"
+#include "platform/headless.h"
+
+namespace {
+
+class EngineDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless_reset();
+        model_display = 1;
+    }
+    std::string fit_line(const char* label) const {
+        char line[160];
+        snprintf(line, sizeof line, "%s   %6.4f  %6.1f\352 %7.1f\352 %6.2fnF  %5.1fns  %6.4f %6.1fKHz  %4.1f\370",
+                 label, fit_r, Re, Ri, Cm * 1e9, Td * 1000, alpha[0], Fc, DA);
+        return line;
+    }
+};
+
+TEST_F(EngineDisplay, ShowsRangeStateAndFitLine) {
+    Tissue t;
+    load_tissue(t, spectrum25());
+    ASSERT_EQ(model_data(), 0);
+    EXPECT_EQ(screen_text(7, 17, 38), "Active -    5 to 1000 KHz in 25 points");
+    EXPECT_EQ(screen_text(8, 15, 12), "Fit Status :");
+    EXPECT_EQ(screen_attr(8, 15), 7);
+    EXPECT_EQ(screen_text(8, 28, 31), "Fitting with all Frequencies   ");
+    EXPECT_EQ(screen_attr(8, 28), 0x8A);
+    EXPECT_EQ(screen_attr(8, 58), 0x8A);
+    std::string line = fit_line(" none  ");
+    EXPECT_EQ(screen_text(10, 1, int(line.size())), line);
+    EXPECT_EQ(screen_text(10, 1, 16), " none     1.0000");
+    EXPECT_EQ(screen_char(10, 25), 0xEA);  // ohm sign after Recf
+    EXPECT_EQ(screen_text(11, 0, 80), std::string(80, ' '));
+}
+
+TEST_F(EngineDisplay, EachStageOnItsOwnRowLabelledWithTheRemovedFrequency) {
+    Tissue t;
+    load_tissue(t, spectrum50(), {{24, 0, 6}});  // 82 kHz
+    ASSERT_EQ(model_data(), 0);
+    ASSERT_EQ(deleted, 1);
+    EXPECT_EQ(screen_text(10, 1, 7), " none  ");
+    EXPECT_EQ(screen_text(11, 1, int(fit_line("  82KHz").size())), fit_line("  82KHz"));
+    EXPECT_EQ(screen_text(8, 28, 31), "Fitting with Frequency removed ");
+    EXPECT_EQ(screen_text(7, 17, 38), "Active -    5 to 1000 KHz in 49 points");
+}
+
+TEST_F(EngineDisplay, ARejectedTestLineIsCleared) {
+    Tissue t;
+    const std::vector<double> f = {5, 12, 15, 19, 23, 29, 36, 45, 57, 71, 88, 110, 137, 171, 214, 266, 332, 412, 1000};
+    load_tissue(t, f, {{0, 5, 8}});
+    ASSERT_EQ(model_data(), 0);
+    ASSERT_EQ(line_number, 11 + deleted);
+    EXPECT_EQ(screen_text(line_number, 0, 80), std::string(80, ' '));
+    char label[16];
+    snprintf(label, sizeof label, "%4.0fKHz", freq[last_deleted]);
+    EXPECT_EQ(screen_text(line_number - 1, 1, 7), label);
+}
+
+TEST_F(EngineDisplay, SilentWithoutTheScreen) {
+    model_display = 0;
+    Tissue t;
+    load_tissue(t, spectrum25(), {{10, 40, 0}});
+    ASSERT_EQ(model_data(), 0);
+    model_display = 1;
+    for (int row = 0; row < 25; row++) EXPECT_EQ(screen_row(row), std::string(80, ' ')) << row;
+}
+
+}  // namespace

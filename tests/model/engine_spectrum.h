@@ -1,0 +1,84 @@
+// Synthetic spectra for the fitting engine's tests: a Cole-Cole tissue with
+// a time delay, measured at chosen frequencies, loaded into the engine as the
+// fitting run loads a data set.
+#pragma once
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+#include "imputil/fstpow.h"
+#include "imputil/model2.h"
+
+struct Tissue {
+    double Rinf = 333.3, Rp = 166.7;  // Recf 500, Ricf 1000
+    double alpha = 0.70;
+    double tor = 0.02;  // 1/kHz
+    double Td = 0.005;  // microseconds (5 ns)
+
+    double Re() const { return Rinf + Rp; }
+    double Ri() const { return Rinf * Re() / Rp; }
+    double Fc() const {
+        double C = std::cos(alpha * 1.570796327);
+        double w = std::sqrt(1 + C * C) - C;
+        return std::pow(w, -alpha) / tor;
+    }
+    // Magnitude (ohm) and measured phase (degrees, positive, with the delay).
+    void measure(double f, double& Z, double& ph) const {
+        std::complex<double> jwt = std::pow(std::complex<double>(0, f * tor), alpha);
+        std::complex<double> z = Rinf + Rp / (1.0 + jwt);
+        Z = std::abs(z);
+        ph = -std::arg(z) * 57.29577951 + 0.36 * f * Td;
+    }
+};
+
+// The log spectra of the data-collection menu, 5 kHz to 1 MHz.
+inline std::vector<double> spectrum25() {
+    return {5, 6, 8, 10, 12, 15, 19, 23, 29, 36, 45, 57, 71, 88, 110, 137, 171, 214, 266, 332, 412, 516, 644, 808, 1000};
+}
+inline std::vector<double> spectrum50() {
+    return {5,   6,   7,   9,   10,  12,  14,  15,  17,  18,  20,  22,  25,  27,  30,  33,  37,
+            41,  45,  50,  55,  61,  67,  74,  82,  91,  100, 111, 123, 135, 150, 165, 183, 202,
+            224, 248, 274, 302, 334, 368, 408, 448, 496, 548, 608, 672, 740, 820, 904, 1000};
+}
+
+// Loads the points and prepares the engine exactly as a fitting run does.
+inline void load_points(const std::vector<double>& f, const std::vector<double>& Z,
+                        const std::vector<double>& ph) {
+    for (int i = 0; i < MAX_POINTS; i++) in_use[i] = 0;
+    number_in_set = int16_t(f.size());
+    for (size_t i = 0; i < f.size(); i++) {
+        freq[i] = float(f[i]);
+        impedance[i] = float(Z[i]);
+        phase[i] = float(ph[i]);
+        in_use[i] = 1;
+    }
+    testing_flag = 0;
+    deleted = 0;
+    number_being_fitted = number_in_set;
+    line_number = 10;
+    _initpow();
+}
+
+// A corruption of one point: added ohm and degrees.
+struct Fault {
+    int index;
+    double dZ, dphase;
+};
+
+inline void load_tissue(const Tissue& t, const std::vector<double>& f,
+                        const std::vector<Fault>& faults = {}) {
+    std::vector<double> Z(f.size()), ph(f.size());
+    for (size_t i = 0; i < f.size(); i++) t.measure(f[i], Z[i], ph[i]);
+    for (const Fault& x : faults) {
+        Z[x.index] += x.dZ;
+        ph[x.index] += x.dphase;
+    }
+    load_points(f, Z, ph);
+}
+
+inline bool engine_results_finite() {
+    for (float v : {Re, Ri, Cm, Td, Fc, DA, fit_r, fit_error, Rinf[0], Rp[0], alpha[0], tor[0]})
+        if (!std::isfinite(v)) return false;
+    return true;
+}
