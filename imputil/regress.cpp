@@ -10,6 +10,7 @@
 #include "console/dos_bios.h"
 #include "imputil/coeff.h"
 #include "platform/teletype.h"
+#include "platform/video.h"
 
 const char ProgMess[] = "Stop, no new %s coefficients produced.";
 
@@ -24,6 +25,21 @@ const double BALANCE_LO = 0.99999999995;
 const double BALANCE_HI = 1.00000000005;
 const double DICF_MIN = 1.0;
 const double DICF_MAX = 2.0;
+
+// The console output as the DOS text-mode standard output: each line feed
+// goes out as carriage return and line feed, a TAB moves to the next
+// multiple of eight columns.
+void tty_text(const char* text) {
+    for (; *text; ++text) {
+        if (*text == '\t') {
+            do tty_putc(' ');
+            while (video().cursor_col % 8 != 0);
+            continue;
+        }
+        if (*text == '\n') tty_putc('\r');
+        tty_putc(*text);
+    }
+}
 
 // A title in attribute 7; in batch mode a line on standard output.
 void show_title(int row, int col, const char* text) {
@@ -50,7 +66,7 @@ void show_at(int row, int col, const char* fmt, ...) {
         return;
     }
     locate(row, col);
-    tty_write(text);
+    tty_text(text);
 }
 
 void show_stop(int row, const char* what) { show_at(row, 21, ProgMess, what); }
@@ -241,14 +257,16 @@ void progress_line(bool& first, const char* heading, const char* values) {
     if (first) {
         Vertical_Scroll(0, 10, 0, 14, 79, 0, ATTR_NORMAL);
         locate(15, 0);
-        tty_write(heading);
+        tty_text(heading);
         first = false;
     }
     locate(16, 0);
-    tty_write(values);
+    tty_text(values);
 }
 
-bool first_pecf = true, first_picf = true, first_lbm = true;
+// First-call marks, one pair per output: batch lines do not use up the
+// screen's headings.
+bool first_pecf[2] = {true, true}, first_picf[2] = {true, true}, first_lbm[2] = {true, true};
 
 }  // namespace
 
@@ -534,12 +552,13 @@ bool Decf_Dicf_Regression() {
     Stat_Result[2].pearson = Pearson_Function(FFM_values);
     Stat_Result[2].see = Steyx_Function(FFM_values);
     Stat_Result[2].offset = offset_of(FFM_values);
+    char stats[160];
+    std::snprintf(stats, sizeof stats, "\tPearson = %f, SEE = %f, OFFSET = %f",
+                  Stat_Result[2].pearson, Stat_Result[2].see, Stat_Result[2].offset);
     if (vol_batch)
-        std::printf("\tPearson = %f, SEE = %f, OFFSET = %f\n", Stat_Result[2].pearson,
-                    Stat_Result[2].see, Stat_Result[2].offset);
+        std::printf("%s\n", stats);
     else
-        tty_printf("\tPearson = %f, SEE = %f, OFFSET = %f", Stat_Result[2].pearson,
-                   Stat_Result[2].see, Stat_Result[2].offset);
+        tty_text(stats);
     return result;
 }
 
@@ -594,9 +613,9 @@ void Warning_Handler(double value, int16_t code, const char* name) {
     Vertical_Scroll(5, 19, 0, 5, 79, 0, ATTR_NORMAL);
     locate(19, 0);
     tty_printf("WARNING %d: ", code);
-    tty_write(text);
+    tty_text(text);
     if (code != 406) {
-        tty_write("Press any key ...");
+        tty_text("Press any key ...");
         readkey();
     }
 }
@@ -604,13 +623,13 @@ void Warning_Handler(double value, int16_t code, const char* name) {
 void Display_Pecf_Parameters(double m, double f, double r, double offset) {
     char values[160];
     std::snprintf(values, sizeof values, "%f     %f     %f     %f    ", m, f, r, offset);
-    progress_line(first_pecf, "Pecf-male     Pecf-female     Pearson        OFFSET", values);
+    progress_line(first_pecf[vol_batch], "Pecf-male     Pecf-female     Pearson        OFFSET", values);
 }
 
 void Display_Picf_Parameters(double m, double f, double r, double offset) {
     char values[160];
     std::snprintf(values, sizeof values, "%f     %f     %f     %f    ", m, f, r, offset);
-    progress_line(first_picf, "Picf-male     Picf-female     Pearson       OFFSET", values);
+    progress_line(first_picf[vol_batch], "Picf-male     Picf-female     Pearson       OFFSET", values);
 }
 
 void Display_Decf_Dicf_Parameters(double dECF_m, double dECF_f, double dICF_m, double dICF_f,
@@ -618,5 +637,5 @@ void Display_Decf_Dicf_Parameters(double dECF_m, double dECF_f, double dICF_m, d
     char values[160];
     std::snprintf(values, sizeof values, "%5.3f   %5.3f   %5.3f   %5.3f   %f  %f  ", dECF_m,
                   dECF_f, dICF_m, dICF_f, r, offset);
-    progress_line(first_lbm, "Decf_m  Decf_f  Dicf_m  Dicf_f  Pearson      OFFSET", values);
+    progress_line(first_lbm[vol_batch], "Decf_m  Decf_f  Dicf_m  Dicf_f  Pearson      OFFSET", values);
 }
