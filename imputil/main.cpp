@@ -1,6 +1,8 @@
 // imputil: the operator's program. Without arguments it runs the menus in
 // this terminal; the batch commands run the computations without a screen.
+#include "imputil/model.h"
 #include "imputil/program.h"
+#include "imputil/volume.h"
 #include "platform/headless.h"
 #include "platform/screen.h"
 
@@ -21,10 +23,6 @@ void usage(FILE* out) {
 }
 
 }  // namespace
-
-// The batch commands, provided by the modelling and volume modules.
-int model_batch(int argc, char** argv);
-int volume_batch(int argc, char** argv);
 
 int main(int argc, char** argv) {
     if (argc > 1) {

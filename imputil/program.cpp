@@ -7,6 +7,7 @@
 #include "imputil/model.h"
 #include "imputil/store.h"
 #include "imputil/util.h"
+#include "imputil/volume.h"
 #include "platform/dosfs.h"
 
 #include <cstdio>
@@ -86,6 +87,15 @@ int Main_Menu(int item) {
         measure_mode = 0;
         not_available();
         break;
+    case 3: {
+        save_scrn(0, 0, 24, 79);
+        char saved_path[sizeof PathStr];
+        memcpy(saved_path, PathStr, sizeof PathStr);
+        volume_main(0, nullptr, nullptr, 0);
+        memcpy(PathStr, saved_path, sizeof PathStr);
+        rest_scrn();
+        break;
+    }
     default:
         not_available();
         break;
