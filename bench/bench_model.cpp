@@ -1,0 +1,100 @@
+// Speed of the fitting engine: fits per second on fixed synthetic spectra of
+// 25 and 50 frequencies, clean and with a few bad frequencies that the stages
+// remove, and the time the batch command takes to model a file of 256 sets.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "imputil/model.h"
+#include "imputil/model2.h"
+#include "platform/headless.h"
+#include "tests/model/engine_spectrum.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+const std::vector<Fault> bad_points = {{3, 40, 0}, {12, 0, 6}, {20, -30, 0}};
+
+void fit_spectrum(benchmark::State& state, bool fifty, bool faulty) {
+    headless_reset();
+    model_display = 0;
+    Tissue t;
+    std::vector<double> f = fifty ? spectrum50() : spectrum25();
+    std::vector<Fault> faults = faulty ? bad_points : std::vector<Fault>{};
+    for (auto _ : state) {
+        load_tissue(t, f, faults);  // includes building the power table, as each fit does
+        benchmark::DoNotOptimize(model_data());
+    }
+    state.counters["fits/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["removed"] = deleted;
+    state.counters["status"] = fit_status;
+}
+
+void BM_Fit25Clean(benchmark::State& s) { fit_spectrum(s, false, false); }
+void BM_Fit25BadPoints(benchmark::State& s) { fit_spectrum(s, false, true); }
+void BM_Fit50Clean(benchmark::State& s) { fit_spectrum(s, true, false); }
+void BM_Fit50BadPoints(benchmark::State& s) { fit_spectrum(s, true, true); }
+BENCHMARK(BM_Fit25Clean)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fit25BadPoints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fit50Clean)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fit50BadPoints)->Unit(benchmark::kMillisecond);
+
+// A measurement file as data collection writes it: 256 cases of a 25-point
+// sweep, each a little different, every eighth with one bad frequency.
+void write_measurement_file(const char* name) {
+    FILE* f = fopen(name, "wb");
+    const std::vector<double> freqs = spectrum25();
+    for (int n = 0; n < 256; n++) {
+        Tissue t;
+        t.Rinf = 300 + n % 17 * 5;
+        t.Rp = 150 + n % 13 * 8;
+        t.alpha = 0.62 + n % 7 * 0.03;
+        t.tor = 0.012 + n % 5 * 0.004;
+        fprintf(f, "Subject %03d\r\n%2d-%02d-%d\r\n%2d:%02d:%02d\r\n", n, 1, 15, 2026, 9, n / 60, n % 60);
+        for (size_t i = 0; i < freqs.size(); i++) {
+            double Z, ph;
+            t.measure(freqs[i], Z, ph);
+            if (n % 8 == 0 && i == 9) Z += 35;
+            double r = Z * std::cos(ph / 57.29577951), x = -Z * std::sin(ph / 57.29577951);
+            fprintf(f, "%d  %5.1f  %5.1f  %5.1f  %5.1f\r\n", int(freqs[i]), r, x, Z, ph);
+        }
+    }
+    fclose(f);
+}
+
+void BM_BatchFile256Sets(benchmark::State& state) {
+    TempDir dir;
+    write_measurement_file("BENCH.DAT");
+    char arg[] = "BENCH.DAT";
+    char* argv[] = {arg, nullptr};
+    int status = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove("BENCH.mod");
+        std::filesystem::remove("BENCH.mdl");
+        fflush(stdout);
+        int saved = dup(1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);  // the summary lines the command prints
+        close(null);
+        state.ResumeTiming();
+
+        status = model_batch(1, argv);
+
+        state.PauseTiming();
+        fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+        state.ResumeTiming();
+    }
+    state.counters["exit"] = status;
+    state.counters["sets/s"] = benchmark::Counter(256.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BatchFile256Sets)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+}  // namespace
