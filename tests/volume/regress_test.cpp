@@ -226,6 +226,15 @@ TEST_F(Regression, PlausibilityWarnings) {
         EXPECT_EQ(same, c.restored) << w[slot] << " " << w[4 + slot];
         if (c.restored) {
             EXPECT_NE(out.find("Stop, no new "), std::string::npos) << out;
+            // The closing line shows the original values.
+            char line[64];
+            if (c.step == 0)
+                std::snprintf(line, sizeof line, "New Pecf: %5.1f, %5.1f  -", o[0], o[4]);
+            else if (c.step == 1)
+                std::snprintf(line, sizeof line, "New Picf: %5.1f, %5.1f  -", o[1], o[5]);
+            else
+                std::snprintf(line, sizeof line, "New Decf, Dicf:  (%4.2f, %4.2f)", o[2], o[6]);
+            EXPECT_NE(out.find(line), std::string::npos) << out;
         }
     }
 }
