@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "console/dos_bios.h"
+#include "imputil/coeff.h"
+#include "imputil/predict.h"
+#include "imputil/volume.h"
+#include "platform/headless.h"
+#include "platform/keyboard.h"
+#include "tests/support/tempdir.h"
+#include "tests/volume/keyscript.h"
+
+namespace {
+
+std::string trimmed(int row, int col, int n) {
+    std::string s = screen_text(row, col, n);
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+std::string slurp(const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+constexpr int ENTER = KEY_CODE_ENTER, ESC = KEY_CODE_ESC;
+
+// The volume menu in a fresh directory with the reference coefficients.
+class VolumeMenu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless_reset();
+        std::ofstream("coeff.dat") << "40,35\n100,90\n1.0,1.2\n1.5,1.4\n";
+    }
+    void TearDown() override { headless_on_idle(nullptr); }
+    void run() {
+        script.install();
+        EXPECT_EQ(volume_main(0, nullptr, nullptr, 0), 1);
+        EXPECT_TRUE(script.done());
+    }
+    TempDir dir;
+    KeyScript script;
+};
+
+TEST_F(VolumeMenu, ShowsTitleAndItems) {
+    script.check([] {
+        EXPECT_EQ(trimmed(0, 8, 72), "Fluid Volume & Lean Body Mass Calculation Utility, ver 1.00d");
+        EXPECT_EQ(screen_attr(0, 8), ATTR_YELLOW);
+        EXPECT_EQ(screen_attr(1, 8), ATTR_WHITE);
+        // Five items of at most 32 characters: frame from row 7, column 22.
+        EXPECT_EQ(screen_text(7, 30, 19), " Volume Estimation ");
+        EXPECT_EQ(trimmed(9, 23, 33), " Single Case");
+        EXPECT_EQ(screen_attr(9, 23), 0x70);
+        EXPECT_EQ(trimmed(11, 23, 33), " Multiple Case (with regression)");
+        EXPECT_EQ(screen_attr(11, 33), ATTR_LCYAN);  // its hot C
+        EXPECT_EQ(trimmed(13, 23, 33), " Quit (to Main Menu)");
+    });
+    script.key('q');
+    run();
+}
+
+TEST_F(VolumeMenu, InputFileDialog) {
+    script.key('m');
+    script.check([] {
+        EXPECT_EQ(screen_text(12, 2, 13), " Input File: ");
+        EXPECT_EQ(screen_text(13, 2, 13), "Output File: ");
+        EXPECT_EQ(screen_attr(12, 3), 0x70);
+        EXPECT_EQ(screen_attr(13, 2), 0x70);
+        EXPECT_EQ(screen_text(12, 74, 5), "Alt-F");
+        EXPECT_EQ(screen_char(11, 1), 0xC9);
+    });
+    script.key(KEY_CODE_ALT_F);
+    script.check([] { EXPECT_NE(screen_row_utf8(11).find("File manager is not yet available."), std::string::npos); });
+    script.key(' ');
+    script.key(ENTER);  // not ready yet: ignored
+    script.key('i').type("nosuch.txt").key(ENTER);
+    script.check([] { EXPECT_EQ(trimmed(13, 15, 40), "nosuch.VOL"); });
+    script.key(ENTER);
+    script.check([] { EXPECT_EQ(trimmed(15, 3, 76).find("--< Press return to begin FFM estimation >--"), 14u); });
+    script.key(ENTER);
+    script.check([] {
+        EXPECT_NE(screen_row_utf8(11).find("Input file 'nosuch.txt' doesn't exist"), std::string::npos);
+    });
+    script.key(' ');
+    script.key(ESC);  // the input prompt opened again
+    script.key(ESC);  // leaves the dialog
+    script.check([] { EXPECT_EQ(trimmed(12, 2, 13), ""); });
+    script.key('q');
+    run();
+}
+
+TEST_F(VolumeMenu, MultipleCaseFromTheMenu) {
+    std::ofstream("sheet.txt") << "S1 0 170 70 600 1000\nS2 1 160 60 650 1100\n";
+    script.key('m').key('i').type("sheet.txt").key(ENTER).key(ENTER).key(ENTER);
+    script.check([] {
+        EXPECT_EQ(trimmed(6, 0, 60), "2 Subjects found in the input file.");
+        EXPECT_EQ(trimmed(14, 0, 60), "New Output Spreadsheet File is 'sheet.VOL'.");
+        EXPECT_EQ(screen_text(20, 2, 28), "Press any key to continue...");
+        EXPECT_EQ(screen_attr(20, 2), 0x8F);
+    });
+    script.key(' ');
+    script.check([] { EXPECT_EQ(trimmed(9, 23, 33), " Single Case"); });
+    script.key('q');
+    run();
+    EXPECT_NE(slurp("sheet.VOL").find("   S2\t  1\t160.0"), std::string::npos);
+    // The first subject's results are handed on.
+    EXPECT_DOUBLE_EQ(inpsheet.recf, 600);
+    EXPECT_NEAR(inpsheet.vecf, 6.2770, 5e-5);
+}
+
+TEST(VolumeMain, CompleteComputationAppendsOneRow) {
+    TempDir dir;
+    headless_reset();
+    std::ofstream("coeff.dat") << "40,35\n100,90\n1.0,1.2\n1.5,1.4\n";
+    std::ofstream("7300.TMP") << "\"case 1\"\t0\t170.00\t70.00\t600.00\t1000.00\t0.00\t0.00\t0.00\n";
+    EXPECT_EQ(volume_main(2, "7300.TMP", "7300.OUT", 0), 1);
+    EXPECT_EQ(volume_main(2, "7300.TMP", "7300.OUT", 0), 1);
+    std::string row = "\"case 1\"\t  0\t170.0\t 70.0\t 600.0\t 1000.0\t 0.00\t  0.00\t  0.0\t 6.28\t 10.76\t 13.0\t 57.0\t 81.4\r\n";
+    EXPECT_EQ(slurp("7300.OUT"), row + row);
+    EXPECT_NEAR(inpsheet.vtbw, 10.7640, 5e-5);
+    EXPECT_NEAR(inpsheet.ffm, 13.0075, 5e-5);
+}
+
+}  // namespace
