@@ -75,6 +75,7 @@ static void record_test(int slot) {
 
 int model_data() {
     fit_limited = 1;
+    Td = 0;  // a data set whose phases cannot be read must not show the delay of the one before
     for (;;) {
         reset_deltas(fit_limited);
         if (obtain_fit()) return 1;

@@ -145,18 +145,24 @@ TEST_F(EngineFit, DataThatCannotBeGradedGetsStatusFourAndNoNaN) {
     struct Bad {
         const char* name;
         std::vector<double> f, Z, ph;
+        bool delay_unknown;
     } bad[] = {
-        {"no readings", f25, std::vector<double>(25, 0.0), std::vector<double>(25, 0.0)},
-        {"unreadable phases", f25, std::vector<double>(25, 400.0), std::vector<double>(25, nan)},
-        {"unreadable impedances", f25, std::vector<double>(25, nan), std::vector<double>(25, 5.0)},
-        {"infinite readings", f25, std::vector<double>(25, INFINITY), std::vector<double>(25, -INFINITY)},
+        {"no readings", f25, std::vector<double>(25, 0.0), std::vector<double>(25, 0.0), false},
+        {"unreadable phases", f25, std::vector<double>(25, 400.0), std::vector<double>(25, nan), true},
+        {"unreadable impedances", f25, std::vector<double>(25, nan), std::vector<double>(25, 5.0), false},
+        {"infinite readings", f25, std::vector<double>(25, INFINITY), std::vector<double>(25, -INFINITY), false},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.name);
+        load_tissue(Tissue(), f25);  // a good set first: nothing of it may show in the next
+        ASSERT_EQ(model_data(), 0);
         load_points(b.f, b.Z, b.ph);
         ASSERT_EQ(model_data(), 0);
         EXPECT_TRUE(engine_results_finite());
         EXPECT_EQ(fit_status, 4);
+        if (b.delay_unknown) {
+            EXPECT_EQ(Td, 0.0f);
+        }
         for (int i = 0; i < number_in_set; i++) {
             EXPECT_TRUE(std::isfinite(calc_impedance(i)));
             EXPECT_TRUE(std::isfinite(calc_phase(i)));
