@@ -39,6 +39,9 @@ double tbw(const RECORD* rec, double Ve, double pEm, double pEf, double pIm, dou
     double pE = by_gender(rec->gender, pEm, pEf);
     double pI = by_gender(rec->gender, pIm, pIf);
     double Re = rec->recf, Ri = rec->ricf, S = Re + Ri;
+    // Vtbw is proportional to Vecf: a subject without one (reported there,
+    // or predicted with zero coefficients) has no Vtbw either.
+    if (Ve == 0.0) return 0.0;
     if (S == 0.0 || Ri * pE == 0.0) {
         Error_Handler(VOL_ERR_DIV_ZERO);
         return 0.0;

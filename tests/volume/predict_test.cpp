@@ -115,8 +115,7 @@ TEST_F(Equations, UndefinedArithmeticGivesZeroAndAnError) {
         const char* error;
     } cases[] = {
         {"Ricf 0", subject(0, 170, 70, 600, 0), input_coeff, "Error 307: Divide by zero\n"},
-        {"zero coefficients", subject(0, 170, 70, 600, 1000), COEFFS{},
-         "Error 307: Divide by zero\n"},
+        {"zero coefficients", subject(0, 170, 70, 600, 1000), COEFFS{}, ""},
         {"negative weight", subject(0, 170, -70, 600, 1000), input_coeff,
          "Error 309: Invalid domain in V_ECF_Function\n"},
         {"Recf + Ricf 0", subject(1, 170, 70, 0, 0), input_coeff, "Error 307: Divide by zero\n"},
@@ -133,8 +132,16 @@ TEST_F(Equations, UndefinedArithmeticGivesZeroAndAnError) {
         EXPECT_TRUE(std::isfinite(predict[0].vecf)) << c.what;
         EXPECT_EQ(predict[0].vtbw, 0.0) << c.what;
         EXPECT_TRUE(std::isfinite(SumPredict) && std::isfinite(SumPredict2)) << c.what;
-        EXPECT_NE(err.find(c.error), std::string::npos) << c.what << ": " << err;
+        // One report per subject, none for what is simply zero.
+        EXPECT_EQ(err, c.error) << c.what;
     }
+    // A record that brings its own Vecf: Recf + Ricf of 0 is caught by the
+    // Vtbw equation itself.
+    RECORD rec = subject(1, 170, 70, -500, 500);
+    rec.vecf = 6.0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(V_TBW_Function2(&rec, 40, 35, 100, 90), 0.0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error 307: Divide by zero\n");
 }
 
 TEST_F(Equations, PercentFatOfZeroWeight) {
