@@ -143,11 +143,17 @@ int16_t Load_Input_Memory() {
     Type_Vecf = 0;
     Type_Vtbw = 0;
 
-    // Lines longer than 255 characters are read in pieces, each a line.
+    // A line is read up to 255 characters; the rest of a longer line is
+    // skipped, so that a piece from the middle of a line never passes for
+    // a subject.
     char line[256];
     RECORD extra;  // a record beyond the limit is read here, never stored
     int16_t result = 1;
+    bool continued = false;
     while (fgets(line, sizeof line, f)) {
+        bool rest = continued;
+        continued = !strchr(line, '\n') && !feof(f);
+        if (rest) continue;
         RECORD* rec = subject_count < MAX_SUBJECTS ? &input_sheet[subject_count] : &extra;
         if (!Convert_Data_String(line, rec)) continue;
         if (rec == &extra) {

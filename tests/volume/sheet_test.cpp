@@ -161,4 +161,17 @@ TEST_F(Sheet, OverlongAndBrokenLinesAreSkipped) {
     EXPECT_DOUBLE_EQ(input_sheet[1].ricf, 950);
 }
 
+TEST_F(Sheet, TheRestOfAnOverlongLineIsNoSubject) {
+    // A quoted identifier that runs past 255 characters: its tail would
+    // read as a record of its own.
+    std::string tail = "\" 0 170 70 600 1000\n";
+    write("long.txt", "\"" + std::string(300, 'x') + tail + "S1 0 170 70 600 1000" +
+                          std::string(300, ' ') + "\nS2 1 160 60 650 1100\n");
+    use_input("long.txt");
+    EXPECT_EQ(Load_Input_Memory(), 1);
+    ASSERT_EQ(subject_count, 2);
+    EXPECT_STREQ(input_sheet[0].id, "S1");
+    EXPECT_STREQ(input_sheet[1].id, "S2");
+}
+
 }  // namespace
