@@ -35,6 +35,8 @@ int16_t GetInputFile();
 // whole input without one, followed by ".VOL". out holds at least 80 bytes
 // (a longer result is cut to fit).
 void make_outpfile(const char* input, char* output);
+// The same name without a length limit.
+std::string outpfile_name(const char* input);
 
 // Reads Inp_File into the input sheet (after loading "coeff.dat"). 1 loaded,
 // -1 when the sheet cannot be opened (304) or holds more than MAX_SUBJECTS

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -51,12 +52,7 @@ int volume_batch(int argc, char** argv) {
         usage();
         return 2;
     }
-    char output[80];
-    if (n_names == 2) {
-        snprintf(output, sizeof output, "%s", names[1]);
-    } else {
-        make_outpfile(names[0], output);
-    }
+    std::string output = n_names == 2 ? std::string(names[1]) : outpfile_name(names[0]);
 
     // Nothing here may wait for the operator.
     headless_on_idle([] { return 27; });
@@ -70,7 +66,7 @@ int volume_batch(int argc, char** argv) {
     delete[] Inp_File;
     delete[] Outp_File;
     Inp_File = copy_of(names[0]);
-    Outp_File = copy_of(output);
+    Outp_File = copy_of(output.c_str());
     Produce_New_Coeff = regress ? 1 : 0;
 
     int16_t result = MultipleCase(1);

@@ -168,11 +168,15 @@ int16_t Load_Input_Memory() {
     return result;
 }
 
-void make_outpfile(const char* input, char* output) {
+std::string outpfile_name(const char* input) {
     std::string out(input ? input : "");
     size_t dot = out.rfind('.');
     if (dot != std::string::npos) out.erase(dot);
-    out += ".VOL";
+    return out + ".VOL";
+}
+
+void make_outpfile(const char* input, char* output) {
+    std::string out = outpfile_name(input);
     if (out.size() > 79) out = out.substr(0, 75) + ".VOL";
     memcpy(output, out.c_str(), out.size() + 1);
 }

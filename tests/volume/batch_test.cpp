@@ -116,6 +116,13 @@ TEST_F(Batch, WritesTheDefaultOutputAndProgressLines) {
 
     ASSERT_EQ(run({"sheet.txt", "other.vol"}), 0);
     EXPECT_TRUE(std::filesystem::exists("other.vol"));
+
+    // Host paths of any length, as a shell gives them.
+    std::string deep = dir.path() + "/" + std::string(90, 'd');
+    std::filesystem::create_directory(deep);
+    std::filesystem::copy_file("sheet.txt", deep + "/in.txt");
+    ASSERT_EQ(run({deep + "/in.txt"}), 0) << err;
+    EXPECT_TRUE(std::filesystem::exists(deep + "/in.VOL"));
 }
 
 TEST_F(Batch, MissingCoefficientsAreReportedAndNothingUndefinedIsWritten) {

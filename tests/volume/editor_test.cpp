@@ -130,6 +130,20 @@ TEST_F(Editor, BackupsRunFromBk0ToBk9AndStartOver) {
     EXPECT_EQ(slurp("coeff.dat").substr(0, 7), " 51.00,");
 }
 
+TEST_F(Editor, AFailedBackupIsReportedAndKeepsTheOldFile) {
+    ReadCoeffFile();
+    coeff_edit[0] = 99;
+    // A directory where the backup would go: the copy cannot be made.
+    std::filesystem::create_directories("coeff.bk0/x");
+    vol_batch = true;
+    testing::internal::CaptureStderr();
+    SavingCoeffData(coeff_file);
+    std::string err = testing::internal::GetCapturedStderr();
+    vol_batch = false;
+    EXPECT_NE(err.find("Error 306: Can't Write File coeff.bk0"), std::string::npos) << err;
+    EXPECT_EQ(slurp("coeff.dat"), kCoeff);
+}
+
 TEST_F(Editor, BackupsOfAnotherWorkingDirectoryStartAtBk0) {
     std::filesystem::create_directory("other");
     strcpy(PathStr, "other\\");
