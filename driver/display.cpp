@@ -14,10 +14,18 @@ constexpr int DEGREE = 248;
 constexpr int PAGE_TOP = 13;
 constexpr int PAGE_SIZE = 9;
 
-void put_value(int row, int col, float v, int unit) {
+// Continuous runs redraw their readings in place: each field is blanked to
+// its full width so that a shorter value leaves nothing of a longer one.
+void put_field(int row, int col, const char* text, int width) {
+    char buf[80];
+    snprintf(buf, sizeof buf, "%-*s", width, text);
+    putstr(row, col, buf, ATTR_WHITE);
+}
+
+void put_value(int row, int col, float v, int unit, int width) {
     char buf[64];
     snprintf(buf, sizeof buf, "%5.1f%c", v, unit);
-    putstr(row, col, buf, ATTR_WHITE);
+    put_field(row, col, buf, width);
 }
 
 void put_count(int row, int number) {
@@ -43,7 +51,7 @@ void put_ratio(int col, float first, float second) {
         snprintf(buf, sizeof buf, "X.XXXXXXX");
     else
         snprintf(buf, sizeof buf, "%8.6f", first / second);
-    putstr(22, col, buf, ATTR_WHITE);
+    put_field(22, col, buf, 12);
 }
 
 }  // namespace
@@ -59,10 +67,10 @@ void DisplayRecord1(const RECORD1& rec, int row, int show_date, int list_layout)
     }
     snprintf(buf, sizeof buf, "%dKHz", rec.frequency);
     putstr(row, 13, buf, ATTR_WHITE);
-    put_value(row, 25, rec.resistance, OHM);
-    put_value(row, 37, rec.reactance, OHM);
-    put_value(row, 49, rec.impedance, OHM);
-    put_value(row, 61, rec.phase, DEGREE);
+    put_value(row, 25, rec.resistance, OHM, 12);
+    put_value(row, 37, rec.reactance, OHM, 12);
+    put_value(row, 49, rec.impedance, OHM, 12);
+    put_value(row, 61, rec.phase, DEGREE, 8);
 }
 
 void DisplayRecords(const RECORD1* recs, int n) {
