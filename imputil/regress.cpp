@@ -10,7 +10,6 @@
 #include "console/dos_bios.h"
 #include "imputil/coeff.h"
 #include "platform/teletype.h"
-#include "platform/video.h"
 
 const char ProgMess[] = "Stop, no new %s coefficients produced.";
 
@@ -25,21 +24,6 @@ const double BALANCE_LO = 0.99999999995;
 const double BALANCE_HI = 1.00000000005;
 const double DICF_MIN = 1.0;
 const double DICF_MAX = 2.0;
-
-// The console output as the DOS text-mode standard output: each line feed
-// goes out as carriage return and line feed, a TAB moves to the next
-// multiple of eight columns.
-void tty_text(const char* text) {
-    for (; *text; ++text) {
-        if (*text == '\t') {
-            do tty_putc(' ');
-            while (video().cursor_col % 8 != 0);
-            continue;
-        }
-        if (*text == '\n') tty_putc('\r');
-        tty_putc(*text);
-    }
-}
 
 // A title in attribute 7; in batch mode a line on standard output.
 void show_title(int row, int col, const char* text) {
@@ -66,7 +50,7 @@ void show_at(int row, int col, const char* fmt, ...) {
         return;
     }
     locate(row, col);
-    tty_text(text);
+    tty_write(text);
 }
 
 void show_stop(int row, const char* what) { show_at(row, 21, ProgMess, what); }
@@ -257,11 +241,11 @@ void progress_line(bool& first, const char* heading, const char* values) {
     if (first) {
         Vertical_Scroll(0, 10, 0, 14, 79, 0, ATTR_NORMAL);
         locate(15, 0);
-        tty_text(heading);
+        tty_write(heading);
         first = false;
     }
     locate(16, 0);
-    tty_text(values);
+    tty_write(values);
 }
 
 // First-call marks, one pair per output: batch lines do not use up the
@@ -558,7 +542,7 @@ bool Decf_Dicf_Regression() {
     if (vol_batch)
         std::printf("%s\n", stats);
     else
-        tty_text(stats);
+        tty_write(stats);
     return result;
 }
 
@@ -613,9 +597,9 @@ void Warning_Handler(double value, int16_t code, const char* name) {
     Vertical_Scroll(5, 19, 0, 5, 79, 0, ATTR_NORMAL);
     locate(19, 0);
     tty_printf("WARNING %d: ", code);
-    tty_text(text);
+    tty_write(text);
     if (code != 406) {
-        tty_text("Press any key ...");
+        tty_write("Press any key ...");
         readkey();
     }
 }

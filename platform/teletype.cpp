@@ -34,6 +34,10 @@ void tty_putc(int ch) {
         if (v.cursor_col > 0) v.cursor_col--;
         return;
     case 7: screen_beep(); return;
+    case '\t':
+        do tty_putc(' ');
+        while (v.cursor_col % 8 != 0);
+        return;
     }
     if (v.cursor_col >= SCREEN_COLS) {
         v.cursor_col = 0;
@@ -49,7 +53,10 @@ void tty_putc(int ch) {
 }
 
 void tty_write(const char* text) {
-    while (*text) tty_putc(*text++);
+    for (; *text; text++) {
+        if (*text == '\n') tty_putc('\r');
+        tty_putc(*text);
+    }
 }
 
 void tty_printf(const char* fmt, ...) {
