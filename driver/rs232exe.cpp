@@ -104,7 +104,8 @@ bool open_port(const RUN& run) {
     if (rc != COM_OK) {
         FILE* f = create_exchange(EXCHANGE_FILE);
         close_exchange(&f);
-        char msg[120];
+        // An error box spans at most the screen's width.
+        char msg[77];
         snprintf(msg, sizeof msg, "Can't open %s (%s)", port_names[run.port], ComDevice(code));
         PutError(msg, 10);
         return false;

@@ -1,0 +1,153 @@
+// 7300drv's command line: which port, rate and procedure a run gets, and the
+// command lines that are refused before anything is touched.
+#include "driver_fixture.h"
+#include "fake_analyzer.h"
+
+#include "console/dos_bios.h"
+#include "platform/dosfs.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+class CommandLine : public DriverRun {
+protected:
+    int run(std::vector<const char*> args) {
+        args.insert(args.begin(), "7300drv");
+        putstr(24, 0, "imputil's last line", ATTR_NORMAL);
+        return rs232exe_main(int(args.size()), args.data());
+    }
+    void TearDown() override {
+        unsetenv("KAVREN_COM1");
+        DriverRun::TearDown();
+    }
+    static bool port_open() {
+        C_param p{};
+        ComParam(&p);
+        return p.port != 0;
+    }
+    const std::vector<uint8_t> list_bytes = {0x0A, 0x00, 0x64, 0x00};
+};
+
+TEST_F(CommandLine, SingleOpensTheConfiguredPortAndRunsThe7300BProcedure) {
+    C_param seen{};
+    {
+        FakeAnalyzer fake(true);
+        fake.after_reply = [&](int) { ComParam(&seen); };
+        EXPECT_EQ(run({"SINGLE", "50", "0", "1", "0", "1"}), 0);
+    }
+    EXPECT_EQ(seen.port, PORT_COM1);
+    EXPECT_EQ(seen.divisor, DIV_9600);
+    EXPECT_EQ(seen.lcr, LCR_8N1);
+    EXPECT_EQ(seen.rx_size, 256);
+    EXPECT_EQ(seen.tx_size, 256);
+    EXPECT_EQ(seen.handshake, 18);
+    EXPECT_EQ(seen.threshold, 500);
+    EXPECT_EQ(sent(), "B110E\nB35E\nA150E\nD@\n");
+    EXPECT_EQ(records().size(), 1u);
+    EXPECT_FALSE(port_open());
+    EXPECT_EQ(screen_row(24), std::string(80, ' '));
+}
+
+TEST_F(CommandLine, PortsRatesAndModels) {
+    struct {
+        std::vector<const char*> args;
+        uint16_t port;
+        uint16_t divisor;
+        const char* sent;
+        int16_t measure_mode;
+    } cases[] = {
+        {{"SINGLE", "50", "0", "0", "0", "0"}, PORT_COM1, DIV_19200, "S50E@", 0},
+        {{"CONTINUE", "50", "1", "2", "0", "2"}, PORT_COM2, DIV_4800, "S50E@", 0},
+        {{"DUAL", "5", "500", "1", "3", "0", "-1"}, PORT_COM2, DIV_2400, "W5E500ENN", 0},
+        {{"DUALC", "5", "500", "0", "4", "0", "1"}, PORT_COM1, DIV_1200, "B110E\nB35E\nA25E500E\nD@\nI@\n", 0},
+        {{"SWEEP", EXCHANGE_FILE, "0", "1", "1", "1"}, PORT_COM1, DIV_9600, nullptr, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        fresh_screen();
+        write_list({10, 100});
+        memport_clear_sent(PORT_COM1);
+        memport_clear_sent(PORT_COM2);
+        C_param seen{};
+        {
+            FakeAnalyzer fake(c.sent ? c.sent[0] == 'B' : true, c.port);
+            fake.after_reply = [&](int) {
+                ComParam(&seen);
+                headless_key(' ');  // ends a continuous run after its first pass
+            };
+            EXPECT_EQ(run(c.args), 0);
+        }
+        EXPECT_EQ(seen.port, c.port);
+        EXPECT_EQ(seen.divisor, c.divisor);
+        if (c.sent) {
+            EXPECT_EQ(sent(c.port), c.sent);
+        }
+        EXPECT_EQ(measure_mode, c.measure_mode);
+        EXPECT_FALSE(records().empty());
+        EXPECT_FALSE(port_open());
+    }
+}
+
+TEST_F(CommandLine, AnUnknownModeTouchesNothing) {
+    for (const char* mode : {"single", "Sweep", "MEASURE", ""}) {
+        SCOPED_TRACE(mode);
+        write_bytes(EXCHANGE_FILE, list_bytes);
+        EXPECT_NE(run({mode, "50", "0", "1", "0", "1"}), 0);
+        EXPECT_EQ(sent(), "");
+        EXPECT_EQ(bytes_of(EXCHANGE_FILE), list_bytes);
+        EXPECT_EQ(screen_row(24), std::string(80, ' '));
+        EXPECT_TRUE(waits.empty());
+    }
+    EXPECT_NE(run({}), 0);
+}
+
+TEST_F(CommandLine, ABadCommandLineIsRefusedBeforeAPortIsOpened) {
+    struct {
+        std::vector<const char*> args;
+        const char* reason;
+    } cases[] = {
+        {{"SINGLE", "50", "0", "1", "0"}, "arguments missing"},
+        {{"SWEEP"}, "arguments missing"},
+        {{"DUAL", "5", "500", "0", "1", "0"}, "arguments missing"},
+        {{"SINGLE", "5O", "0", "1", "0", "1"}, "frequency is not a number"},
+        {{"DUALC", "5", "", "0", "1", "0", "1"}, "frequency is not a number"},
+        {{"SINGLE", "70000", "0", "1", "0", "1"}, "frequency is not a number"},
+        {{"SINGLE", "50", "x", "1", "0", "1"}, "argument is not a number"},
+        {{"SWEEP", EXCHANGE_FILE, "0", "1", "0", "1.5"}, "argument is not a number"},
+        {{"SINGLE", "50", "2", "1", "0", "1"}, "host port index must be 0 or 1"},
+        {{"SINGLE", "50", "-1", "1", "0", "1"}, "host port index must be 0 or 1"},
+        {{"SWEEP", EXCHANGE_FILE, "0", "5", "0", "1"}, "baud index must be 0 to 4"},
+        {{"CONTINUE", "50", "1", "-1", "0", "1"}, "baud index must be 0 to 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        fresh_screen();
+        write_bytes(EXCHANGE_FILE, list_bytes);
+        EXPECT_NE(run(c.args), 0);
+        EXPECT_EQ(sent(PORT_COM1), "");
+        EXPECT_EQ(sent(PORT_COM2), "");
+        EXPECT_EQ(bytes_of(EXCHANGE_FILE), list_bytes);
+        ASSERT_EQ(waits.size(), 1u);
+        EXPECT_NE(waits[0].find(std::string("Bad command line: ") + c.reason), std::string::npos) << waits[0];
+    }
+}
+
+TEST_F(CommandLine, APortThatCannotBeOpenedEndsTheRunWithNoRecords) {
+    memport_reset();  // COM1 is a device again
+    std::ofstream("plainfile") << "not a tty";
+    for (std::string dev : {dir.path() + "/nodevice", dir.path() + "/plainfile"}) {
+        SCOPED_TRACE(dev);
+        fresh_screen();
+        setenv("KAVREN_COM1", dev.c_str(), 1);
+        write_bytes(EXCHANGE_FILE, list_bytes);
+        EXPECT_NE(run({"SWEEP", EXCHANGE_FILE, "0", "1", "0", "1"}), 0);
+        EXPECT_EQ(bytes_of(EXCHANGE_FILE).size(), 0u);
+        ASSERT_EQ(waits.size(), 1u);
+        EXPECT_NE(waits[0].find("Can't open COM1 (" + dev + ")"), std::string::npos) << waits[0];
+        EXPECT_FALSE(port_open());
+    }
+}
+
+}  // namespace
