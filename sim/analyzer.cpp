@@ -202,7 +202,11 @@ void byte_7300(SIM_ANALYZER* a, char c, double now, std::vector<SIM_SEND>* out) 
     }
     if (s == "Y") {
         s.clear();
-        if (c == '@' && a->mode == SIM_ANALYZER::LIST) {
+        if (c != '@') {
+            byte_7300(a, c, now, out);  // not "Y@": the byte begins a command of its own
+            return;
+        }
+        if (a->mode == SIM_ANALYZER::LIST) {
             a->list_next = 0;
             reply_list_record(a, now, out);
         }
@@ -213,7 +217,9 @@ void byte_7300(SIM_ANALYZER* a, char c, double now, std::vector<SIM_SEND>* out) 
         return;
     }
     if (c != 'E') {
-        s.clear();  // not a command of this dialect
+        // The command broke off; the byte may begin the next one.
+        s.clear();
+        byte_7300(a, c, now, out);
         return;
     }
     s += c;

@@ -151,6 +151,16 @@ TEST_F(AnalyzerTest, Plain7300_SingleDualAndList) {
     EXPECT_EQ(freq_of(r[1]), 0);
 }
 
+TEST_F(AnalyzerTest, Plain7300_ABrokenCommandDoesNotSwallowTheNext) {
+    start(SIM_7300);
+    auto r = lines("S50E12A5E0EY@");
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(freq_of(r[0]), 5);
+    r = lines("S60EYN@");
+    ASSERT_EQ(r.size(), 1u) << "a Y without its @ leaves the next request alone";
+    EXPECT_EQ(freq_of(r[0]), 60);
+}
+
 TEST_F(AnalyzerTest, FaultsHitTheRepliesTheyName) {
     opt.split_at = 2;
     opt.split_pause = 0.3;
