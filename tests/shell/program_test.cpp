@@ -151,3 +151,49 @@ TEST_F(ProgramTest, WriteProtectedFloppyIsLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProgramTest, VolumeEstimationOpensItsMenuAndComesBack) {
+    int step = 0;
+    headless_on_idle([&]() -> int {
+        switch (step++) {
+        case 0: return ' ';
+        case 1: return 'v';
+        case 2:
+            EXPECT_TRUE(contains(0, "Fluid Volume & Lean Body Mass Calculation Utility"));
+            EXPECT_TRUE(contains((20 - 5) / 2, " Volume Estimation "));  // frame top
+            return 'q';
+        case 3:
+            // The main screen is back as it was.
+            EXPECT_TRUE(contains(0, "KVS7300 System Utility, version 1.00c"));
+            EXPECT_TRUE(contains(8, " Communication Setup"));
+            return 'q';
+        default: return 'y';
+        }
+    });
+    imputil_run("imputil");
+    EXPECT_EQ(step, 5);
+}
+
+TEST_F(ProgramTest, ItemsStillToComeSayTheyAreNotYetAvailable) {
+    for (int hot : {'d', 'm', 'c', 'p', 'f'}) {
+        headless_reset();
+        int step = 0;
+        headless_on_idle([&]() -> int {
+            switch (step++) {
+            case 0: return ' ';
+            case 1: return hot;
+            case 2:
+                EXPECT_TRUE(contains(11, "This function is not yet available.")) << char(hot);
+                return ' ';
+            case 3: return 'q';
+            default: return 'y';
+            }
+        });
+        imputil_run("imputil");
+        EXPECT_EQ(step, 5);
+    }
+}
+
+}  // namespace
