@@ -147,6 +147,49 @@ TEST_F(SimLineTest, Plain7300DialectAndAPortReopened) {
     EXPECT_EQ(atoi(ask("N", 2000ms).c_str()), 500);
 }
 
+// Each fault as the driver's request sees it on the real line.
+TEST_F(SimLineTest, FaultsReachTheLine) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* expect;  // "" no reply, else the reply's form
+    } cases[] = {
+        {{"--silent-from", "1"}, ""},
+        {{"--late-at", "1", "--late-by", "1.5"}, ""},
+        {{"--split-at", "1", "--split-pause", "0.4"}, "first half"},
+        {{"--split-at", "1", "--split-pause", "0.01"}, "whole"},
+        {{"--truncate-at", "1"}, "no phase"},
+        {{"--malformed-at", "1"}, "no X"},
+        {{"--zero", "50"}, "zero"},
+        {{"--pace", "--baud", "1200"}, "whole"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        Sim sim(c.args);
+        bool slow = c.args[0] == "--pace";
+        ASSERT_TRUE(open_at(sim, slow ? DIV_1200 : DIV_9600));
+        std::string reply = ask("A150E\nD@\n");
+        std::string e = c.expect;
+        if (e.empty()) {
+            EXPECT_EQ(reply, "");
+        } else if (e == "whole") {
+            EXPECT_GT(reply.size(), 40u);
+            EXPECT_EQ(reply.back(), '\r');
+        } else if (e == "first half") {
+            EXPECT_GT(reply.size(), 10u);
+            EXPECT_LT(reply.size(), 40u);
+        } else if (e == "no phase") {
+            EXPECT_NE(reply.find('X'), std::string::npos);
+            EXPECT_EQ(reply.find('P'), std::string::npos);
+        } else if (e == "no X") {
+            EXPECT_EQ(reply.find('X'), std::string::npos);
+            EXPECT_NE(reply.find('P'), std::string::npos);
+        } else if (e == "zero") {
+            EXPECT_EQ(reply, "   50KHz      0.00Z      0.00R      0.00X      0.00P\r");
+        }
+        ComClose();
+    }
+}
+
 TEST_F(SimLineTest, ALineThatStopsGoesDown) {
     Sim sim({"--stop-at", "2"});
     ASSERT_TRUE(open_at(sim, DIV_9600));
