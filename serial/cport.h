@@ -35,7 +35,10 @@ constexpr uint8_t LCR_8N1 = 0x03;
 constexpr uint8_t LCR_7E1 = 0x1A;
 
 // ---- Handshake flags --------------------------------------------------------
-constexpr uint8_t HS_DTR = 0x01;      // DTR withheld while the receive buffer is full
+// On a terminal device RTS/CTS is the kernel's hardware flow control: its own
+// buffer decides when RTS drops, so the threshold is only kept for ComParam.
+// A Linux tty has no DTR flow control; HS_DTR is kept and not applied.
+constexpr uint8_t HS_DTR = 0x01;      // DTR flow control
 constexpr uint8_t HS_RTS = 0x02;      // RTS withheld at the threshold, restored below half
 constexpr uint8_t HS_XOFF_RX = 0x04;  // XOFF/XON sent for the receive side
 constexpr uint8_t HS_XON_TX = 0x08;   // XOFF/XON obeyed when sending
