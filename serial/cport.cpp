@@ -196,7 +196,9 @@ void ComClose() {
     if (!p) return;
     if (!(p->mcr & MC_LOOP)) {
         pump(p);
-        // What is still queued goes out as far as the device takes it.
+        // What is still queued goes out as far as the device takes it, unless
+        // the far end has not allowed sending.
+        if (!may_send(p)) p->tx.clear();
         char rest[256];
         while (p->tx.count) {
             uint16_t k = 0;

@@ -185,14 +185,18 @@ TEST_F(CportTest, SendingIsQueuedAndWaitsForTheLinesTheHandshakeNames) {
     EXPECT_EQ(memport_sent(PORT_COM1), "abcdeheld");
 }
 
-TEST_F(CportTest, ClosingSendsWhatIsStillQueued) {
-    ASSERT_EQ(ComOpen(PORT_COM1, DIV_9600, LCR_8N1, 256, 16), COM_OK);
-    ComHandshake(HS_DSR, 0);
-    memport_set_lines(PORT_COM1, MS_CTS | MS_DCD);
-    ComPuts("E");
-    EXPECT_EQ(memport_sent(PORT_COM1), "");
-    ComClose();
-    EXPECT_EQ(memport_sent(PORT_COM1), "E");
+TEST_F(CportTest, ClosingSendsWhatIsQueuedOnlyWhenTheFarEndAllows) {
+    for (bool ready : {true, false}) {
+        memport_attach(PORT_COM1);
+        ASSERT_EQ(ComOpen(PORT_COM1, DIV_9600, LCR_8N1, 256, 16), COM_OK);
+        ComHandshake(HS_DSR, 0);
+        memport_set_lines(PORT_COM1, MS_CTS | MS_DCD);
+        ComPuts("E");
+        EXPECT_EQ(memport_sent(PORT_COM1), "");
+        if (ready) memport_set_lines(PORT_COM1, MS_CTS | MS_DSR | MS_DCD);
+        ComClose();
+        EXPECT_EQ(memport_sent(PORT_COM1), ready ? "E" : "") << ready;
+    }
 }
 
 TEST_F(CportTest, LoopBackReturnsWhatIsSentAndTheControlLines) {
