@@ -45,8 +45,11 @@ void reply(SIM_ANALYZER* a, int khz, const READING& m, double ready, std::vector
     }
     if (hits(o.truncate_at, n)) {
         // The line breaks off before the phase; no line end follows.
-        size_t at = o.model == SIM_7300B ? line.rfind('X') + 1 : line.find('P');
-        line.resize(at);
+        size_t at = o.model == SIM_7300B ? line.rfind('X') : line.find('P');
+        if (at == std::string::npos)
+            line.pop_back();
+        else
+            line.resize(o.model == SIM_7300B ? at + 1 : at);
     }
     if (hits(o.late_at, n)) ready += o.late_by;
     if (hits(o.split_at, n)) {
