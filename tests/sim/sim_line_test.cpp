@@ -101,6 +101,10 @@ std::string slurp(const std::string& name) {
 
 class SimLineTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(std::string(KV_BIN_DIR) + "/7300sim"))
+            << "these tests run the 7300sim program: build it first";
+    }
     void TearDown() override {
         C_param p;
         for (ComParam(&p); p.port; ComParam(&p)) ComClose();
