@@ -86,6 +86,12 @@ protected:
         for (int i = 0; i < n; i++) v.push_back(first + i);
         return v;
     }
+    // One row of a noted screen.
+    static std::string row_of(const std::string& dump, int row) {
+        size_t at = 0;
+        for (int r = 0; r < row; r++) at = dump.find('\n', at) + 1;
+        return dump.substr(at, dump.find('\n', at) - at);
+    }
     // Screens noted at each wait for a key.
     std::vector<std::string> waits;
     TempDir dir;

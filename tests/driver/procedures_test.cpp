@@ -3,6 +3,7 @@
 // the screen shows.
 #include "driver_fixture.h"
 #include "fake_analyzer.h"
+#include "sweep_commands.h"
 
 #include "console/dos_bios.h"
 #include "platform/dosfs.h"
@@ -26,18 +27,6 @@ void expect_timed(const RECORD1& rec) {
     EXPECT_EQ(rec.hour, 10);
     EXPECT_EQ(rec.minute, 20);
     EXPECT_TRUE(rec.second == 30 || rec.second == 31) << rec.second;
-}
-
-std::string repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; i++) out += s;
-    return out;
-}
-
-std::string row_of(const std::string& dump, int row) {
-    size_t at = 0;
-    for (int r = 0; r < row; r++) at = dump.find('\n', at) + 1;
-    return dump.substr(at, dump.find('\n', at) - at);
 }
 
 bool blank_row(int row) { return screen_row(row) == std::string(80, ' '); }
@@ -172,35 +161,6 @@ TEST_F(Procedures, AContinuousDualRunAsksForBothRecordsEachPass) {
 }
 
 // ---- Sweeps -----------------------------------------------------------------
-
-// What a 7300B sweep sends for its list, batch by batch.
-std::string b_sweep_commands(const std::vector<int>& f) {
-    std::string s = "B110E\nB35E\n";
-    size_t done = 0;
-    for (size_t i = 0; i < f.size(); i++) {
-        s += (i == done ? "A3" : "") + std::to_string(f[i]) + "E\n";
-        if (i - done == 47) {
-            s += "0E\nD@\n" + repeat("I@\n", 47);
-            done += 48;
-        }
-    }
-    if (done < f.size()) s += "0E\nD@\n" + repeat("I@\n", int(f.size() - done));
-    return s;
-}
-
-std::string sweep_commands_7300(const std::vector<int>& f) {
-    std::string s = "A";
-    size_t done = 0;
-    for (size_t i = 0; i < f.size(); i++) {
-        s += std::to_string(f[i]) + "E";
-        if (i - done == 21) {
-            s += "0EY@" + repeat("N", 21) + "A";
-            done += 22;
-        }
-    }
-    if (done < f.size()) s += "0EY@" + repeat("N", int(f.size() - done));
-    return s + "E";
-}
 
 TEST_F(Procedures, SweepBatchBoundariesOfThe7300B) {
     for (int n : {1, 47, 48, 49, 96, 97}) {
