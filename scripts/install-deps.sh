@@ -5,6 +5,7 @@ set -u
 need=()
 command -v cmake   >/dev/null || need+=(cmake)
 command -v tmux    >/dev/null || need+=(tmux)
+command -v python3 >/dev/null || need+=(python3)
 command -v pkg-config >/dev/null || need+=(pkg-config)
 pkg-config --exists ncursesw 2>/dev/null || need+=(libncurses-dev)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev libgmock-dev)
