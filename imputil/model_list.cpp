@@ -182,11 +182,10 @@ int run_list() {
             break;
         case 13: {
             auto_mode = s.tagged > 1 ? 1 : 0;
-            int tagged = s.tagged;
-            fit_sets([&](int set) { return s.tags[set] != 0; });
-            // The selected set stands in only when nothing was tagged: after
-            // an aborted sequence the operator asked for no further fit.
-            if (tagged == 0 && valid_data_check(s.sel, 0)) {
+            // The selected set stands in when no tagged set was fitted to the
+            // end: nothing tagged, or the first tagged fit was aborted.
+            int done = fit_sets([&](int set) { return s.tags[set] != 0; });
+            if (done == 0 && valid_data_check(s.sel, 0)) {
                 current_file_entry = int16_t(s.sel);
                 do_fitting(s.sel);
             }

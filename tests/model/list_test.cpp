@@ -204,9 +204,11 @@ TEST_F(ListTest, EnterWithTwoTagsFitsThemInAutomaticModeAndTheListComesBack) {
     EXPECT_NE(mod.find("\r\n0003\t"), std::string::npos);
 }
 
-TEST_F(ListTest, AnAbortedSequenceStopsWithoutFittingTheSelection) {
+// The first tagged fit aborted: the sequence stops, and since no tagged set
+// was fitted to the end the selected one is fitted (automatic mode, two tags).
+TEST_F(ListTest, AnAbortedSequenceStopsAndTheSelectionIsFitted) {
     open_sets(3, {});
-    keys({' ', 208, ' '});
+    keys({' ', 208, ' ', 208});
     on_key([] {
         headless_keys({27});  // waiting when the first fit looks for a key
         return 13;
@@ -216,9 +218,12 @@ TEST_F(ListTest, AnAbortedSequenceStopsWithoutFittingTheSelection) {
         return 27;
     });
     EXPECT_EQ(fetch_file_entry(0), -1);
-    EXPECT_FALSE(file_exists("LIST.mod"));
+    EXPECT_EQ(summaries(), 1);
+    EXPECT_EQ(read_file("LIST.mod").rfind("0002\t", 0), 0u);
     EXPECT_EQ(file_header_data[0].recf, 0.0f);
     EXPECT_EQ(file_header_data[1].recf, 0.0f);
+    EXPECT_NEAR(file_header_data[2].recf, 600, 5);
+    EXPECT_EQ(current_file_entry, 2);
 }
 
 TEST_F(ListTest, AFitsEveryFittableSetWithoutWaiting) {
