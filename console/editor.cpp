@@ -33,8 +33,12 @@ int getstr(int row, int col, char* text, int width, int* cursor_col, int attr, i
 
     // The cursor may stand one place past the end of the text; a character
     // typed there is separated from the text by blanks, as the screen shows.
-    auto fill_gap = [&] {
-        while (L < i) text[L++] = ' ';
+    // Characters the text already has before the cursor stay as they are.
+    // Returns whether the cursor is at or past the text's end.
+    auto reach_cursor = [&] {
+        size_t end = strnlen(text, size_t(i) + 1);
+        for (size_t k = end; k < size_t(i); k++) text[k] = ' ';
+        return end <= size_t(i);
     };
 
     for (;;) {
@@ -101,18 +105,20 @@ int getstr(int row, int col, char* text, int width, int* cursor_col, int attr, i
             if (!is_printable(key)) break;
             if (!insert) {
                 if (i >= width) break;
-                fill_gap();
+                bool at_end = reach_cursor();
                 text[i] = char(key);
                 putcolchr(row, col + i, key, attr);
                 i++;
                 if (i > L) {
                     L = i;
                     text[L] = 0;
+                } else if (at_end) {
+                    text[i] = 0;
                 }
                 typed = true;
             } else {
                 if ((L > i ? L : i) >= width) break;
-                fill_gap();
+                if (reach_cursor() || L < i) L = i;
                 memmove(text + i + 1, text + i, size_t(L - i));
                 text[i] = char(key);
                 L++;

@@ -77,6 +77,9 @@ TEST_F(Editor, RightStopsOnePlacePastTheEnd) {
     EXPECT_EQ(cur, 12);
     // A character typed past the end is kept, with the blank the screen shows.
     EXPECT_EQ(edit("abc", 3, {205, 'x', 13}), "abc x");
+    // From the start of a text Right passes over a character that stays.
+    EXPECT_EQ(edit("123", 0, {205, '5', 13}), "15");
+    EXPECT_EQ(edit("123", 0, {205, 210, 'X', 13}), "1X");
     // Right leaves insert mode.
     EXPECT_EQ(edit("abc", 3, {203, 203, 203, 210, 205, 'Z', 13}), "aZc");
 }
@@ -211,6 +214,7 @@ TEST_F(EntryFields, DialogGetFloatPlacesTheCursorByTheFirstKey) {
         {"123", 8, {'9', 13}, 13, "129"},     // on the last character
         {"123", 203, {'9', 13}, 13, "129"},
         {"123", 205, {'4', 13}, 13, "1234"},  // after the end
+        {"123", 8, {205, '4', 13}, 13, "1234"},  // from the last character past the end
         {"123", -1, {'9', 13}, 13, "9"},      // at the start
         {"123", '7', {27}, 27, "123"},        // ESC: unchanged
     };
