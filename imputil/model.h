@@ -9,7 +9,10 @@
 
 // One data set of a measurement file.
 struct MODEL_RECORD {
-    int16_t first_line = 0;    // line (from 1) of the header; 0 ends the index, -1 unused
+    // Line (from 1) of the header; 0 ends the index, -1 unused. 32 bits: a
+    // continuous series of sweeps under one case header can take a file past
+    // 32767 lines, and a wrapped count would load another set's points.
+    int32_t first_line = 0;
     int16_t num_points = 0;    // data lines of the set
     char case_text[80] = {};   // header line, at most 79 characters
     float freq_min = 2000.0f;  // kHz; 2000.0 while the set has no point

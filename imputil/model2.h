@@ -66,7 +66,6 @@ extern int16_t deleted;       // frequencies removed so far
 extern int16_t last_deleted;  // point removed last
 extern int16_t testing_flag;  // 0 fitting a stage, 1..4 testing removal candidate 1..4
 // Screen row of the current fit line; the fit run sets 10 before model_data.
-// The scan of the data-set index may use it as its line counter beforehand.
 extern int16_t line_number;
 extern float prev_fit_error;  // error of the last accepted stage
 

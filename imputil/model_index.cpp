@@ -135,13 +135,13 @@ void fetch_file_headers() {
         idx[i].case_text[0] = '\0';
     }
     rewind(fptr);
-    line_number = 0;
+    int32_t lines = 0;  // wider than the engine's screen-row counter: see first_line
     int n = 0;
     // A 257th header is only an overflow once a point follows it: a header
     // or blank line after the 256th set alone ends no data and loses nothing.
     bool overflow = false;
     while (read_model_line(fptr, temp_string)) {
-        line_number++;
+        lines++;
         if (_data_point* d = parse_data(temp_string)) {
             if (overflow) {
                 model_error("Error, number of data sets exceeds 256.", 10);
@@ -164,7 +164,7 @@ void fetch_file_headers() {
             MODEL_RECORD& r = idx[n];
             r.freq_min = 2000.0f;
             r.freq_max = 0.0f;
-            r.first_line = line_number;
+            r.first_line = lines;
             r.num_points = 0;
             if (r.case_text[0] == '\0') {
                 strncpy(r.case_text, temp_string, sizeof r.case_text - 1);

@@ -148,6 +148,21 @@ TEST_F(ScanTest, ExactlyFullIndexWithTrailingLinesIsNoOverflow) {
     EXPECT_EQ(count_sets(), 256);
 }
 
+// A continuous series of readings under one header takes the file past 32767
+// lines; the set after it still starts on its own line and fits its own points.
+TEST_F(ScanTest, SetsBeyondLine32767KeepTheirLineNumbers) {
+    std::string s = "Run\r\n";
+    for (int i = 0; i < 33000; i++) s += "50 1 2 900 4\r\n";
+    s += cole_set("Later", freqs_log(12));
+    write_file("long.dat", s);
+    scan("long.dat");
+    ASSERT_EQ(count_sets(), 2);
+    EXPECT_EQ(file_header_data[1].first_line, 33002);
+    EXPECT_EQ(file_header_data[1].num_points, 12);
+    EXPECT_EQ(fetch_file_entry(1), 1);
+    EXPECT_NEAR(file_header_data[1].recf, 600, 5);
+}
+
 TEST_F(ScanTest, RescanResetsEntriesButKeepsFitResults) {
     write_file("a.dat", "A\r\n5 1 2 300 4\r\nB\r\n6 1 2 300 4\r\n");
     scan("a.dat");
