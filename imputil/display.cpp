@@ -381,8 +381,10 @@ bool ReplaceCoeffFile() {
     if (confirmed) {
         putstr(22, 36, "Please wait...", ATTR_WHITE);
         // A file copied onto itself is left alone, as the copy command
-        // refuses it; without a backup the old file is not replaced.
-        if (Make_Backup(coeff_file) && !same_file(w.name(), coeff_file) &&
+        // refuses it; without a backup the old file is not replaced. With
+        // no "coeff.dat" yet there is nothing to back up.
+        bool backed_up = find_file(coeff_file) != 1 || Make_Backup(coeff_file);
+        if (backed_up && !same_file(w.name(), coeff_file) &&
             dos_copy(w.name(), coeff_file) != 0)
             Error_Handler(VOL_ERR_WRITE, coeff_file);
         lineclr(22, 36, 18);

@@ -184,6 +184,22 @@ TEST_F(Editor, ReplacingCoeffDatByItselfLeavesItUnchanged) {
     EXPECT_EQ(slurp("coeff.bk0"), kCoeff);
 }
 
+TEST_F(Editor, ReplaceCreatesAMissingCoeffDat) {
+    std::filesystem::remove("coeff.dat");
+    std::ofstream("alt.dat") << kCoeff;
+    script.key('r').key(ENTER).key('y');
+    script.check([] { EXPECT_EQ(trimmed(9, 24, 12), "40.00"); });
+    script.key(ESC);
+    testing::internal::CaptureStderr();
+    vol_batch = true;  // the missing coeff.dat is reported on standard error
+    run();
+    vol_batch = false;
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(slurp("coeff.dat"), kCoeff);
+    EXPECT_EQ(err.find("Error 306"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists("coeff.bk0"));
+}
+
 TEST_F(Editor, NoValidFilesShowNothingToViewAndAnEmptyReplaceList) {
     std::filesystem::remove("coeff.dat");
     std::ofstream("three.dat") << "1,2\n3,4\n5,6\n";
