@@ -38,7 +38,9 @@ constexpr int MODEL_LINE_SIZE = 100;   // line buffer of the modeller
 
 // ---- State of a modelling run ---------------------------------------------
 extern FILE* fptr;                       // the open measurement file
-extern char file_name[80];               // name given to model_main
+// Name given to model_main. Room for a host path of the batch command, not
+// only a DOS one.
+extern char file_name[260];
 extern char temp_string[MODEL_LINE_SIZE];  // line buffer shared by the readers
 extern int16_t auto_mode;                // 1 = save each fit without asking
 extern int16_t number_entries;           // index entries before the terminator

@@ -59,7 +59,8 @@ static void write_report(FILE* f, const MODEL_RECORD& r) {
 
 void save_fit_data() {
     const MODEL_RECORD& r = file_header_data[current_file_entry];
-    char mod_name[96], mdl_name[96], text[128];
+    char mod_name[sizeof file_name + 8], mdl_name[sizeof file_name + 8];
+    char text[sizeof mod_name + 32];
     result_file_name(mod_name, sizeof mod_name, ".mod");
     result_file_name(mdl_name, sizeof mdl_name, ".mdl");
 

@@ -10,7 +10,7 @@
 #include "imputil/model2.h"
 
 FILE* fptr = nullptr;
-char file_name[80];
+char file_name[260];
 char temp_string[MODEL_LINE_SIZE];
 int16_t auto_mode = 0;
 int16_t number_entries = 0;

@@ -1,5 +1,6 @@
 // The batch command "imputil model FILE": the whole modelling run without an
 // operator, on the headless screen.
+#include <filesystem>
 #include <regex>
 
 #include "imputil/model2.h"
@@ -61,6 +62,18 @@ TEST_F(BatchTest, RefusesBadUsageMissingFilesAndFilesWithoutDataWritingNothing) 
     EXPECT_FALSE(file_exists("comma.mod"));
     EXPECT_FALSE(file_exists("comma.mdl"));
     EXPECT_EQ(read_file("comma.dat"), "A\r\n5,1,2,300,4\r\n500,1,2,250,9\r\n");
+}
+
+TEST_F(BatchTest, AHostPathLongerThanADosPathIsModelled) {
+    const std::string dir_name(100, 'd');
+    std::filesystem::create_directory(dir_name);
+    const std::string name = dir_name + "/run.dat";
+    write_file(name, cole_set("0001", freqs_log(12)));
+    BatchResult r = run_batch({name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("0001\t", 0), 0u);
+    EXPECT_TRUE(file_exists(dir_name + "/run.mod"));
+    EXPECT_TRUE(file_exists(dir_name + "/run.mdl"));
 }
 
 TEST_F(BatchTest, FitsEveryFittableSetAndEchoesTheSummaries) {
