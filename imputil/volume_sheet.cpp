@@ -145,7 +145,8 @@ int16_t Load_Input_Memory() {
 
     // A line is read up to 255 characters; the rest of a longer line is
     // skipped, so that a piece from the middle of a line never passes for
-    // a subject.
+    // a subject. A first piece that ends inside a field is skipped too: the
+    // field's value would be cut short.
     char line[256];
     RECORD extra;  // a record beyond the limit is read here, never stored
     int16_t result = 1;
@@ -154,6 +155,14 @@ int16_t Load_Input_Memory() {
         bool rest = continued;
         continued = !strchr(line, '\n') && !feof(f);
         if (rest) continue;
+        if (continued) {
+            int next = fgetc(f);
+            if (next != EOF) ungetc(next, f);
+            char last = line[strlen(line) - 1];
+            bool split = next != EOF && !is_white(char(next)) && next != ',' && !is_white(last) &&
+                         last != ',';
+            if (split) continue;
+        }
         RECORD* rec = subject_count < MAX_SUBJECTS ? &input_sheet[subject_count] : &extra;
         if (!Convert_Data_String(line, rec)) continue;
         if (rec == &extra) {

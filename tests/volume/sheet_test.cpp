@@ -174,4 +174,17 @@ TEST_F(Sheet, TheRestOfAnOverlongLineIsNoSubject) {
     EXPECT_STREQ(input_sheet[1].id, "S2");
 }
 
+TEST_F(Sheet, AFieldCutAtTheEndOfALinePieceRejectsTheLine) {
+    // The 255th character falls inside the Ricf field: "1000" would read as
+    // "10". A line whose cut falls between fields keeps its record.
+    std::string pad(255 - 17, ' ');
+    write("cut.txt", pad + "S1 0 170 70 600 1000\n" + "S2 1 160 60 650 1100" +
+                         std::string(250, ' ') + "x\n");
+    use_input("cut.txt");
+    EXPECT_EQ(Load_Input_Memory(), 1);
+    ASSERT_EQ(subject_count, 1);
+    EXPECT_STREQ(input_sheet[0].id, "S2");
+    EXPECT_DOUBLE_EQ(input_sheet[0].ricf, 1100);
+}
+
 }  // namespace
