@@ -35,7 +35,7 @@ void show_fit_progress() {
     char line[160];
     snprintf(line, sizeof line, "%s   %6.4f  %6.1f\352 %7.1f\352 %6.2fnF  %5.1fns  %6.4f %6.1fKHz  %4.1f\370",
              label, fit_r, Re, Ri, Cm * 1e9, Td * 1000, alpha[0], Fc, DA);
-    line[79] = '\0';  // the screen row ends at column 79
+    line[78] = '\0';  // text from column 1 ends at column 78 or runs on to the next row
     putstr(line_number, 1, line, ATTR_NORMAL);
 }
 

@@ -36,7 +36,9 @@ void draw_set(const ListState& s, int set) {
     char text[160];
     snprintf(text, sizeof text, "%3u %-43s %4.0f  %4.0f   %3u", unsigned(set), r.case_text,
              double(r.freq_min), double(r.freq_max), unsigned(r.num_points));
-    text[77] = '\0';  // a long case text is cut at the screen edge
+    // A long case text is cut at column 78, the last one a row of text reaches
+    // without running on into the next row's tag mark.
+    text[76] = '\0';
     if (selected)
         putcolchr(row, 1, '>', ATTR_WHITE);
     else

@@ -41,6 +41,25 @@ TEST_F(EngineDisplay, ShowsRangeStateAndFitLine) {
     EXPECT_EQ(screen_text(11, 0, 80), std::string(80, ' '));
 }
 
+// Values wider than their fields (wild data) lengthen the fit line: it is cut
+// at the screen edge and never runs on into the next stage's row.
+TEST_F(EngineDisplay, AnOverlongFitLineStaysOnItsRow) {
+    testing_flag = 0;
+    deleted = 0;
+    line_number = 10;
+    fit_r = -123.0f;
+    Re = 12345.0f;
+    Ri = 1234567.0f;
+    Cm = 1e-3f;
+    Td = 123456.0f;
+    alpha[0] = 0.5f;
+    Fc = 99999.0f;
+    DA = 45.0f;
+    show_fit_progress();
+    EXPECT_EQ(screen_text(10, 1, 78), fit_line(" none  ").substr(0, 78));
+    EXPECT_EQ(screen_text(11, 0, 80), std::string(80, ' '));
+}
+
 TEST_F(EngineDisplay, EachStageOnItsOwnRowLabelledWithTheRemovedFrequency) {
     Tissue t;
     load_tissue(t, spectrum50(), {{24, 0, 6}});  // 82 kHz

@@ -151,6 +151,24 @@ TEST_F(ListTest, TaggingOnlyFittableSets) {
     EXPECT_EQ(fetch_file_entry(0), -1);
 }
 
+// A case text too long for its row is cut at the screen edge; it never runs
+// on into the tag mark of the row below.
+TEST_F(ListTest, LongCaseTextsStayOnTheirRows) {
+    std::string s;
+    for (int i = 0; i < 4; i++) s += cole_set(std::to_string(i) + std::string(75, 'c'), kShort);
+    write_file("LIST.DAT", s);
+    scan("LIST.DAT");
+    keys({208, 208, 208, ' ', 200});
+    on_key([this] {
+        EXPECT_TRUE(tagged(12));
+        EXPECT_EQ(screen_char(11, 2), ' ');
+        EXPECT_EQ(screen_text(10, 3, 8), "  1 1ccc");
+        EXPECT_EQ(screen_char(10, 78), 'c');
+        return 27;
+    });
+    EXPECT_EQ(fetch_file_entry(0), -1);
+}
+
 TEST_F(ListTest, EnterWithoutTagsFitsTheSelectedSetInSingleMode) {
     open_sets(3, {});
     keys({208, 13});
