@@ -1,6 +1,7 @@
 // Turning an analyzer reply line into a reading, in both dialects.
 #include "driver/rs232exe.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cstring>
 
@@ -63,6 +64,14 @@ int16_t frequency_of(const char* s) {
     return int16_t(v);
 }
 
+// A reading as the record keeps it. A garbled exponent can give a number no
+// float holds; it is kept at the largest one rather than made infinite.
+float to_float(double v) {
+    if (v > FLT_MAX) return FLT_MAX;
+    if (v < -FLT_MAX) return -FLT_MAX;
+    return float(v);
+}
+
 }  // namespace
 
 double myatof(const char* text) {
@@ -83,16 +92,16 @@ int ParseRecord1(const char* reply, RECORD1* rec) {
     const char* num = k + 3;
     const char* z = strchr(num, 'Z');
     if (!z) return -1;
-    rec->impedance = float(decimal(num));
+    rec->impedance = to_float(decimal(num));
     const char* r = strchr(z + 1, 'R');
     if (!r) return -1;
-    rec->resistance = float(decimal(z + 1));
+    rec->resistance = to_float(decimal(z + 1));
     const char* x = strchr(r + 1, 'X');
     if (!x) return -1;
-    rec->reactance = float(decimal(r + 1));
+    rec->reactance = to_float(decimal(r + 1));
     const char* p = strchr(x + 1, 'P');
     if (!p) return -1;
-    rec->phase = float(decimal(x + 1));
+    rec->phase = to_float(decimal(x + 1));
     return 1;
 }
 
@@ -105,13 +114,13 @@ int ParseRecord2(const char* reply, RECORD1* rec) {
     if (!r) return -1;
     const char* x = strchr(r + 1, 'X');
     if (!x) return -1;
-    rec->resistance = float(myatof(r + 1));
+    rec->resistance = to_float(myatof(r + 1));
     const char* z = strchr(x + 1, 'Z');
     if (!z) return -1;
-    rec->reactance = float(myatof(x + 1));
+    rec->reactance = to_float(myatof(x + 1));
     const char* p = strchr(z + 1, 'P');
     if (!p) return -1;
-    rec->impedance = float(myatof(z + 1));
-    rec->phase = float(myatof(p + 1));
+    rec->impedance = to_float(myatof(z + 1));
+    rec->phase = to_float(myatof(p + 1));
     return 1;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <string>
 
 namespace {
@@ -114,6 +115,17 @@ TEST(Myatof, SignedNumbersOfThe7300) {
         {"6.9\r", 6.9},   {"3.", 3},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(myatof(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(ParseRecord, ANumberBeyondAFloatIsKeptFinite) {
+    // A garbled exponent must not put an infinity into the exchange file.
+    RECORD1 rec{};
+    ASSERT_EQ(ParseRecord1("50KHz 1e39Z 500.1R -2e300X 6.9P\r", &rec), 1);
+    EXPECT_EQ(rec.impedance, FLT_MAX);
+    EXPECT_EQ(rec.reactance, -FLT_MAX);
+    ASSERT_EQ(ParseRecord2("50KHz R +500.1 X -60.2 Z +4e38 P -1e40\r", &rec), 1);
+    EXPECT_EQ(rec.impedance, FLT_MAX);
+    EXPECT_EQ(rec.phase, -FLT_MAX);
 }
 
 }  // namespace
