@@ -184,6 +184,8 @@ int stty_tx_queued(int fd) {
 
 void stty_flush_rx(int fd) { tcflush(fd, TCIFLUSH); }
 
+void stty_flush_tx(int fd) { tcflush(fd, TCOFLUSH); }
+
 void stty_drain(int fd, int ms) {
     for (int waited = 0; waited < ms && stty_tx_queued(fd) > 0; waited += 5) usleep(5000);
 }

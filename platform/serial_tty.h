@@ -39,6 +39,8 @@ long stty_write(int fd, const void* buf, size_t n);
 int stty_rx_queued(int fd);
 int stty_tx_queued(int fd);
 void stty_flush_rx(int fd);
+// Drops output the device has not sent yet.
+void stty_flush_tx(int fd);
 // Waits up to `ms` for queued output to leave.
 void stty_drain(int fd, int ms);
 // 1 when the far side has hung up.

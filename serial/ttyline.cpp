@@ -44,7 +44,16 @@ namespace {
 class TtyLine : public ComLine {
 public:
     explicit TtyLine(int fd) : fd_(fd) { stty_counts(fd_, &last_); }
-    ~TtyLine() override { stty_close(fd_); }
+    ~TtyLine() override {
+        // Output held back by the far end (CTS off, no cable) would make the
+        // close wait for the port's closing time, half a minute on most
+        // ports: it gets a short while to leave, and what is left is dropped.
+        if (!gone_ && stty_tx_queued(fd_) > 0) {
+            stty_drain(fd_, 2000);
+            if (stty_tx_queued(fd_) > 0) stty_flush_tx(fd_);
+        }
+        stty_close(fd_);
+    }
 
     long read(char* buf, size_t n) override {
         if (gone_) return -1;
@@ -120,7 +129,7 @@ public:
                 stty_drain(fd_, 5);
             }
         }
-        if (!gone_) stty_drain(fd_, 2000);
+        // The close that follows gives them their while to leave.
     }
 
 private:
