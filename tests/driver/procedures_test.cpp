@@ -282,7 +282,8 @@ TEST_F(Procedures, AWaitingKeyBringsUpTheNoticeOnceAndStaysWaiting) {
     }
     EXPECT_EQ(notice, "Please Wait...");
     EXPECT_EQ(notice_attr, ATTR_BLINK_LGREEN);
-    // The key was left for the results display, whose wait it ends.
+    // The key was left waiting. (The headless screen keeps queued keys
+    // across the results display's key flush, so here it ends that wait.)
     EXPECT_TRUE(waits.empty());
     EXPECT_EQ(headless_pending(), 0);
     EXPECT_EQ(screen_text(24, 25, 28), "Press any key to continue...");
