@@ -348,7 +348,14 @@ double Balance_Criteria_Predict() {
             return 0.0;
         }
         if (!vol_batch) show_at(9, 45, "%f  ", k);
+        double before = SumPredict;
         Predict_V_TBW(em, ef, pm * k, pf * k);
+        if (SumPredict == before) {
+            // The factor does not move the sum (a zero pICF): no balance
+            // can be found, and stepping on would never end.
+            Error_Handler(VOL_ERR_BALANCE);
+            return 0.0;
+        }
     }
     if (vol_batch) std::printf("Multiplication factor: %f\n", k);
     return k;

@@ -331,6 +331,20 @@ TEST_F(Regression, BalanceFactorThatWouldReachZero) {
     EXPECT_TRUE(std::isfinite(Stat_Result[1].pearson));
 }
 
+TEST_F(Regression, BalanceThatTheFactorCannotMoveEnds) {
+    // Vtbw criteria for females only, whose pICF is zero: the factor leaves
+    // their predictions as they are, and the criteria lie above them.
+    make_sheet(kTruth, 6, 6, VECF, VECF | VTBW);
+    COEFFS c = kTruth;
+    c.female.pICF = 0.0;
+    start_from(c);
+    Predict_V_ECF(c.male.pECF, c.female.pECF);
+    capture();
+    EXPECT_EQ(Balance_Criteria_Predict(), 0.0);
+    collect();
+    EXPECT_EQ(count(err, "Error 1000: \n"), 1) << err;
+}
+
 TEST_F(Regression, BalanceFindsTheCriterionSum) {
     COEFFS truth = kTruth;
     truth.male.pICF = 111.0;
