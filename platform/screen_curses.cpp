@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <langinfo.h>
+#include <string>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -52,13 +55,28 @@ void show_too_small() {
     refresh();
 }
 
+// Takes up a change of the window's size that the program has not heard of:
+// the signal of a change that comes just before the program starts waiting
+// for a key can be missed. True when the size changed.
+bool follow_size() {
+    struct winsize ws;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+    if (ws.ws_row == LINES && ws.ws_col == COLS) return false;
+    resize_term(ws.ws_row, ws.ws_col);
+    clear();
+    g_shown_valid = false;
+    return true;
+}
+
 // Waits, showing the notice, until the terminal is large enough again.
 void wait_until_large_enough() {
     while (too_small()) {
         show_too_small();
         wint_t ch;
-        timeout(-1);
+        timeout(250);
         get_wch(&ch);  // KEY_RESIZE updates LINES and COLS
+        timeout(-1);
+        follow_size();
     }
     clear();
     g_shown_valid = false;
@@ -85,6 +103,7 @@ void draw_cell(int r, int c, uint16_t cell) {
 
 void t_flush() {
     if (!g_open || g_suspended) return;
+    follow_size();
     if (too_small()) wait_until_large_enough();
     VideoMemory& v = video();
     for (int r = 0; r < SCREEN_ROWS; r++)
@@ -105,13 +124,76 @@ void t_flush() {
     refresh();
 }
 
-int decode_escape() {
-    // A lone ESC, or ESC and a letter from the terminal's Alt key.
+// The next character after ESC within the escape delay; ERR when none came.
+int escape_next(wint_t* ch) {
     timeout(30);
-    wint_t ch;
-    int r = get_wch(&ch);
+    int r = get_wch(ch);
     timeout(-1);
+    return r;
+}
+
+// The key of a CSI (ESC [) or SS3 (ESC O) sequence that the terminal
+// description did not list: terminals send Home and End, and the cursor keys
+// outside keypad-transmit mode, under names of their own. -1 for a sequence
+// without a PC code (a modified key, say), which is read to its end and
+// dropped so that none of it reaches the program as typed characters.
+int decode_sequence(bool csi) {
+    std::string params;
+    wint_t ch = 0;
+    int r;
+    for (;;) {
+        r = escape_next(&ch);
+        if (r != OK) return -1;
+        if (csi && ch >= 0x20 && ch <= 0x3F && params.size() < 16) {
+            params += char(ch);
+            continue;
+        }
+        break;
+    }
+    if (ch < 0x40 || ch > 0x7E || params.find(';') != std::string::npos) return -1;
+    switch (ch) {
+    case 'A': return KEY_CODE_UP;
+    case 'B': return KEY_CODE_DOWN;
+    case 'C': return KEY_CODE_RIGHT;
+    case 'D': return KEY_CODE_LEFT;
+    case 'H': return KEY_CODE_HOME;
+    case 'F': return KEY_CODE_END;
+    case 'Z': return KEY_CODE_SHIFT_TAB;
+    case 'M': return csi ? -1 : KEY_CODE_ENTER;
+    case 'P': case 'Q': case 'R': case 'S':
+        return csi ? -1 : KEY_CODE_F1 + int(ch - 'P');
+    case '~': break;
+    default: return -1;
+    }
+    int n = atoi(params.c_str());
+    switch (n) {
+    case 1: case 7: return KEY_CODE_HOME;
+    case 2: return KEY_CODE_INSERT;
+    case 3: return KEY_CODE_DELETE;
+    case 4: case 8: return KEY_CODE_END;
+    case 5: return KEY_CODE_PGUP;
+    case 6: return KEY_CODE_PGDN;
+    case 11: case 12: case 13: case 14: case 15: return KEY_CODE_F1 + n - 11;  // F1-F5
+    case 17: case 18: case 19: case 20: case 21: return KEY_CODE_F1 + n - 12;  // F6-F10
+    default: return -1;
+    }
+}
+
+// A lone ESC, ESC and a letter from the terminal's Alt key, or the rest of an
+// escape sequence. -1 when the keys have no PC code.
+int decode_escape() {
+    wint_t ch;
+    int r = escape_next(&ch);
     if (r == ERR) return KEY_CODE_ESC;
+    if (r == OK && (ch == '[' || ch == 'O')) {
+        wint_t nx;
+        int r2 = escape_next(&nx);
+        // ESC O alone is Alt-O; ESC [ alone is ESC and a typed '['.
+        if (r2 == ERR) return ch == 'O' ? alt_key_code('O') : (unget_wch('['), KEY_CODE_ESC);
+        if (r2 == KEY_CODE_YES) ungetch(int(nx));
+        else unget_wch(nx);
+        return decode_sequence(ch == '[');
+    }
     if (r == OK && ch < 128) {
         int alt = alt_key_code(int(ch));
         if (alt) return alt;
@@ -130,10 +212,10 @@ int decode(int r, wint_t ch) {
         case KEY_DOWN: return KEY_CODE_DOWN;
         case KEY_LEFT: return KEY_CODE_LEFT;
         case KEY_RIGHT: return KEY_CODE_RIGHT;
-        case KEY_HOME: return KEY_CODE_HOME;
-        case KEY_END: return KEY_CODE_END;
-        case KEY_PPAGE: return KEY_CODE_PGUP;
-        case KEY_NPAGE: return KEY_CODE_PGDN;
+        case KEY_HOME: case KEY_FIND: case KEY_A1: return KEY_CODE_HOME;
+        case KEY_END: case KEY_SELECT: case KEY_C1: return KEY_CODE_END;
+        case KEY_PPAGE: case KEY_A3: return KEY_CODE_PGUP;
+        case KEY_NPAGE: case KEY_C3: return KEY_CODE_PGDN;
         case KEY_IC: return KEY_CODE_INSERT;
         case KEY_DC: return KEY_CODE_DELETE;
         case KEY_BTAB: return KEY_CODE_SHIFT_TAB;
@@ -158,12 +240,15 @@ int decode(int r, wint_t ch) {
 
 int read_one(bool wait) {
     for (;;) {
-        timeout(wait ? -1 : 0);
+        // A wait looks at the window's size now and then, in case the
+        // signal of a change was missed.
+        timeout(wait ? 500 : 0);
         wint_t ch;
         int r = get_wch(&ch);
         timeout(-1);
         if (r == ERR) {
             if (!wait) return -1;
+            if (follow_size()) t_flush();
             continue;
         }
         int k = decode(r, ch);
@@ -245,7 +330,13 @@ const ScreenBackend terminal_backend = {t_flush, t_ready, t_read, t_drop_input, 
 bool screen_open_terminal() {
     if (g_open) return true;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
-    setlocale(LC_ALL, "");
+    // Only the character type follows the environment: the numbers the
+    // programs write into data files keep their decimal point whatever the
+    // terminal's language. With no locale set at all the terminal is taken to
+    // speak UTF-8, as terminals do today, so that box characters still show.
+    setlocale(LC_CTYPE, "");
+    if (strcmp(nl_langinfo(CODESET), "UTF-8") != 0 && strcmp(setlocale(LC_CTYPE, nullptr), "C") == 0)
+        setlocale(LC_CTYPE, "C.UTF-8");
     if (!newterm(nullptr, stdout, stdin)) return false;
     raw();
     noecho();
