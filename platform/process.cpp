@@ -91,9 +91,18 @@ int run_program(const char* command_line) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return -1;
     screen_suspend();
+    // While the child has the terminal, a Ctrl-C or Ctrl-\ typed there is
+    // the child's: this program waits on and takes the screen back after.
+    struct sigaction ignore = {}, old_int, old_quit;
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &old_int);
+    sigaction(SIGQUIT, &ignore, &old_quit);
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        sigaction(SIGINT, &old_int, nullptr);
+        sigaction(SIGQUIT, &old_quit, nullptr);
         signal(SIGPIPE, SIG_DFL);
         execv(exe.c_str(), argv.data());
         int err = errno;
@@ -116,6 +125,8 @@ int run_program(const char* command_line) {
         }
     }
     close(fds[0]);
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
     screen_resume();
     return result;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -110,6 +111,16 @@ TEST_F(Process, ReturnsTheExitStatusAndPassesArgumentsWithoutAShell) {
     EXPECT_EQ(run_program("no-such-program-anywhere 1 2"), -1);
     EXPECT_EQ(run_program(""), -1);
     EXPECT_EQ(run_program((dir.path() + "/args.txt").c_str()), -1);  // not executable
+}
+
+TEST_F(Process, AnInterruptWhileTheChildRunsIsTheChilds) {
+    // Ctrl-C on the terminal reaches the whole foreground group: the child
+    // may end of it, this program waits and goes on.
+    std::string script = dir.path() + "/prog";
+    write_script(script, "kill -INT $PPID; kill -QUIT $PPID; sleep 0.1; exit 4");
+    EXPECT_EQ(run_program(script.c_str()), 4);
+    write_script(script, "kill -INT $$; exit 0");
+    EXPECT_EQ(run_program(script.c_str()), 128 + SIGINT);
 }
 
 TEST_F(Process, LooksBesideItsOwnExecutableFirstThenOnPath) {
