@@ -116,6 +116,9 @@ void set_path_from_argv0(const char* argv0) {
     } else {
         std::string cwd = dos_getcwd();
         if (cwd.empty() || cwd.back() != '\\') cwd += '\\';
+        // A directory too long for PathStr would lose its end, and names
+        // joined to it would point elsewhere: name it relatively instead.
+        if (cwd.size() >= sizeof PathStr) cwd = ".\\";
         snprintf(PathStr, sizeof PathStr, "%s", cwd.c_str());
     }
 }

@@ -3,6 +3,7 @@
 #include "imputil/config.h"
 #include "imputil/globals.h"
 #include "imputil/program.h"
+#include "platform/dosfs.h"
 #include "platform/headless.h"
 #include "tests/support/tempdir.h"
 
@@ -83,6 +84,24 @@ TEST_F(ProgramTest, MissingMessageFileAndSettingsFile) {
     EXPECT_EQ(imputil_run("imputil"), 1);
     EXPECT_FALSE(fs::exists("KAVREN.CFG"));
     EXPECT_EQ(headless_pending(), 0);
+}
+
+TEST_F(ProgramTest, PathStrNamesTheWorkingDirectory) {
+    headless_keys({' ', 'q', 'y'});
+    imputil_run("imputil");
+    std::string expect = dos_getcwd() + "\\";
+    EXPECT_EQ(std::string(PathStr), expect);
+
+    // Deeper than PathStr can hold: the current directory named relatively,
+    // so that names joined to it still lead to the files here.
+    std::string deep(40, 'd');
+    fs::create_directories(deep + "/" + deep);
+    fs::current_path(deep + "/" + deep);
+    headless_keys({' ', 'n', 'q', 'y'});  // no settings file here
+    imputil_run("imputil");
+    EXPECT_EQ(std::string(PathStr), ".\\");
+    write_file("HERE.DAT", "x");
+    EXPECT_TRUE(dos_exists((std::string(PathStr) + "HERE.DAT").c_str()));
 }
 
 TEST_F(ProgramTest, NoAtExitPromptReturnsToTheMenuWithRow19Cleared) {
