@@ -2,11 +2,28 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+const char kBlockName[] = "kavren-video";
+
+// A descriptor handed down is used only when it is our block: a stale
+// setting must not map (and overwrite) some other open file.
+bool is_video_block(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size != off_t(sizeof(VideoMemory))) return false;
+    char link[64], target[128];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n <= 0) return false;
+    target[n] = 0;
+    return strstr(target, kBlockName) != nullptr;
+}
 
 VideoMemory* map_block() {
     int fd = -1;
@@ -17,11 +34,11 @@ VideoMemory* map_block() {
     }
     bool fresh = false;
     void* p = MAP_FAILED;
-    if (fd >= 0) p = mmap(nullptr, sizeof(VideoMemory), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (fd >= 0 && is_video_block(fd)) p = mmap(nullptr, sizeof(VideoMemory), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (p == MAP_FAILED) {
         // No block handed down (or it is unusable): make our own. The
         // descriptor is left open across exec so that children can map it.
-        fd = memfd_create("kavren-video", 0);
+        fd = memfd_create(kBlockName, 0);
         if (fd >= 0 && ftruncate(fd, sizeof(VideoMemory)) == 0)
             p = mmap(nullptr, sizeof(VideoMemory), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (p == MAP_FAILED) {
