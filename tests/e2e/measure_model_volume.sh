@@ -34,7 +34,7 @@ import struct
 data = open("_@KVN~#_", "rb").read()
 lines = ["SUBJECT 0001", "12-22-2026", "10:30:00"]
 for i in range(0, len(data), 24):
-    freq, _h, _m, _s, _hs, _pad, r, x, z, p = struct.unpack("<hbbbbh4f", data[i:i + 24])
+    freq, _hour, _minute, _second, r, x, z, p = struct.unpack("<4h4f", data[i:i + 24])
     lines.append("%d \t%5.1f \t%5.1f \t%5.1f \t%5.1f" % (freq, r, x, z, p))
 open("SUBJECT.DAT", "w", newline="").write("\r\n".join(lines) + "\r\n")
 PY
