@@ -164,6 +164,26 @@ RECORD1* start_sweep(int n) {
     return recs;
 }
 
+// Reads the list and starts the result file: the records, or null (with the
+// list freed) when the run cannot go on.
+RECORD1* begin_sweep(const char* list_file, int16_t* freqs, int* n) {
+    *n = read_sweep_list(list_file, freqs);
+    RECORD1* recs = *n < 0 ? nullptr : start_sweep(*n);
+    if (!recs) delete[] freqs;
+    return recs;
+}
+
+// Shows the readings (unless the caller asked for none) and writes them.
+void finish_sweep(RECORD1* recs, int16_t* freqs, int n) {
+    if (measure_mode == 0) {
+        heading(7);
+        DisplayRecords(recs, n);
+    }
+    write_sweep(recs, n);
+    delete[] recs;
+    delete[] freqs;
+}
+
 void fail_sweep(RECORD1* recs, int16_t* freqs) {
     delete[] recs;
     delete[] freqs;
@@ -219,16 +239,9 @@ void RandomSweep(const char* list_file) {
     if (!freqs) return;
     RS232_send(SETUP_7300B);
     delay(0.25f);
-    int n = read_sweep_list(list_file, freqs);
-    if (n < 0) {
-        delete[] freqs;
-        return;
-    }
-    RECORD1* recs = start_sweep(n);
-    if (!recs) {
-        delete[] freqs;
-        return;
-    }
+    int n;
+    RECORD1* recs = begin_sweep(list_file, freqs, &n);
+    if (!recs) return;
     int done = 0;
     bool fetched = false;
     int notice = 0;
@@ -247,28 +260,15 @@ void RandomSweep(const char* list_file) {
     // One request more than there are frequencies left: its answer is the
     // end record.
     if (!fetched && PullingData(recs + done, n - done) < 0) return fail_sweep(recs, freqs);
-    if (measure_mode == 0) {
-        heading(7);
-        DisplayRecords(recs, n);
-    }
-    write_sweep(recs, n);
-    delete[] recs;
-    delete[] freqs;
+    finish_sweep(recs, freqs, n);
 }
 
 void RandomSweep2(const char* list_file) {
     auto* freqs = new (std::nothrow) int16_t[MAX_FREQS];
     if (!freqs) return;
-    int n = read_sweep_list(list_file, freqs);
-    if (n < 0) {
-        delete[] freqs;
-        return;
-    }
-    RECORD1* recs = start_sweep(n);
-    if (!recs) {
-        delete[] freqs;
-        return;
-    }
+    int n;
+    RECORD1* recs = begin_sweep(list_file, freqs, &n);
+    if (!recs) return;
     locate(23, 2);
     tty_printf("%d freqs to measure at", n);
     RS232_send("A");
@@ -297,11 +297,5 @@ void RandomSweep2(const char* list_file) {
     RS232_send("E");
     lineclr(23, 2, 40);
     lineclr(24, 2, 40);
-    if (measure_mode == 0) {
-        heading(7);
-        DisplayRecords(recs, n);
-    }
-    write_sweep(recs, n);
-    delete[] recs;
-    delete[] freqs;
+    finish_sweep(recs, freqs, n);
 }
