@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "imputil/model.h"
-#include "imputil/model2.h"
+#include "imputil/model/model.h"
+#include "imputil/model/model2.h"
 #include "platform/headless.h"
 #include "tests/model/engine_spectrum.h"
 #include "tests/support/tempdir.h"

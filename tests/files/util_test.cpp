@@ -1,5 +1,5 @@
 // Directory lists, drive checks with the retry dialog, and path tests.
-#include "imputil/util.h"
+#include "imputil/files/util.h"
 
 #include "platform/dosfs.h"
 #include "platform/headless.h"

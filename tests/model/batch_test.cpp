@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "imputil/model2.h"
+#include "imputil/model/model2.h"
 #include "tests/model/model_fixture.h"
 
 namespace {

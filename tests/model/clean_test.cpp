@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "imputil/impclean.h"
+#include "imputil/model/impclean.h"
 #include "tests/model/model_fixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "imputil/fstpow.h"
-#include "imputil/model2.h"
+#include "imputil/model/fstpow.h"
+#include "imputil/model/model2.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "imputil/fstpow.h"
-#include "imputil/model2.h"
+#include "imputil/model/fstpow.h"
+#include "imputil/model/model2.h"
 
 struct Tissue {
     double Rinf = 333.3, Rp = 166.7;  // Recf 500, Ricf 1000

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "imputil/model2.h"
+#include "imputil/model/model2.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // scrolling, tags and the keys that start fits.
 #include <set>
 
-#include "imputil/model2.h"
+#include "imputil/model/model2.h"
 #include "tests/model/model_fixture.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "imputil/globals.h"
-#include "imputil/model.h"
+#include "imputil/core/globals.h"
+#include "imputil/model/model.h"
 #include "platform/dosfs.h"
 #include "platform/headless.h"
 #include "tests/support/tempdir.h"

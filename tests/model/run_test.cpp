@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "console/dos_bios.h"
-#include "imputil/model2.h"
+#include "imputil/model/model2.h"
 #include "tests/model/model_fixture.h"
 
 namespace {

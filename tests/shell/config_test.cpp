@@ -1,6 +1,7 @@
 // The setup screen and the settings file "KAVREN.CFG".
 #include "console/dos_bios.h"
-#include "imputil/config.h"
+#include "imputil/core/config.h"
+#include "imputil/shell/setup.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "tests/support/tempdir.h"

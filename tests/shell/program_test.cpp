@@ -1,8 +1,8 @@
 // imputil's start-up, main menu, exit prompt and the cleaning of work files.
 #include "console/dos_bios.h"
-#include "imputil/config.h"
-#include "imputil/globals.h"
-#include "imputil/program.h"
+#include "imputil/core/config.h"
+#include "imputil/core/globals.h"
+#include "imputil/shell/program.h"
 #include "platform/dosfs.h"
 #include "platform/headless.h"
 #include "tests/support/tempdir.h"

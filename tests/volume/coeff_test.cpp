@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "imputil/coeff.h"
+#include "imputil/volume/coeff.h"
 #include "platform/headless.h"
 #include "tests/support/tempdir.h"
 

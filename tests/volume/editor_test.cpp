@@ -8,9 +8,9 @@
 #include <sys/time.h>
 
 #include "console/dos_bios.h"
-#include "imputil/coeff.h"
-#include "imputil/display.h"
-#include "imputil/globals.h"
+#include "imputil/volume/coeff.h"
+#include "imputil/volume/display.h"
+#include "imputil/core/globals.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "tests/support/tempdir.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <sys/resource.h>
 
-#include "imputil/coeff.h"
-#include "imputil/predict.h"
-#include "imputil/volume.h"
+#include "imputil/volume/coeff.h"
+#include "imputil/volume/predict.h"
+#include "imputil/volume/volume.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "tests/support/tempdir.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "imputil/coeff.h"
-#include "imputil/predict.h"
+#include "imputil/volume/coeff.h"
+#include "imputil/volume/predict.h"
 #include "platform/headless.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "console/dos_bios.h"
-#include "imputil/coeff.h"
-#include "imputil/predict.h"
-#include "imputil/regress.h"
+#include "imputil/volume/coeff.h"
+#include "imputil/volume/predict.h"
+#include "imputil/volume/regress.h"
 #include "platform/headless.h"
 #include "tests/support/tempdir.h"
 

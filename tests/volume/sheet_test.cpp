@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "imputil/coeff.h"
-#include "imputil/predict.h"
-#include "imputil/volume.h"
+#include "imputil/volume/coeff.h"
+#include "imputil/volume/predict.h"
+#include "imputil/volume/volume.h"
 #include "platform/headless.h"
 #include "tests/support/tempdir.h"
 

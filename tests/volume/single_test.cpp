@@ -8,12 +8,12 @@
 #include <string>
 
 #include "console/dos_bios.h"
-#include "imputil/caseform.h"
-#include "imputil/coeff.h"
-#include "imputil/config.h"
-#include "imputil/predict.h"
-#include "imputil/single.h"
-#include "imputil/volume.h"
+#include "imputil/worksheet/caseform.h"
+#include "imputil/volume/coeff.h"
+#include "imputil/core/config.h"
+#include "imputil/volume/predict.h"
+#include "imputil/volume/single.h"
+#include "imputil/volume/volume.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "console/dos_bios.h"
-#include "imputil/coeff.h"
-#include "imputil/predict.h"
-#include "imputil/volume.h"
+#include "imputil/volume/coeff.h"
+#include "imputil/volume/predict.h"
+#include "imputil/volume/volume.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "tests/support/tempdir.h"

@@ -1,0 +1,92 @@
+// Cole-Cole modelling, operator's side: the data-set index of a measurement
+// file and its list screen, the modeller's line reader, the fitting run with
+// its result files, and the batch command "imputil model FILE".
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "imputil/core/globals.h"
+
+// One data set of a measurement file.
+struct MODEL_RECORD {
+    // Line (from 1) of the header; 0 ends the index, -1 unused. 32 bits: a
+    // continuous series of sweeps under one case header can take a file past
+    // 32767 lines, and a wrapped count would load another set's points.
+    int32_t first_line = 0;
+    int16_t num_points = 0;    // data lines of the set
+    char case_text[80] = {};   // header line, at most 79 characters
+    float freq_min = 2000.0f;  // kHz; 2000.0 while the set has no point
+    float freq_max = 0.0f;     // kHz; 0.0 while the set has no point
+    float recf = 0.0f;         // ohm, last completed fit
+    float ricf = 0.0f;         // ohm, last completed fit
+    int16_t status = 0;        // fit status 0-4 of that fit
+};
+
+// The five values of one data line.
+struct _data_point {
+    float frequency;   // kHz
+    float resistance;  // ohm
+    float reactance;   // ohm
+    float impedance;   // ohm
+    float phase;       // degrees
+};
+
+constexpr int MAX_DATA_SETS = 256;     // sets the index can hold
+constexpr int MIN_FIT_POINTS = 6;      // fittable set: at least this many points
+constexpr int MAX_FIT_POINTS = 549;    // ... and at most this many
+constexpr int MODEL_LINE_SIZE = 100;   // line buffer of the modeller
+
+// ---- State of a modelling run ---------------------------------------------
+extern FILE* fptr;                       // the open measurement file
+// Name given to model_main. Room for a host path of the batch command, not
+// only a DOS one.
+extern char file_name[260];
+extern char temp_string[MODEL_LINE_SIZE];  // line buffer shared by the readers
+extern int16_t auto_mode;                // 1 = save each fit without asking
+extern int16_t number_entries;           // index entries before the terminator
+extern int16_t current_file_entry;       // selected or currently fitted set
+extern int16_t new_file;                 // set by model_main for each file
+extern _data_point temp_data_point;      // filled by parse_data
+// 1 while the batch command runs: messages go to standard error instead of a
+// box that waits for a key, bad data points are skipped, summary lines are
+// echoed on standard output.
+extern int16_t batch_mode;
+// An error box on row, or in a batch run a line on standard error.
+void model_error(const char* message, int row);
+
+// ---- Line reader ---------------------------------------------------------
+// Reads at most 99 characters (up to and including a line feed) into buf
+// (MODEL_LINE_SIZE bytes) and cleans it: NUL and TAB before the first CR/LF
+// become blanks, the text ends at that CR/LF. Returns buf, or nullptr at the
+// end of the file. A longer physical line comes back in several pieces.
+char* read_model_line(FILE* f, char* buf);
+// The clean-up alone, on n bytes just read into buf (buf[n] must be valid).
+void clean_model_line(char* buf, int n);
+
+// ---- Data-set index ------------------------------------------------------
+// temp_data_point filled from the line, or nullptr when it is no data line.
+_data_point* parse_data(const char* line);
+// 1 for a date or time line (third and sixth characters both '/', '-' or ':').
+int istext(const char* line);
+// Scans fptr from its start and fills file_header_data.
+void fetch_file_headers();
+// 1 when set is fittable; with show, also writes the prompt on row 24.
+int valid_data_check(int set, int show);
+// mode 0: the list screen until ESC, returns -1; else fits every fittable set
+// and returns 1. -1 after an error message.
+int fetch_file_entry(int mode);
+
+// ---- Fitting run ---------------------------------------------------------
+int model_main(int16_t mode, const char* name);  // returns 0
+void display_title();
+int do_fitting(int set);  // 0 when the operator aborted the fit, 1 otherwise
+void display_fit_list();
+void show_fit_precision();
+void save_fit_data();
+
+// ---- Batch command ---------------------------------------------------------
+// "imputil model FILE": argv[0] is FILE. Checks, indexes and fits every
+// fittable set of FILE without waiting for a key, appending to FILE's .mod and
+// .mdl files; each summary line also goes to standard output, bad points and
+// errors to standard error. Returns the exit status (0 when done).
+int model_batch(int argc, char** argv);

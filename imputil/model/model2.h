@@ -1,0 +1,122 @@
+// The Cole-Cole fitting engine: fits
+//     Z(f) = Rinf + Rp / (1 + (j f tor)^alpha),   f in kHz, tor in 1/kHz
+// to one loaded data set by an adaptive 81-candidate grid search, estimates
+// the measurement delay Td from the high-frequency phase residuals, grades the
+// fit and removes poorly fitting frequencies stage by stage.
+//
+// All arithmetic is in 32-bit floats with double constants; the results
+// depend on the order of operations as written (built with -ffp-contract=off).
+//
+// Using it (the fitting run does this for each data set):
+//     load freq[], impedance[], phase[] and in_use[] (1 for each loaded point,
+//     0 for the others), number_in_set; testing_flag = 0; deleted = 0;
+//     number_being_fitted = number_in_set; line_number = 10;
+//     _initpow();                  // imputil/fstpow.h
+//     if (model_data() == 0) ...   // results: Re, Ri, Cm, Td, Fc, DA, fit_r,
+//                                  // fit_error, fit_status, alpha[0], Rinf[0],
+//                                  // in_use[], deleted, the H_ history
+// Without a screen (batch runs, benchmarks) set model_display = 0: the engine
+// then draws nothing; ESC is still read from the keyboard when a key waits.
+#pragma once
+#include <cstdint>
+
+#include "imputil/core/globals.h"  // fit_status
+
+constexpr int MAX_POINTS = 550;     // per-point arrays: the index admits up to 549 points
+constexpr int NUM_CANDIDATES = 81;  // one search grid: 3 levels of 4 parameters
+constexpr int MAX_HISTORY = 15;     // fit stages kept; at most 13 occur (12 removals)
+constexpr int NUM_SLOTS = 5;        // removal candidates in slots 1..4 (slot 0 unused)
+
+// ---- The loaded data set and per-point work -------------------------------
+extern float freq[MAX_POINTS];       // kHz
+extern float impedance[MAX_POINTS];  // measured magnitude, ohm
+extern float phase[MAX_POINTS];      // measured phase, degrees
+extern int16_t in_use[MAX_POINTS];   // 1 = the point takes part in the fit
+extern float freq_alpha[MAX_POINTS];      // f^alpha of the current candidate
+extern float cos_pi_alpha_1[MAX_POINTS];  // (1 + c C) / D
+extern float sin_pi_alpha[MAX_POINTS];    // c S / D
+extern float phase_errors[MAX_POINTS];    // phase residual, degrees
+extern float imp_errors[MAX_POINTS];      // model magnitude - measured, ohm
+
+extern int16_t number_in_set;      // points loaded
+extern float number_being_fitted;  // points in use
+extern float sigma_Fi_2;           // sum of f^2 over the points in use at >= 150 kHz
+extern float alpha0, cosalpha0, sinalpha0;  // alpha[0] * pi/2, its cos and sin
+
+// ---- Search grid: entry 0 is the current value ---------------------------
+extern float Rinf[NUM_CANDIDATES], Rp[NUM_CANDIDATES], alpha[NUM_CANDIDATES], tor[NUM_CANDIDATES];
+extern float delta_Rinf, delta_Rp, delta_alpha, delta_tor;
+
+// ---- Results of the current parameters ----------------------------------
+extern float Re, Ri;  // Recf and Ricf, ohm
+extern float Cm;      // membrane capacitance, farad
+extern float Td;      // time delay, microseconds
+extern float Fc;      // characteristic frequency, kHz
+extern float DA;      // depression angle, degrees
+extern float fit_r, fit_error;
+extern int16_t fit_limited;  // a parameter sat on a search bound
+// fit_status (0-4) lives with the run-wide globals.
+
+// Text of a fit status 0-4 ("Excellent Fit" ... "COULD NOT OBTAIN A VALID
+// FIT - DO NOT USE RESULTS"), "" for any other value. Defined with the engine.
+const char* fit_status_text(int status);
+
+// ---- Stage control ----------------------------------------------------------
+extern int16_t deleted;       // frequencies removed so far
+extern int16_t last_deleted;  // point removed last
+extern int16_t testing_flag;  // 0 fitting a stage, 1..4 testing removal candidate 1..4
+// Screen row of the current fit line; the fit run sets 10 before model_data.
+extern int16_t line_number;
+extern float prev_fit_error;  // error of the last accepted stage
+
+// Removal candidates, slots 1..4.
+extern float testing_freqs[NUM_SLOTS];  // 0.0 ends the list
+extern int16_t testing_point[NUM_SLOTS];
+extern float testing_error[NUM_SLOTS];  // score, then the error of the test fit
+extern float tested_Rp[NUM_SLOTS], tested_Rinf[NUM_SLOTS], tested_alpha[NUM_SLOTS],
+    tested_tor[NUM_SLOTS];
+
+// ---- History: stage 0 = all frequencies, stage s = after the s-th removal --
+extern float H_Re[MAX_HISTORY], H_Ri[MAX_HISTORY], H_Cm[MAX_HISTORY], H_Td[MAX_HISTORY],
+    H_alpha[MAX_HISTORY], H_r[MAX_HISTORY], H_Fc[MAX_HISTORY], H_DA[MAX_HISTORY];
+extern float H_Rinf[MAX_HISTORY];
+extern int16_t H_deleted[MAX_HISTORY];  // point removed to reach the stage (stage 0: -1)
+
+// Everything needed to return to a stage.
+struct FIT_STATE {
+    float Rinf, Rp, alpha, tor;
+    float Td, Re, Ri, Cm, Fc, DA, fit_r, fit_error;
+    float alpha0, cosalpha0, sinalpha0;
+    int16_t fit_status, fit_limited;
+};
+extern FIT_STATE H_state[MAX_HISTORY];
+
+// ---- Progress display ---------------------------------------------------------
+// 1 (the default): the engine writes rows 7, 8 and the fit lines of the
+// fitting screen; 0: nothing is drawn.
+extern int16_t model_display;
+void show_active_range();  // row 7, at the start of every search
+void show_fit_progress();  // row 8 and the fit line on row line_number
+void clear_fit_line();     // takes a rejected test line off row line_number
+
+// ---- Engine operations ------------------------------------------------------
+// Per-candidate terms of candidate k; refresh also renews f^alpha.
+void setup_freq_data(int refresh, int k);
+// Squared weighted errors (err * w)^2; f and Z are used truncated to integers.
+float imp_error_ratio(float f, float Z, float err);
+float phs_error_ratio(float f, float Z, float err);
+// Fills values[0..80] with the three levels of one parameter; -1 / +1 when
+// the current value sits on the lower / upper bound, else 0.
+int setup_deltas(float* values, float step, float lower, float upper, int stride);
+int compute_fit_errors();    // index of the best candidate of the grid
+int adjust_deltas(int best); // 1 when a parameter that stayed still could still shrink its step
+void reset_deltas(int restart);
+int obtain_fit();            // 1 aborted with ESC, 0 done
+void compute_base_data();
+int find_worst_frequencies();  // 1 when there is at least one removal candidate
+int model_data();              // 1 aborted with ESC, 0 complete
+
+// Model magnitude and phase (with the delay term) of point i for the
+// current parameters, for the result listings.
+float calc_impedance(int i);
+float calc_phase(int i);

@@ -1,0 +1,50 @@
+// The batch command "imputil model FILE": the modelling run without an
+// operator, as the complete computation runs it. Bad data points are reported
+// and left in place, every fittable set is fitted and saved, and nothing
+// waits for a key.
+#include <cstdio>
+#include <cstring>
+
+#include "imputil/model/impclean.h"
+#include "imputil/model/model.h"
+#include "imputil/model/model2.h"
+#include "platform/dosfs.h"
+#include "platform/headless.h"
+
+int model_batch(int argc, char** argv) {
+    if (argc != 1 || !argv[0] || !argv[0][0]) {
+        fprintf(stderr, "usage: imputil model FILE\n");
+        return 2;
+    }
+    if (strlen(argv[0]) >= sizeof file_name) {
+        fprintf(stderr, "INVALID FILENAME\n");
+        return 1;
+    }
+    headless_reset();
+    // Nothing may wait for a key: should any prompt still read one, it gets ESC.
+    headless_on_idle([] { return 27; });
+    if (!file_header_data) file_header_data = new MODEL_RECORD[NUM_DATA_SETS];
+    batch_mode = 1;
+    int16_t saved_display = model_display;
+    model_display = 0;
+
+    int status = 0;
+    strcpy(file_name, argv[0]);
+    check_imp_data(file_name);
+    fptr = dos_fopen(file_name, "rb");
+    if (!fptr) {
+        fprintf(stderr, "INVALID FILENAME\n");
+        status = 1;
+    } else {
+        new_file = 1;
+        number_entries = 0;
+        fetch_file_headers();
+        if (fetch_file_entry(1) < 0) status = 1;
+        fclose(fptr);
+        fptr = nullptr;
+    }
+    fflush(stdout);
+    model_display = saved_display;
+    batch_mode = 0;
+    return status;
+}

@@ -1,0 +1,81 @@
+// The fit result files beside a measurement file: a one-line summary per fit
+// (".mod") and a detailed report per fit (".mdl"), both appended to.
+#include <cstdio>
+#include <cstring>
+
+#include "console/dos_bios.h"
+#include "imputil/model/model.h"
+#include "imputil/model/model2.h"
+#include "platform/dosfs.h"
+
+// The measurement file's name with its extension replaced. Only a dot in the
+// last path component starts the extension, so a dotted directory name keeps
+// its result files inside that directory.
+static void result_file_name(char* out, size_t size, const char* ext) {
+    const char* base = file_name;
+    for (const char* p = file_name; *p; p++)
+        if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+    const char* dot = strrchr(base, '.');
+    size_t len = dot ? size_t(dot - file_name) : strlen(file_name);
+    snprintf(out, size, "%.*s%s", int(len), file_name, ext);
+}
+
+static void write_summary(FILE* f, const MODEL_RECORD& r) {
+    char line[256];
+    snprintf(line, sizeof line, "%s\t%1u\t%5.1f\t%5.1f\t%5.2f\t%5.1f\t%5.3f\t%5.1f\t%5.1f\n",
+             r.case_text, unsigned(fit_status), double(Re), double(Ri), double(Cm) * 1e9,
+             double(Td) * 1000, double(alpha[0]), double(Fc), double(DA));
+    fputs(line, f);
+    if (batch_mode) fputs(line, stdout);
+}
+
+static void write_report(FILE* f, const MODEL_RECORD& r) {
+    fprintf(f, "%s\n", r.case_text);
+    fputs(" Deleted   Fit    Recf    Ricf    R0     Rinf   Cm    Td    alpha    Fc    DA\n", f);
+    fputs("   KHz      r     ohms    ohms    ohms   ohms   nF    ns             KHz   deg\n", f);
+    for (int s = 0; s <= deleted && s < MAX_HISTORY; s++) {
+        int p = H_deleted[s];
+        if (s == 0 || p < 0 || p >= number_in_set)
+            fputs("  none", f);
+        else
+            fprintf(f, "  %4.0f", double(freq[p]));
+        fprintf(f, "\t%6.4f\t%6.1f\t%6.1f\t%6.1f\t%6.1f\t%6.2f\t%5.1f\t%6.4f\t%5.1f\t%4.1f\n",
+                double(H_r[s]), double(H_Re[s]), double(H_Ri[s]), double(H_Re[s]),
+                double(H_Rinf[s]), double(H_Cm[s]) * 1e9, double(H_Td[s]) * 1000,
+                double(H_alpha[s]), double(H_Fc[s]), double(H_DA[s]));
+    }
+    fputs(" Frequency        Impedance              Phase\n", f);
+    fputs("    KHz       Measured Calculated  Measured Calculated\n", f);
+    for (int i = 0; i < number_in_set; i++) {
+        fprintf(f, "   %4.0f        %5.1f     %5.1f       %4.1f      %4.1f", double(freq[i]),
+                double(impedance[i]), double(calc_impedance(i)), double(phase[i]),
+                double(calc_phase(i)));
+        fputs(in_use[i] ? "            \n" : " -- DELETED \n", f);
+    }
+    fputs("\n\n", f);
+    fputs(fit_status_text(fit_status), f);
+    fputs("\n\n", f);
+}
+
+void save_fit_data() {
+    const MODEL_RECORD& r = file_header_data[current_file_entry];
+    char mod_name[sizeof file_name + 8], mdl_name[sizeof file_name + 8];
+    char text[sizeof mod_name + 32];
+    result_file_name(mod_name, sizeof mod_name, ".mod");
+    result_file_name(mdl_name, sizeof mdl_name, ".mdl");
+
+    lineclr(23, 1, 79);
+    snprintf(text, sizeof text, "Saving data to file %s", mod_name);
+    putstr(23, 1, text, ATTR_LGREEN);
+    if (FILE* f = dos_fopen(mod_name, "a")) {
+        write_summary(f, r);
+        fclose(f);
+    }
+    snprintf(text, sizeof text, "Saving data to file %s", mdl_name);
+    putstr(23, 1, text, ATTR_LGREEN);
+    if (FILE* f = dos_fopen(mdl_name, "a")) {
+        write_report(f, r);
+        fclose(f);
+    }
+    show_fit_precision();
+}

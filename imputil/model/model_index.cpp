@@ -1,0 +1,196 @@
+// The data-set index of a measurement file: the modeller's line reader, the
+// data-line and date/time-line tests and the scan that fills the index.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/dos_bios.h"
+#include "imputil/model/model.h"
+#include "imputil/model/model2.h"
+
+FILE* fptr = nullptr;
+char file_name[260];
+char temp_string[MODEL_LINE_SIZE];
+int16_t auto_mode = 0;
+int16_t number_entries = 0;
+int16_t current_file_entry = 0;
+int16_t new_file = 0;
+int16_t batch_mode = 0;
+_data_point temp_data_point;
+
+void model_error(const char* message, int row) {
+    if (batch_mode)
+        fprintf(stderr, "%s\n", message);
+    else
+        PutError(message, row);
+}
+
+void clean_model_line(char* buf, int n) {
+    int i = 0;
+    for (; i < n; i++) {
+        if (buf[i] == '\r' || buf[i] == '\n') break;
+        if (buf[i] == '\0' || buf[i] == '\t') buf[i] = ' ';
+    }
+    buf[i] = '\0';
+}
+
+// Reads like a DOS text-mode fgets of MODEL_LINE_SIZE bytes: a CR that stands
+// before a LF is dropped before characters are counted, so files opened in
+// binary mode (where file positions are plain byte offsets) read as they do
+// in text mode.
+char* read_model_line(FILE* f, char* buf) {
+    int n = 0;
+    while (n < MODEL_LINE_SIZE - 1) {
+        int c = getc(f);
+        if (c == EOF) break;
+        if (c == '\r') {
+            int d = getc(f);
+            if (d == '\n') {
+                c = '\n';
+            } else if (d != EOF) {
+                ungetc(d, f);
+            }
+        }
+        buf[n++] = char(c);
+        if (c == '\n') break;
+    }
+    if (n == 0) return nullptr;
+    buf[n] = '\0';
+    clean_model_line(buf, n);
+    return buf;
+}
+
+static bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// One "%f" conversion at p: optional sign, digits with an optional decimal
+// point, optional exponent. A value outside the float range does not count as
+// converted: it would carry an infinity into the fit.
+static const char* read_number(const char* p, float* value) {
+    const char* start = p;
+    if (*p == '+' || *p == '-') p++;
+    int digits = 0;
+    while (*p >= '0' && *p <= '9') p++, digits++;
+    if (*p == '.') {
+        p++;
+        while (*p >= '0' && *p <= '9') p++, digits++;
+    }
+    if (digits == 0) return nullptr;
+    if (*p == 'e' || *p == 'E') {
+        const char* q = p + 1;
+        if (*q == '+' || *q == '-') q++;
+        if (*q >= '0' && *q <= '9') {
+            while (*q >= '0' && *q <= '9') q++;
+            p = q;
+        }
+    }
+    char text[MODEL_LINE_SIZE];
+    size_t len = size_t(p - start);
+    if (len >= sizeof text) return nullptr;
+    memcpy(text, start, len);
+    text[len] = '\0';
+    float v = strtof(text, nullptr);
+    if (!std::isfinite(v)) return nullptr;
+    *value = v;
+    return p;
+}
+
+_data_point* parse_data(const char* line) {
+    float v[5];
+    const char* p = line;
+    while (is_space(*p)) p++;
+    p = read_number(p, &v[0]);
+    if (!p) return nullptr;
+    for (int k = 1; k < 5; k++) {
+        while (*p && !is_space(*p)) p++;
+        while (is_space(*p)) p++;
+        p = read_number(p, &v[k]);
+        if (!p) return nullptr;
+    }
+    temp_data_point.frequency = v[0];
+    temp_data_point.resistance = v[1];
+    temp_data_point.reactance = v[2];
+    temp_data_point.impedance = v[3];
+    temp_data_point.phase = v[4];
+    return &temp_data_point;
+}
+
+int istext(const char* line) {
+    if (strlen(line) < 6) return 0;
+    char a = line[2], b = line[5];
+    if (a != b) return 0;
+    return a == '/' || a == '-' || a == ':';
+}
+
+void fetch_file_headers() {
+    putcstr(10, 0, 79, "Reading File", ATTR_BLINK_LGREEN);
+    MODEL_RECORD* idx = file_header_data;
+    for (int i = 0; i < MAX_DATA_SETS; i++) {
+        idx[i].freq_min = 2000.0f;
+        idx[i].freq_max = 0.0f;
+        idx[i].first_line = -1;
+        idx[i].num_points = 0;
+        idx[i].case_text[0] = '\0';
+    }
+    rewind(fptr);
+    int32_t lines = 0;  // wider than the engine's screen-row counter: see first_line
+    int n = 0;
+    // A 257th header is only an overflow once a point follows it: a header
+    // or blank line after the 256th set alone ends no data and loses nothing.
+    bool overflow = false;
+    while (read_model_line(fptr, temp_string)) {
+        lines++;
+        if (_data_point* d = parse_data(temp_string)) {
+            if (overflow) {
+                model_error("Error, number of data sets exceeds 256.", 10);
+                break;
+            }
+            if (n > 0) {
+                MODEL_RECORD& r = idx[n - 1];
+                if (d->frequency < r.freq_min) r.freq_min = d->frequency;
+                if (d->frequency > r.freq_max) r.freq_max = d->frequency;
+                if (r.num_points < INT16_MAX) r.num_points++;
+            }
+        } else if (istext(temp_string)) {
+            continue;
+        } else {
+            if (n > 0 && idx[n - 1].num_points == 0) n--;
+            if (n >= MAX_DATA_SETS) {
+                overflow = true;
+                continue;
+            }
+            MODEL_RECORD& r = idx[n];
+            r.freq_min = 2000.0f;
+            r.freq_max = 0.0f;
+            r.first_line = lines;
+            r.num_points = 0;
+            if (r.case_text[0] == '\0') {
+                strncpy(r.case_text, temp_string, sizeof r.case_text - 1);
+                r.case_text[sizeof r.case_text - 1] = '\0';
+            }
+            n++;
+        }
+    }
+    if (n > 0 && idx[n - 1].num_points == 0) n--;
+    idx[n].first_line = 0;
+    lineclr(10, 0, 79);
+}
+
+int valid_data_check(int set, int show) {
+    const MODEL_RECORD& r = file_header_data[set];
+    int ok = r.num_points >= MIN_FIT_POINTS && r.num_points <= MAX_FIT_POINTS &&
+             r.freq_min <= 20.0f && r.freq_max >= 150.0f;
+    if (show) {
+        if (!ok) {
+            lineclr(24, 1, 77);
+            putstr(24, 1, "UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE", 4);
+        } else {
+            putstr(24, 1, "Press ENTER to fit selected data, A to fit all.", ATTR_NORMAL);
+            putstr(24, 7, "ENTER", ATTR_LGREEN);
+            putstr(24, 35, "A", ATTR_LGREEN);
+        }
+    }
+    return ok;
+}

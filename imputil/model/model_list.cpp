@@ -1,0 +1,229 @@
+// The list screen of the data-set index: tagging data sets and starting their
+// fits, or fitting every fittable set at once in the automatic entry.
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "console/dos_bios.h"
+#include "imputil/model/model.h"
+#include "platform/teletype.h"
+
+namespace {
+
+constexpr int LIST_TOP = 9;     // first row of the list window
+constexpr int LIST_ROWS = 11;   // data sets the window holds
+constexpr uint8_t TAG_MARK = 0xFB;
+
+struct ListState {
+    uint8_t* tags;
+    int tagged;
+    int top;  // first set in the window
+    int sel;  // selected set
+};
+
+void draw_tag(const ListState& s, int set) {
+    int row = LIST_TOP + set - s.top;
+    if (s.tags[set])
+        putcolchr(row, 2, TAG_MARK, ATTR_LGREEN);
+    else
+        putcolchr(row, 2, ' ', ATTR_NORMAL);
+}
+
+void draw_set(const ListState& s, int set) {
+    int row = LIST_TOP + set - s.top;
+    bool selected = set == s.sel;
+    const MODEL_RECORD& r = file_header_data[set];
+    char text[160];
+    snprintf(text, sizeof text, "%3u %-43s %4.0f  %4.0f   %3u", unsigned(set), r.case_text,
+             double(r.freq_min), double(r.freq_max), unsigned(r.num_points));
+    // A long case text is cut at column 78, the last one a row of text reaches
+    // without running on into the next row's tag mark.
+    text[76] = '\0';
+    if (selected)
+        putcolchr(row, 1, '>', ATTR_WHITE);
+    else
+        putcolchr(row, 1, ' ', ATTR_NORMAL);
+    draw_tag(s, set);
+    lineclr(row, 3, 77);
+    putstr(row, 3, text, selected ? ATTR_WHITE : ATTR_NORMAL);
+}
+
+void draw_window(const ListState& s) {
+    for (int k = 0; k < LIST_ROWS; k++) {
+        int set = s.top + k;
+        if (set < number_entries)
+            draw_set(s, set);
+        else
+            lineclr(LIST_TOP + k, 1, 79);
+    }
+}
+
+void draw_frame() {
+    putstr(3, 1, "Active File Name :", ATTR_NORMAL);
+    putstr(3, 20, file_name, ATTR_WHITE);
+    char count[16];
+    snprintf(count, sizeof count, "%3u", unsigned(number_entries));
+    putstr(4, 1, "Number of Data Sets in file :", ATTR_NORMAL);
+    putstr(4, 31, count, ATTR_WHITE);
+    putstr(6, 1, "  Set                  Case Number                 Frequency    #  of",
+           ATTR_NORMAL);
+    putstr(7, 1, "   #  |------------------------------------------| Min   Max    Freqs",
+           ATTR_NORMAL);
+    putstr(22, 1, "Use arrow keys, PgUp, PgDn to scroll data, SPACE to tag/untag data",
+           ATTR_NORMAL);
+    putstr(22, 5, "arrow keys", ATTR_LGREEN);
+    putstr(22, 17, "PgUp", ATTR_LGREEN);
+    putstr(22, 23, "PgDn", ATTR_LGREEN);
+    putstr(22, 44, "SPACE", ATTR_LGREEN);
+    putstr(23, 8, "to tag all, Ctrl-U to untag all, ESC to open other file", ATTR_NORMAL);
+    putstr(23, 1, "Ctrl-T", ATTR_LGREEN);
+    putstr(23, 20, "Ctrl-U", ATTR_LGREEN);
+    putstr(23, 41, "ESC", ATTR_LGREEN);
+}
+
+// Fits the sets for which want(set) holds, in index order, each made
+// current_file_entry during its fit; stops at the first aborted fit.
+// Returns the number of fits completed. The selection is restored.
+template <class Want>
+int fit_sets(Want want) {
+    int saved = current_file_entry;
+    int done = 0;
+    for (int set = 0; set < number_entries; set++) {
+        if (!want(set)) continue;
+        current_file_entry = int16_t(set);
+        if (do_fitting(set) == 0) break;
+        done++;
+    }
+    current_file_entry = int16_t(saved);
+    return done;
+}
+
+void move_selection(ListState& s, int to) {
+    int old = s.sel;
+    s.sel = to;
+    if (to < s.top) {
+        s.top = to;
+        Vertical_Scroll(1, LIST_TOP, 2, LIST_ROWS - 1, 70, 1, ATTR_NORMAL);
+    } else if (to >= s.top + LIST_ROWS) {
+        s.top = to - LIST_ROWS + 1;
+        Vertical_Scroll(1, LIST_TOP, 2, LIST_ROWS - 1, 70, 0, ATTR_NORMAL);
+    }
+    if (old >= s.top && old < s.top + LIST_ROWS) draw_set(s, old);
+    draw_set(s, to);
+    current_file_entry = int16_t(to);
+    valid_data_check(to, 1);
+}
+
+void jump_window(ListState& s, int top) {
+    s.top = top;
+    s.sel = top;
+    current_file_entry = int16_t(top);
+    draw_window(s);
+    valid_data_check(top, 1);
+}
+
+void set_tags_from_selection(ListState& s, uint8_t value) {
+    for (int set = s.sel; set < number_entries; set++) {
+        if (!valid_data_check(set, 0)) continue;
+        if (s.tags[set] != value) {
+            s.tags[set] = value;
+            s.tagged += value ? 1 : -1;
+        }
+        if (set < s.top + LIST_ROWS) draw_tag(s, set);
+    }
+}
+
+int run_list() {
+    ListState s{};
+    s.tags = new (std::nothrow) uint8_t[number_entries ? number_entries : 1]();
+    if (!s.tags) {
+        model_error("Out of memory!", 10);
+        return -1;
+    }
+    draw_frame();
+    draw_window(s);
+    valid_data_check(0, 1);
+    for (;;) {
+        int key = readkey();
+        switch (key) {
+        case 200:  // Up
+            if (s.sel > 0) move_selection(s, s.sel - 1);
+            break;
+        case 208:  // Down
+            if (s.sel + 1 < number_entries) move_selection(s, s.sel + 1);
+            break;
+        case 201:  // PgUp
+            if (s.top != 0) jump_window(s, s.top > LIST_ROWS ? s.top - LIST_ROWS : 0);
+            break;
+        case 209: {  // PgDn
+            int last = number_entries - 1;
+            if (s.top + LIST_ROWS - 1 < last) {
+                int top = s.top + LIST_ROWS;
+                if (top + LIST_ROWS - 1 > last) top = last - LIST_ROWS + 1;
+                jump_window(s, top);
+            }
+            break;
+        }
+        case ' ':
+            if (s.tags[s.sel]) {
+                s.tags[s.sel] = 0;
+                s.tagged--;
+            } else if (valid_data_check(s.sel, 0)) {
+                s.tags[s.sel] = 1;
+                s.tagged++;
+            } else {
+                tty_putc(7);
+            }
+            draw_tag(s, s.sel);
+            break;
+        case 20:  // Ctrl-T
+            set_tags_from_selection(s, 1);
+            break;
+        case 21:  // Ctrl-U
+            set_tags_from_selection(s, 0);
+            break;
+        case 13: {
+            auto_mode = s.tagged > 1 ? 1 : 0;
+            // The selected set stands in when no tagged set was fitted to the
+            // end: nothing tagged, or the first tagged fit was aborted.
+            int done = fit_sets([&](int set) { return s.tags[set] != 0; });
+            if (done == 0 && valid_data_check(s.sel, 0)) {
+                current_file_entry = int16_t(s.sel);
+                do_fitting(s.sel);
+            }
+            current_file_entry = int16_t(s.sel);
+            break;
+        }
+        case 'A':
+        case 'a':
+            auto_mode = 1;
+            fit_sets([](int set) { return valid_data_check(set, 0) != 0; });
+            break;
+        case 27:
+            delete[] s.tags;
+            return -1;
+        default:
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+int fetch_file_entry(int mode) {
+    auto_mode = int16_t(mode);
+    current_file_entry = 0;
+    number_entries = 0;
+    while (number_entries < NUM_DATA_SETS - 1 && file_header_data[number_entries].first_line != 0)
+        number_entries++;
+    if (number_entries == 0) {
+        model_error("INVALID FILE - NO DATA", 10);
+        return -1;
+    }
+    Vertical_Scroll(0, 3, 0, 20, 79, 0, ATTR_NORMAL);
+    if (mode) {
+        fit_sets([](int set) { return valid_data_check(set, 0) != 0; });
+        return 1;
+    }
+    return run_list();
+}

@@ -1,0 +1,171 @@
+// The fitting run: opening a measurement file for modelling, loading one data
+// set into the engine, the fitting screen and the fit listing.
+#include <cstdio>
+#include <cstring>
+
+#include "console/dos_bios.h"
+#include "imputil/model/impclean.h"
+#include "imputil/model/model.h"
+#include "imputil/model/model2.h"
+#include "imputil/model/fstpow.h"
+#include "platform/dosfs.h"
+
+void display_title() {
+    putcstr(0, 0, 79, "Impedance/Phase Spectrum Cole-Cole Modelling Software", ATTR_YELLOW);
+    putstr(1, 8, "Version 1.21E     Copyright (c) Kavren Instruments. All rights reserved.",
+           ATTR_WHITE);
+}
+
+int model_main(int16_t mode, const char* name) {
+    clear_screen();
+    display_title();
+    // A name cut to fit would open some other file.
+    if (strlen(name) >= sizeof file_name) {
+        model_error("INVALID FILENAME", 10);
+        return 0;
+    }
+    strcpy(file_name, name);
+    check_imp_data(file_name);
+    // Binary mode: the modeller's reader handles the line ends itself.
+    fptr = dos_fopen(file_name, "rb");
+    if (!fptr) {
+        model_error("INVALID FILENAME", 10);
+        return 0;
+    }
+    new_file = 1;
+    number_entries = 0;
+    fetch_file_headers();
+    fetch_file_entry(mode);
+    fclose(fptr);
+    fptr = nullptr;
+    return 0;
+}
+
+// Loads data set `set` into the engine's arrays: passes its header line, then
+// takes data lines until the set's count is reached or the file ends.
+static void load_data_set(const MODEL_RECORD& r) {
+    rewind(fptr);
+    for (int n = 0; n < r.first_line; n++)
+        if (!read_model_line(fptr, temp_string)) break;
+    for (int i = 0; i < MAX_POINTS; i++) in_use[i] = 0;
+    number_in_set = 0;
+    while (number_in_set < r.num_points && number_in_set < MAX_POINTS - 1 &&
+           read_model_line(fptr, temp_string)) {
+        _data_point* d = parse_data(temp_string);
+        if (!d) continue;
+        freq[number_in_set] = d->frequency;
+        impedance[number_in_set] = d->impedance;
+        phase[number_in_set] = d->phase;
+        in_use[number_in_set] = 1;
+        number_in_set++;
+    }
+}
+
+int do_fitting(int set) {
+    MODEL_RECORD& r = file_header_data[set];
+    save_scrn(3, 0, 21, 79);
+    Vertical_Scroll(0, 3, 0, 21, 79, 0, ATTR_NORMAL);
+    putstr(3, 1, "Active File Name : ", ATTR_NORMAL);
+    putstr(3, 20, file_name, ATTR_WHITE);
+    putstr(4, 1, "Active Data Set  : ", ATTR_NORMAL);
+    putstr(4, 20, r.case_text, ATTR_WHITE);
+    char text[100];
+    snprintf(text, sizeof text, "Frequency Range : File - %4.0f to %4.0f KHz in %u points",
+             double(r.freq_min), double(r.freq_max), unsigned(r.num_points));
+    putstr(5, 1, text, ATTR_NORMAL);
+    putcstr(12, 0, 79, "Reading Data from file", ATTR_BLINK_LGREEN);
+
+    load_data_set(r);
+
+    lineclr(12, 0, 79);
+    putstr(9, 1, "Deleted   Fit(r)    Recf     Ricf      Cm       Td    alpha      Fc      DA",
+           ATTR_WHITE);
+    putstr(24, 1, "Press ESC to abort fit", ATTR_BROWN);
+    putstr(24, 29, auto_mode ? "(AUTO multi-data mode)" : "(SINGLE data mode)", ATTR_WHITE);
+
+    testing_flag = 0;
+    deleted = 0;
+    number_being_fitted = number_in_set;
+    line_number = 10;
+    _initpow();
+    if (model_data() != 0) {
+        rest_scrn();
+        return 0;
+    }
+    r.status = fit_status;
+    r.recf = Re;
+    r.ricf = Ri;
+
+    if (auto_mode) {
+        save_fit_data();
+    } else {
+        lineclr(8, 28, 40);
+        putstr(8, 28, "Completed", ATTR_BLINK_LGREEN);
+        show_fit_precision();
+        putstr(24, 1, "Press       to view,   to save results,     to select next case",
+               ATTR_NORMAL);
+        putstr(24, 7, "SPACE", ATTR_LMAGENTA);
+        putstr(24, 22, "S", ATTR_LMAGENTA);
+        putstr(24, 41, "ESC", ATTR_LMAGENTA);
+        for (;;) {
+            int key = readkey();
+            if (key == 27) break;
+            if (key == ' ')
+                display_fit_list();
+            else if (key == 'S' || key == 's')
+                save_fit_data();
+        }
+        lineclr(24, 1, 78);
+    }
+    rest_scrn();
+    return 1;
+}
+
+void show_fit_precision() {
+    lineclr(23, 0, 79);
+    if (fit_status >= 0 && fit_status <= 4) putstr(23, 1, fit_status_text(fit_status), ATTR_WHITE);
+}
+
+static void wait_any_key() {
+    flushkey();
+    putstr(24, 1, "Press any key to continue", ATTR_BLINK_CYAN);
+    readkey();
+}
+
+void display_fit_list() {
+    const MODEL_RECORD& r = file_header_data[current_file_entry];
+    save_scrn(3, 0, 21, 79);
+    Vertical_Scroll(0, 3, 0, 21, 79, 0, ATTR_NORMAL);
+    putstr(3, 1, "Active File Name :", ATTR_NORMAL);
+    putstr(3, 20, file_name, ATTR_WHITE);
+    putstr(4, 2, "Active Data Set :", ATTR_NORMAL);
+    putstr(4, 20, r.case_text, ATTR_WHITE);
+    char text[128];
+    snprintf(text, sizeof text,
+             "Recf=%6.1f\352    Ricf=%6.1f\352   Cm=%6.2fnF   Td=%5.1fns   alpha=%5.3f", double(Re),
+             double(Ri), double(Cm) * 1e9, double(Td) * 1000, double(alpha[0]));
+    putstr(5, 1, text, ATTR_NORMAL);
+    snprintf(text, sizeof text,
+             "Rinf=%6.1f\352    R0=%6.1f\352     Fc=%6.1fKHz  DA=%6.1f\370    Fit(r)=%6.4f",
+             double(Rinf[0]), double(Re), double(Fc), double(DA), double(fit_r));
+    putstr(6, 1, text, ATTR_NORMAL);
+    putstr(8, 1, "Frequency        Impedance              Phase", ATTR_NORMAL);
+    putstr(9, 4, "KHz       Measured Calculated  Measured Calculated", ATTR_NORMAL);
+    int row = 10;
+    for (int i = 0; i < number_in_set; i++) {
+        if (row > 21) {
+            wait_any_key();
+            Vertical_Scroll(0, 10, 1, 14, 78, 0, ATTR_NORMAL);
+            row = 10;
+        }
+        snprintf(text, sizeof text, "%4.0f        %5.1f     %5.1f       %4.1f      %4.1f",
+                 double(freq[i]), double(impedance[i]), double(calc_impedance(i)),
+                 double(phase[i]), double(calc_phase(i)));
+        putstr(row, 3, text, ATTR_NORMAL);
+        if (!in_use[i]) putstr(row, 52, "-- DELETED", ATTR_WHITE);
+        row++;
+    }
+    putstr(23, 1, "Listing Completed", ATTR_LGREEN);
+    wait_any_key();
+    rest_scrn();
+}

@@ -1,0 +1,65 @@
+// imputil: the operator's program. Without arguments it runs the menus in
+// this terminal; the batch commands run the computations without a screen.
+#include "imputil/model/model.h"
+#include "imputil/shell/program.h"
+#include "imputil/volume/volume.h"
+#include "platform/headless.h"
+#include "platform/screen.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kVersion[] = "imputil 1.00c";
+
+void usage(FILE* out) {
+    fprintf(out,
+            "usage: imputil                 run the operator's program in this terminal\n"
+            "       imputil model FILE      fit every data set of a measurement file\n"
+            "       imputil volume INPUT [OUTPUT] [--regress]\n"
+            "                               estimate volumes for an input sheet\n"
+            "       imputil --help | --version\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        const char* cmd = argv[1];
+        if (!strcmp(cmd, "--help") || !strcmp(cmd, "-h")) {
+            usage(stdout);
+            return 0;
+        }
+        if (!strcmp(cmd, "--version")) {
+            printf("%s\n", kVersion);
+            return 0;
+        }
+        if (!strcmp(cmd, "model") || !strcmp(cmd, "volume")) {
+            headless_reset();
+            return !strcmp(cmd, "model") ? model_batch(argc - 2, argv + 2)
+                                         : volume_batch(argc - 2, argv + 2);
+        }
+        fprintf(stderr, "imputil: unknown option or command '%s'\n", cmd);
+        usage(stderr);
+        return 2;
+    }
+    if (!screen_open_terminal()) {
+        fprintf(stderr, "imputil: the operator's program needs a terminal "
+                        "(standard input and output must be a terminal)\n");
+        return 2;
+    }
+    int status = imputil_run(argv[0]);
+    screen_close();
+    // Leave the last words of the program on the terminal, as the DOS screen
+    // kept them after the program ended.
+    int last = 0;
+    for (int r = 0; r < 25; r++)
+        if (screen_row(r).find_first_not_of(' ') != std::string::npos) last = r + 1;
+    for (int r = 0; r < last; r++) {
+        std::string line = screen_row_utf8(r);
+        line.erase(line.find_last_not_of(' ') + 1);
+        printf("%s\n", line.c_str());
+    }
+    return status;
+}

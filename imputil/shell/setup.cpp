@@ -1,0 +1,165 @@
+// The communication setup screen: the analyzer model, the serial port and its
+// rate, the printer port and the data delimiter of the configuration record.
+#include "imputil/shell/setup.h"
+
+#include "imputil/core/config.h"
+#include "console/dos_bios.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace {
+
+const char* const kModels[] = {"7300", "7300B"};
+const char* const kPorts[] = {"COM1", "COM2"};
+const char* const kBauds[] = {"19200", "9600", "4800", "2400", "1200"};
+const char* const kPrinters[] = {"LPT1", "LPT2", "LPT3"};
+const char* const kDelimiters[] = {"SPACE", "TAB", "COMMA"};
+
+struct ConfigEntry {
+    const char* label;
+    int row, col;
+    int value_col;
+    int hot;         // index of the hot character in the label
+    int value_width; // columns blanked before the value is written
+};
+
+const ConfigEntry kEntries[7] = {
+    {"Kavren Impedance Analyzer Model", 7, 12, 45, 0, 5},
+    {"Com (host) Port", 9, 12, 29, 0, 6},
+    {"Baud Rate", 11, 12, 23, 0, 7},
+    {"Printer Port", 13, 12, 26, 0, 5},
+    {"Data Delimiter", 15, 12, 29, 0, 6},
+    {"Accept", 17, 22, -1, 0, 0},
+    {"Cancel", 17, 33, -1, 5, 0},
+};
+
+void draw_label(int e, int attr) {
+    const ConfigEntry& en = kEntries[e];
+    putstr(en.row, en.col, en.label, attr);
+    if (attr != ATTR_HIGHLIGHT)
+        putcolchr(en.row, en.col + en.hot, en.label[en.hot], ATTR_LRED);
+}
+
+const char* value_text(int e) {
+    switch (e) {
+    case 0: return kModels[Deft_Conf.model];
+    case 1: return kPorts[Deft_Conf.host_port];
+    case 2: return kBauds[Deft_Conf.baud_index];
+    case 3: return kPrinters[Deft_Conf.printer];
+    default: return kDelimiters[Deft_Conf.delimiter];
+    }
+}
+
+}  // namespace
+
+void RefreshConfig() {
+    for (int e = 0; e < 5; e++) {
+        const ConfigEntry& en = kEntries[e];
+        for (int c = 0; c < en.value_width; c++) putcolchr(en.row, en.value_col + c, ' ', ATTR_NORMAL);
+        putstr(en.row, en.value_col, value_text(e), ATTR_WHITE);
+    }
+}
+
+void ConfigHandler(int field) {
+    const ConfigEntry& en = kEntries[field];
+    int r;
+    switch (field) {
+    case 0:
+        r = PulldownMenu(en.row, en.value_col, kModels, 2);
+        if (r < 0) return;
+        Deft_Conf.model = int16_t(r);
+        // The 7300 runs only at 2400 and 1200 baud, the 7300B at 19200-4800
+        // as well: keep the rate within what the chosen model can do.
+        if (Deft_Conf.model == 0 && Deft_Conf.baud_index < 3) Deft_Conf.baud_index = 3;
+        if (Deft_Conf.model == 1 && Deft_Conf.baud_index > 2) Deft_Conf.baud_index = 0;
+        return;
+    case 1:
+        r = PulldownMenu(en.row, en.value_col, kPorts, 2);
+        if (r >= 0) Deft_Conf.host_port = int16_t(r);
+        return;
+    case 2:
+        if (Deft_Conf.model == 0) {
+            r = PulldownMenu(en.row, en.value_col, kBauds + 3, 2);
+            if (r >= 0) Deft_Conf.baud_index = int16_t(r + 3);
+        } else {
+            r = PulldownMenu(en.row, en.value_col, kBauds, 5);
+            if (r >= 0) Deft_Conf.baud_index = int16_t(r);
+        }
+        return;
+    case 3:
+        r = PulldownMenu(en.row, en.value_col, kPrinters, 3);
+        if (r < 0) return;
+        if (lpt_status(r) & LPT_TIMEOUT) {
+            char msg[40];
+            snprintf(msg, sizeof msg, "LPT%d not available", r + 1);
+            PutError(msg, 10);
+            return;
+        }
+        Deft_Conf.printer = int16_t(r);
+        return;
+    case 4:
+        r = PulldownMenu(en.row, en.value_col, kDelimiters, 3);
+        if (r >= 0) Deft_Conf.delimiter = int16_t(r);
+        return;
+    }
+}
+
+int configuration() {
+    CONFIG_STRUCT backup = Deft_Conf;
+    save_scrn(5, 10, 14, 50);
+    Vertical_Scroll(0, 5, 10, 14, 50, 0, ATTR_NORMAL);
+    box2(5, 10, 14, 50, ATTR_WHITE);
+    putcstr(5, 10, 60, " Communication Setup ", ATTR_LMAGENTA);
+    for (int e = 0; e < 7; e++) draw_label(e, ATTR_LCYAN);
+    RefreshConfig();
+    int current = 0;
+    draw_label(current, ATTR_HIGHLIGHT);
+
+    auto move_to = [&](int e) {
+        draw_label(current, ATTR_LCYAN);
+        current = e;
+        draw_label(current, ATTR_HIGHLIGHT);
+    };
+
+    for (;;) {
+        int key = readkey();
+        int folded = key < 128 ? tolower(key) : key;
+        if (key == KEY_CODE_UP) {
+            move_to(current == 0 ? 6 : current - 1);
+            continue;
+        }
+        if (key == KEY_CODE_DOWN) {
+            move_to(current == 6 ? 0 : current + 1);
+            continue;
+        }
+        bool accept = (key == 13 && current == 5) || folded == 'a';
+        bool cancel = (key == 13 && current == 6) || folded == 'l';
+        if (accept) {
+            rest_scrn();
+            if (!Save_New_Config())
+                PutError("The settings could not be saved to KAVREN.CFG", 10);
+            return 1;
+        }
+        if (cancel) {
+            Deft_Conf = backup;
+            rest_scrn();
+            return 1;
+        }
+        if (key == 13) {
+            ConfigHandler(current);
+            RefreshConfig();
+            continue;
+        }
+        for (int e = 0; e < 5; e++) {
+            if (folded == tolower((unsigned char)kEntries[e].label[kEntries[e].hot])) {
+                move_to(e);
+                ConfigHandler(e);
+                RefreshConfig();
+                break;
+            }
+        }
+    }
+}

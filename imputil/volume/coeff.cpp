@@ -1,0 +1,203 @@
+// The coefficient set, the coefficient file and the error reporter of the
+// volume estimation.
+#include "imputil/volume/coeff.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "console/dos_bios.h"
+#include "platform/dosfs.h"
+
+COEFFS input_coeff = {};
+COEFFS regress_coeff = {};
+// Before any line was read a set is written with commas, which every
+// reader accepts.
+char Coeff_Deli = ',';
+bool vol_batch = false;
+
+const char coeff_file[] = "coeff.dat";
+const char coeff_new_file[] = "coeff.new";
+
+namespace {
+
+// Reads one piece of a line: up to max characters, the line end dropped.
+// A line longer than max comes back in several pieces. False at the end of
+// the file when nothing was read.
+bool read_piece(FILE* f, std::string& out, size_t max) {
+    out.clear();
+    int c = EOF;
+    while (out.size() < max && (c = fgetc(f)) != EOF && c != '\n') out.push_back(char(c));
+    if (c == '\n') return true;
+    if (c == EOF) return !out.empty();
+    // A full piece: its line end belongs to it when it follows at once.
+    int next = fgetc(f);
+    if (next != '\n' && next != EOF) ungetc(next, f);
+    return true;
+}
+
+bool is_white(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The two fields of a coefficient line; false when the line has no
+// delimiter or a field is not numeric. Sets Coeff_Deli.
+bool split_coeff_line(const char* line, std::string& first, std::string& second) {
+    while (*line && is_white(*line)) ++line;
+    char deli;
+    if (std::strchr(line, ','))
+        deli = ',';
+    else if (std::strchr(line, '\t'))
+        deli = '\t';
+    else if (std::strchr(line, ' '))
+        deli = ' ';
+    else
+        return false;
+    Coeff_Deli = deli;
+    const char* cut = std::strchr(line, deli);
+    first.assign(line, cut);
+    const char* rest = cut + 1;
+    while (*rest && is_white(*rest)) ++rest;
+    second = rest;
+    return Is_Valid_Numeric(first.c_str()) && Is_Valid_Numeric(second.c_str());
+}
+
+}  // namespace
+
+bool Is_Valid_Numeric(const char* text) {
+    while (*text && is_white(*text)) ++text;
+    bool dot = false, exp = false, exp_sign = false, first = true;
+    for (; *text && !is_white(*text); ++text, first = false) {
+        char c = *text;
+        if (c >= '0' && c <= '9') continue;
+        if (c == '.') {
+            if (dot) return false;
+            dot = true;
+        } else if (c == 'E' || c == 'e') {
+            if (exp) return false;
+            exp = true;
+        } else if (c == '+' || c == '-') {
+            if (first) continue;
+            if (!exp || exp_sign) return false;
+            exp_sign = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+int16_t Convert_Coeff_String(const char* line, PAIR* out) {
+    std::string first, second;
+    if (!split_coeff_line(line, first, second)) {
+        Error_Handler(VOL_ERR_COEFF_FILE, coeff_file);
+        return 0;
+    }
+    out->male = std::strtod(first.c_str(), nullptr);
+    out->female = std::strtod(second.c_str(), nullptr);
+    return 1;
+}
+
+int16_t Check_Coeff_String(const char* line) {
+    std::string first, second;
+    return split_coeff_line(line, first, second) ? 1 : 0;
+}
+
+void Load_Coeff() {
+    FILE* f = dos_fopen(coeff_file, "r");
+    if (!f) {
+        Error_Handler(VOL_ERR_OPEN, coeff_file);
+        return;
+    }
+    PAIR work[4] = {};
+    int lines = 0;
+    bool valid = true;
+    std::string line;
+    while (read_piece(f, line, 264)) {
+        if (++lines > 4) {
+            fclose(f);
+            Error_Handler(VOL_ERR_COEFF_FILE, coeff_file);
+            return;
+        }
+        // A rejected line has been reported; the set is then kept as it was.
+        if (!Convert_Coeff_String(line.c_str(), &work[lines - 1])) valid = false;
+    }
+    fclose(f);
+    if (!valid) return;
+    if (lines < 4) {
+        // Too short to hold a set: keep the coefficients held.
+        Error_Handler(VOL_ERR_COEFF_FILE, coeff_file);
+        return;
+    }
+    input_coeff.male.pECF = work[0].male;
+    input_coeff.female.pECF = work[0].female;
+    input_coeff.male.pICF = work[1].male;
+    input_coeff.female.pICF = work[1].female;
+    input_coeff.male.dECF = work[2].male;
+    input_coeff.female.dECF = work[2].female;
+    input_coeff.male.dICF = work[3].male;
+    input_coeff.female.dICF = work[3].female;
+}
+
+int16_t Check_Coeff_File(const char* name) {
+    FILE* f = dos_fopen(name, "r");
+    if (!f) return 0;
+    int lines = 0;
+    bool valid = true;
+    std::string line;
+    while (valid && read_piece(f, line, 79)) {
+        if (++lines > 4 || !Check_Coeff_String(line.c_str())) valid = false;
+    }
+    fclose(f);
+    return valid && lines == 4 ? 1 : 0;
+}
+
+int16_t Make_Coeff_New(const char* name) {
+    const double values[4][2] = {
+        {regress_coeff.male.pECF, regress_coeff.female.pECF},
+        {regress_coeff.male.pICF, regress_coeff.female.pICF},
+        {regress_coeff.male.dECF, regress_coeff.female.dECF},
+        {regress_coeff.male.dICF, regress_coeff.female.dICF},
+    };
+    std::string text;
+    bool finite = true;
+    for (const auto& v : values) {
+        double m = v[0], f = v[1];
+        if (!std::isfinite(m)) m = 0.0, finite = false;
+        if (!std::isfinite(f)) f = 0.0, finite = false;
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%6.2f%c%6.2f\r\n", m, Coeff_Deli, f);
+        text += buf;
+    }
+    if (!finite) Error_Handler(VOL_ERR_DOMAIN, name);
+    if (dos_write_file_atomic(name, text.data(), text.size()) != 0) {
+        Error_Handler(VOL_ERR_WRITE, name);
+        return 0;
+    }
+    return 1;
+}
+
+void Error_Handler(int16_t code, const char* name) {
+    if (!name) name = "";
+    char text[160];
+    int n = std::snprintf(text, sizeof text, "Error %d: ", code);
+    char* msg = text + n;
+    size_t room = sizeof text - n;
+    switch (code) {
+        case VOL_ERR_OPEN: std::snprintf(msg, room, "Can't Open File %s", name); break;
+        case VOL_ERR_COEFF_FILE: std::snprintf(msg, room, "Invalid Coefficient Data File %s", name); break;
+        case VOL_ERR_WRITE: std::snprintf(msg, room, "Can't Write File %s", name); break;
+        case VOL_ERR_DIV_ZERO: std::snprintf(msg, room, "Divide by zero"); break;
+        case VOL_ERR_SUBJECTS:
+            std::snprintf(msg, room, "Number of subjects exceeds the limit of %d.", 256);
+            break;
+        case VOL_ERR_DOMAIN: std::snprintf(msg, room, "Invalid domain in %s", name); break;
+        default: break;
+    }
+    if (vol_batch) {
+        std::fprintf(stderr, "%s\n", text);
+        return;
+    }
+    PutError(text, 10);
+}

@@ -1,0 +1,477 @@
+// The coefficient editor: editing, saving with numbered backups, viewing
+// and replacing coefficient files.
+#include "imputil/volume/display.h"
+
+#include "console/dos_bios.h"
+#include "imputil/volume/coeff.h"
+#include "imputil/core/globals.h"
+#include "platform/dosfs.h"
+#include "platform/keyboard.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+float coeff_edit[8];
+int16_t coeff_changed = 0;
+
+namespace {
+
+struct EDIT_ITEM {
+    const char* label;
+    int row, col, value_col;
+    char hot;
+};
+
+constexpr int ITEMS = 12;
+constexpr int QUIT = 11;
+const EDIT_ITEM kItems[ITEMS] = {
+    {"pECF Male :", 9, 12, 24, 'p'},  {"pECF Female :", 9, 39, 53, 'C'},
+    {"pICF Male :", 11, 12, 24, 'I'}, {"pICF Female :", 11, 39, 53, 'F'},
+    {"dECF Male :", 13, 12, 24, 'M'}, {"dECF Female :", 13, 39, 53, 'e'},
+    {"dICF Male :", 15, 12, 24, 'a'}, {"dICF Female :", 15, 39, 53, 'l'},
+    {"View", 18, 12, -1, 'V'},        {"Replace", 18, 23, -1, 'R'},
+    {"Save", 18, 37, -1, 'S'},        {"Quit", 18, 49, -1, 'Q'},
+};
+
+void draw_item(int i, bool current) {
+    const EDIT_ITEM& it = kItems[i];
+    int hot = int(strchr(it.label, it.hot) - it.label);
+    putstr(it.row, it.col, it.label, current ? 0x13 : ATTR_LCYAN);
+    putcolchr(it.row, it.col + hot, it.hot, current ? 0x16 : ATTR_LRED);
+}
+
+// The window of file names shared by the viewer and the replacer: up to
+// eleven names from row 8, the current one highlighted, scrolled one row at
+// a time at its edges.
+struct NameWindow {
+    std::vector<const list*> names;  // in the order shown
+    int col;
+    int top = 0, cur = 0;
+    static constexpr int FIRST_ROW = 8, ROWS = 11;
+
+    NameWindow(const list* last, int col_) : col(col_) {
+        for (const list* n = last; n; n = n->prev) names.push_back(n);
+    }
+    void draw(int index, bool current) const {
+        putjstr(FIRST_ROW + index - top, col, names[index]->name,
+                current ? 0x20 : ATTR_NORMAL, 12);
+    }
+    void draw_all() const {
+        for (int i = 0; i < int(names.size()) && i < ROWS; i++) draw(i, i == cur);
+    }
+    void down() {
+        if (cur + 1 >= int(names.size())) return;
+        draw(cur, false);
+        cur++;
+        if (cur - top >= ROWS) {
+            Vertical_Scroll(1, FIRST_ROW, col, ROWS - 1, 11, 0, ATTR_NORMAL);
+            top++;
+        }
+        draw(cur, true);
+    }
+    void up() {
+        if (cur == 0) return;
+        draw(cur, false);
+        cur--;
+        if (cur < top) {
+            Vertical_Scroll(1, FIRST_ROW, col, ROWS - 1, 11, 1, ATTR_NORMAL);
+            top--;
+        }
+        draw(cur, true);
+    }
+    const char* name() const { return names.empty() ? nullptr : names[cur]->name; }
+};
+
+// The file's time to compare; false when it has none.
+bool file_time(const std::string& path, int64_t* sec, long* nsec) {
+    return dos_filetime(path.c_str(), sec, nsec);
+}
+
+bool later(int64_t s1, long n1, int64_t s2, long n2) { return s1 > s2 || (s1 == s2 && n1 > n2); }
+
+// A numbered backup name: base.bk and one digit.
+bool is_backup_name(const std::string& name) {
+    size_t dot = name.rfind('.');
+    return dot != std::string::npos && name.size() == dot + 4 &&
+           tolower((unsigned char)name[dot + 1]) == 'b' &&
+           tolower((unsigned char)name[dot + 2]) == 'k' && isdigit((unsigned char)name[dot + 3]);
+}
+
+bool same_file(const char* a, const char* b) {
+    std::string ha = dos_host_path(a), hb = dos_host_path(b);
+    return !ha.empty() && ha == hb;
+}
+
+}  // namespace
+
+void RefreshCoeffs() {
+    for (int row = 9; row <= 16; row++) {
+        lineclr(row, 24, 12);
+        lineclr(row, 53, 12);
+    }
+    for (int i = 0; i < 8; i++) {
+        char buf[48];
+        snprintf(buf, sizeof buf, "%7.2f", double(coeff_edit[i]));
+        putstr(kItems[i].row, kItems[i].value_col, leading_spc_off(buf), ATTR_WHITE);
+    }
+}
+
+void ReadCoeffFile() {
+    Load_Coeff();
+    const COEFFS& c = input_coeff;
+    const double v[8] = {c.male.pECF, c.female.pECF, c.male.pICF, c.female.pICF,
+                         c.male.dECF, c.female.dECF, c.male.dICF, c.female.dICF};
+    for (int i = 0; i < 8; i++) coeff_edit[i] = float(v[i]);
+}
+
+char* MostRecentFilename(const NAME_LIST& names, const char* dir) {
+    const std::string* best = nullptr;
+    int64_t best_s = 0;
+    long best_n = 0;
+    for (const std::string& n : names) {
+        int64_t s;
+        long ns;
+        if (!file_time(std::string(dir) + n, &s, &ns)) continue;
+        if (!best || later(s, ns, best_s, best_n)) {
+            best = &n;
+            best_s = s;
+            best_n = ns;
+        }
+    }
+    if (!best) return nullptr;
+    char* copy = new char[best->size() + 1];
+    strcpy(copy, best->c_str());
+    return copy;
+}
+
+int16_t Make_Backup(const char* name) {
+    std::string full(name);
+    size_t dot = full.rfind('.');
+    std::string base = dot == std::string::npos ? full : full.substr(0, dot);
+    // A name with its own directory is backed up beside it; a plain name's
+    // earlier backups are looked for in the working directory.
+    size_t sep = full.find_last_of("\\:");
+    std::string dir = sep == std::string::npos ? std::string(PathStr) : full.substr(0, sep + 1);
+    std::string pattern = sep == std::string::npos ? base : base.substr(sep + 1);
+    pattern += ".bk*";
+
+    NAME_LIST found, backups;
+    Get_File_List(found, dir.c_str(), pattern.c_str(), 0);
+    for (const std::string& n : found)
+        if (is_backup_name(n)) backups.push_back(n);
+
+    std::string backup;
+    if (backups.empty()) {
+        backup = base + ".bk0";
+    } else {
+        char* recent = MostRecentFilename(backups, dir.c_str());
+        std::string chosen = recent ? recent : backups.front();
+        delete[] recent;
+        // Backups made within one tick of the file clock have equal times:
+        // the most recent of them is the last of the run in numbering order.
+        int64_t s, s2;
+        long ns, ns2;
+        if (file_time(dir + chosen, &s, &ns)) {
+            for (int step = 0; step < 9; step++) {
+                std::string next = chosen;
+                next.back() = char((next.back() - '/') % 10 + '0');
+                if (!file_time(dir + next, &s2, &ns2) || s2 != s || ns2 != ns) break;
+                chosen = next;
+            }
+        }
+        chosen.back() = char((chosen.back() - '/') % 10 + '0');
+        backup = (sep == std::string::npos ? std::string() : full.substr(0, sep + 1)) + chosen;
+    }
+    if (dos_copy(name, backup.c_str()) != 0) {
+        Error_Handler(VOL_ERR_WRITE, backup.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+void SavingCoeffData(const char* name) {
+    // Without its backup the old file is not overwritten.
+    if (find_file(name) == 1 && !Make_Backup(name)) return;
+    COEFFS& c = regress_coeff;
+    c.male.pECF = coeff_edit[0];
+    c.female.pECF = coeff_edit[1];
+    c.male.pICF = coeff_edit[2];
+    c.female.pICF = coeff_edit[3];
+    c.male.dECF = coeff_edit[4];
+    c.female.dECF = coeff_edit[5];
+    c.male.dICF = coeff_edit[6];
+    c.female.dICF = coeff_edit[7];
+    Make_Coeff_New(name);
+}
+
+void SaveCoeffFile() {
+    putstr(22, 5, "Save as COEFF.DAT ?(y/n)", ATTR_WHITE);
+    int yn = GetYN();
+    lineclr(22, 5, 30);
+    if (yn == 'Y') {
+        coeff_changed = 0;
+        SavingCoeffData(coeff_file);
+        return;
+    }
+    putstr(22, 5, "Save file as? ", ATTR_WHITE);
+    char name[16] = "";
+    int cursor_col = 19;
+    for (;;) {
+        int key = getstr(22, 19, name, 12, &cursor_col, ATTR_NORMAL, 0);
+        if (key == KEY_CODE_ESC) {
+            lineclr(22, 5, 30);
+            return;
+        }
+        if (key != KEY_CODE_ENTER) continue;
+        if (!isfilename(name, 0)) {
+            char msg[64];
+            snprintf(msg, sizeof msg, "Invalid file name %s", name);
+            PutError(msg, 10);
+            cursor_col = 19 + int(strlen(name));
+            continue;
+        }
+        break;
+    }
+    putstr(23, 10, "Are you sure?(y/n)", ATTR_WHITE);
+    yn = GetYN();
+    lineclr(22, 5, 30);
+    lineclr(23, 10, 25);
+    if (yn == 'Y') {
+        coeff_changed = 0;
+        SavingCoeffData(name);
+    }
+}
+
+list* Coeff_File_List() {
+    list* last = nullptr;
+    DosFindData f;
+    if (dos_findfirst("*.*", 0, &f) == 0) {
+        do {
+            if (strlen(f.name) > 12 || !Check_Coeff_File(f.name)) continue;
+            list* node = new list;
+            strcpy(node->name, f.name);
+            node->prev = last;
+            node->next = nullptr;
+            if (last) last->next = node;
+            last = node;
+        } while (dos_findnext(&f) == 0);
+        dos_findclose(&f);
+    }
+    return last;
+}
+
+void Free_Coeff_List(list* last) {
+    while (last) {
+        list* prev = last->prev;
+        delete last;
+        last = prev;
+    }
+}
+
+int PullupCoeffFile(const char* name) {
+    save_scrn(12, 25, 8, 24);
+    FILE* f = dos_fopen(name, "r");
+    if (!f) {
+        rest_scrn();
+        return KEY_CODE_ESC;
+    }
+    Vertical_Scroll(0, 12, 25, 7, 23, 0, ATTR_NORMAL);
+    box1(12, 25, 8, 24, ATTR_CYAN);
+
+    int64_t sec = 0;
+    long nsec = 0;
+    dos_filetime(name, &sec, &nsec);
+    time_t t = time_t(sec);
+    std::tm tm{};
+    if (std::tm* lt = std::localtime(&t)) tm = *lt;
+    char buf[96];
+    snprintf(buf, sizeof buf, "File date: %d-%d-%d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900);
+    putstr(13, 27, buf, ATTR_WHITE);
+    int hour = tm.tm_hour > 12 ? tm.tm_hour - 12 : tm.tm_hour;
+    snprintf(buf, sizeof buf, "Time: %d:%d:%d%c", hour, tm.tm_min, tm.tm_sec,
+             tm.tm_hour > 12 ? 'p' : 'a');
+    putstr(14, 32, buf, ATTR_WHITE);
+
+    // The lines inside the frame (pieces of at most 79 characters).
+    char line[80];
+    for (int row = 16; row <= 19 && fgets(line, sizeof line, f); row++) {
+        line[strcspn(line, "\r\n")] = '\0';
+        putwstr(row, 28, row, 48, line, ATTR_WHITE);
+    }
+    fclose(f);
+
+    int key;
+    do key = readkey();
+    while (key != KEY_CODE_ESC && key != KEY_CODE_UP && key != KEY_CODE_DOWN);
+    rest_scrn();
+    return key;
+}
+
+void Viewing(list* last) {
+    save_scrn(7, 20, 13, 16);
+    Vertical_Scroll(0, 7, 20, 12, 15, 0, ATTR_NORMAL);
+    box2(7, 20, 13, 16, ATTR_YELLOW);
+    putcstr(7, 20, 36, " Viewing ", ATTR_LCYAN);
+    NameWindow w(last, 22);
+    w.draw_all();
+    int key = 0;
+    for (;;) {
+        if (!key) key = readkey();
+        int k = key;
+        key = 0;
+        if (k == KEY_CODE_DOWN) {
+            w.down();
+        } else if (k == KEY_CODE_UP) {
+            w.up();
+        } else if (k == KEY_CODE_ENTER && w.name()) {
+            int closed = PullupCoeffFile(w.name());
+            w.draw(w.cur, true);
+            if (closed == KEY_CODE_UP || closed == KEY_CODE_DOWN) key = closed;
+        } else if (k == KEY_CODE_ESC) {
+            break;
+        }
+    }
+    rest_scrn();
+}
+
+void View_Coeff_File() {
+    putstr(23, 4, "Please wait...", ATTR_WHITE);
+    list* last = Coeff_File_List();
+    lineclr(23, 4, 30);
+    if (last) Viewing(last);
+    Free_Coeff_List(last);
+}
+
+bool ReplaceCoeffFile() {
+    putstr(23, 4, "Please wait...", ATTR_WHITE);
+    list* last = Coeff_File_List();
+    lineclr(23, 4, 30);
+
+    save_scrn(6, 14, 18, 38);
+    Vertical_Scroll(0, 6, 14, 17, 37, 0, ATTR_NORMAL);
+    box1(6, 14, 18, 38, ATTR_NORMAL);
+    NameWindow w(last, 35);
+    w.draw_all();
+    putstr(21, 16, "Replace COEFF.DAT by:", ATTR_LCYAN);
+
+    bool confirmed = false;
+    for (;;) {
+        int k = readkey();
+        if (k == KEY_CODE_DOWN) {
+            w.down();
+        } else if (k == KEY_CODE_UP) {
+            w.up();
+        } else if (k == KEY_CODE_ENTER && w.name()) {
+            putstr(21, 38, w.name(), ATTR_WHITE);
+            putstr(22, 21, "Are you sure?(y/n) ", ATTR_LGREEN);
+            if (GetYN() == 'Y') {
+                confirmed = true;
+                break;
+            }
+            lineclr(21, 38, 12);
+            lineclr(22, 21, 25);
+        } else if (k == KEY_CODE_ESC) {
+            break;
+        }
+    }
+    if (confirmed) {
+        putstr(22, 36, "Please wait...", ATTR_WHITE);
+        // A file copied onto itself is left alone, as the copy command
+        // refuses it; without a backup the old file is not replaced. With
+        // no "coeff.dat" yet there is nothing to back up.
+        bool backed_up = find_file(coeff_file) != 1 || Make_Backup(coeff_file);
+        if (backed_up && !same_file(w.name(), coeff_file) &&
+            dos_copy(w.name(), coeff_file) != 0)
+            Error_Handler(VOL_ERR_WRITE, coeff_file);
+        lineclr(22, 36, 18);
+    }
+    rest_scrn();
+    Free_Coeff_List(last);
+    return confirmed;
+}
+
+void CoeffDeftHandler(int item) {
+    if (item >= 0 && item < 8) {
+        const EDIT_ITEM& it = kItems[item];
+        lineclr(it.row, it.value_col, 11);
+        int status = 0;
+        double v = get_float(it.row, it.value_col, &status);
+        if (status > 0) {
+            coeff_edit[item] = float(v);
+            coeff_changed = 1;
+        }
+        RefreshCoeffs();
+    } else if (item == 8) {
+        View_Coeff_File();
+    } else if (item == 9) {
+        if (ReplaceCoeffFile()) {
+            ReadCoeffFile();
+            RefreshCoeffs();
+        }
+    } else if (item == 10) {
+        SaveCoeffFile();
+    }
+}
+
+void EditCoeffData() {
+    save_scrn(6, 10, 14, 58);
+    Vertical_Scroll(0, 6, 10, 14, 58, 0, ATTR_NORMAL);
+    box2(6, 10, 14, 58, ATTR_WHITE);
+    putcstr(6, 10, 68, " COEFF.DAT ", ATTR_LMAGENTA);
+    for (int i = 0; i < ITEMS; i++) draw_item(i, false);
+    int current = 0;
+    draw_item(current, true);
+    ReadCoeffFile();
+    RefreshCoeffs();
+    coeff_changed = 0;
+
+    bool quit = false;
+    for (;;) {
+        int key = readkey();
+        int next = -1;
+        if (key == KEY_CODE_DOWN || key == KEY_CODE_RIGHT || key == KEY_CODE_TAB) {
+            next = (current + 1) % ITEMS;
+        } else if (key == KEY_CODE_UP || key == KEY_CODE_LEFT || key == KEY_CODE_SHIFT_TAB) {
+            next = (current + ITEMS - 1) % ITEMS;
+        } else if (key == KEY_CODE_ENTER) {
+            if (current == QUIT) {
+                quit = true;
+                break;
+            }
+            CoeffDeftHandler(current);
+        } else if (key == KEY_CODE_ESC) {
+            break;
+        } else if (key > 0 && key < 128 && isalpha(key)) {
+            int k = tolower(key);
+            int match = -1;
+            for (int i = 0; i < ITEMS && match < 0; i++)
+                if (tolower((unsigned char)kItems[i].hot) == k) match = i;
+            if (match == QUIT) {
+                quit = true;
+                break;
+            }
+            if (match >= 0) {
+                draw_item(current, false);
+                current = match;
+                draw_item(current, true);
+                CoeffDeftHandler(current);
+            }
+        }
+        if (next >= 0) {
+            draw_item(current, false);
+            current = next;
+            draw_item(current, true);
+        }
+    }
+    if (quit && coeff_changed == 1) {
+        putstr(23, 15, "Do you want to save changes?(y/n) ", ATTR_WHITE);
+        int yn = GetYN();
+        lineclr(23, 15, 35);
+        if (yn == 'Y') SavingCoeffData(coeff_file);
+    }
+    rest_scrn();
+}

@@ -1,0 +1,251 @@
+// The prediction equations of the volume estimation, the input sheet's
+// prediction loops and the agreement statistics.
+#include "imputil/volume/predict.h"
+
+#include <cmath>
+#include <new>
+
+#include "imputil/volume/coeff.h"
+
+RECORD* input_sheet = nullptr;
+PREDICT* predict = nullptr;
+int16_t subject_count = 0;
+uint8_t Type_Vecf = 0;
+uint8_t Type_Vtbw = 0;
+RECORD inpsheet;
+int16_t floadcoeff = 0;
+
+double SumCriteria = 0.0, SumCriteria2 = 0.0, SumPredict = 0.0, SumPredict2 = 0.0,
+       SumCriteria_Predict = 0.0;
+int16_t Vecf_values = 0, Vtbw_values = 0, FFM_values = 0;
+STATISTIC Stat_Result[3] = {};
+
+const char FFMdisclaim[] =
+    "Computation of FFM and %fat assumes a fixed percentage water\n"
+    "in the FFM. A disturbed water status can significantly reduce\n"
+    "the accuracies of these predictions.";
+
+namespace {
+
+// The constants of the equations, exactly as the equations were fitted
+// with them: the double nearest 1/1025 and the twelve-digit 2/3.
+const double K = 1.0 / 1025.0;
+const double E = 0.666666666667;
+const double MINUS_E = -0.666666666667;
+
+double by_gender(int16_t gender, double male, double female) { return gender == 0 ? male : female; }
+
+double tbw(const RECORD* rec, double Ve, double pEm, double pEf, double pIm, double pIf) {
+    double pE = by_gender(rec->gender, pEm, pEf);
+    double pI = by_gender(rec->gender, pIm, pIf);
+    double Re = rec->recf, Ri = rec->ricf, S = Re + Ri;
+    // Vtbw is proportional to Vecf: a subject without one (reported there,
+    // or predicted with zero coefficients) has no Vtbw either.
+    if (Ve == 0.0) return 0.0;
+    if (S == 0.0 || Ri * pE == 0.0) {
+        Error_Handler(VOL_ERR_DIV_ZERO);
+        return 0.0;
+    }
+    double A = std::pow(Ri, E) * std::pow(S, MINUS_E) * (pI - pE);
+    double v = std::pow(pI - A, E) * std::pow(Ri * pE, MINUS_E) * Ve * std::pow(S, E);
+    if (!std::isfinite(v)) {
+        Error_Handler(VOL_ERR_DOMAIN, "V_TBW_Function");
+        return 0.0;
+    }
+    return v;
+}
+
+double lbm(int16_t gender, double Ve, double Vt, double dEm, double dEf, double dIm, double dIf) {
+    double dE = by_gender(gender, dEm, dEf);
+    double dI = by_gender(gender, dIm, dIf);
+    return (Vt - Ve) * dI + Ve * dE;
+}
+
+void zero_predict_sums() { SumPredict = SumPredict2 = SumCriteria_Predict = 0.0; }
+
+void add_pair(double p, double c) {
+    SumPredict += p;
+    SumPredict2 += p * p;
+    SumCriteria_Predict += p * c;
+}
+
+void sum_criteria(double RECORD::*field) {
+    SumCriteria = SumCriteria2 = 0.0;
+    for (int i = 0; i < subject_count; ++i) {
+        double c = input_sheet[i].*field;
+        if (c != 0.0) {
+            SumCriteria += c;
+            SumCriteria2 += c * c;
+        }
+    }
+}
+
+int16_t count_criteria(double RECORD::*field) {
+    int16_t n = 0;
+    for (int i = 0; i < subject_count; ++i)
+        if (input_sheet[i].*field != 0.0) ++n;
+    return n;
+}
+
+}  // namespace
+
+bool Alloc_Input_Sheet() {
+    Free_Input_Sheet();
+    input_sheet = new (std::nothrow) RECORD[MAX_SUBJECTS];
+    predict = new (std::nothrow) PREDICT[MAX_SUBJECTS]();
+    if (!input_sheet || !predict) {
+        Free_Input_Sheet();
+        return false;
+    }
+    subject_count = 0;
+    return true;
+}
+
+void Free_Input_Sheet() {
+    if (input_sheet) {
+        for (int i = 0; i < MAX_SUBJECTS; ++i) delete[] input_sheet[i].id;
+    }
+    delete[] input_sheet;
+    delete[] predict;
+    input_sheet = nullptr;
+    predict = nullptr;
+    subject_count = 0;
+}
+
+void Clear_Record(RECORD* rec) {
+    delete[] rec->id;
+    *rec = RECORD();
+}
+
+double V_ECF_Function(const RECORD* rec, double pECF_male, double pECF_female) {
+    if (rec->recf == 0.0) {
+        Error_Handler(VOL_ERR_DIV_ZERO);
+        return 0.0;
+    }
+    double p = by_gender(rec->gender, pECF_male, pECF_female);
+    double H = rec->height, W = rec->weight, R = rec->recf;
+    double H2 = H * H;
+    double a = K * p * H2 * std::sqrt(W);
+    double v = std::pow(a, E) * std::pow(R, MINUS_E);
+    if (!std::isfinite(v)) {
+        Error_Handler(VOL_ERR_DOMAIN, "V_ECF_Function");
+        return 0.0;
+    }
+    return v;
+}
+
+double V_TBW_Function(int16_t i, double pECF_male, double pECF_female, double pICF_male,
+                      double pICF_female) {
+    return tbw(&input_sheet[i], predict[i].vecf, pECF_male, pECF_female, pICF_male, pICF_female);
+}
+
+double V_TBW_Function2(const RECORD* rec, double pECF_male, double pECF_female, double pICF_male,
+                       double pICF_female) {
+    return tbw(rec, rec->vecf, pECF_male, pECF_female, pICF_male, pICF_female);
+}
+
+double LBM_Function(int16_t i, double dECF_male, double dECF_female, double dICF_male,
+                    double dICF_female) {
+    return lbm(input_sheet[i].gender, predict[i].vecf, predict[i].vtbw, dECF_male, dECF_female,
+               dICF_male, dICF_female);
+}
+
+double LBM_Function2(const RECORD* rec, double dECF_male, double dECF_female, double dICF_male,
+                     double dICF_female) {
+    return lbm(rec->gender, rec->vecf, rec->vtbw, dECF_male, dECF_female, dICF_male, dICF_female);
+}
+
+double Pct_Fat_Function(double weight, double ffm) {
+    if (weight == 0.0) {
+        Error_Handler(VOL_ERR_DIV_ZERO);
+        return 0.0;
+    }
+    return (weight - ffm) / weight * 100.0;
+}
+
+void Predict_V_ECF(double pECF_male, double pECF_female) {
+    zero_predict_sums();
+    for (int i = 0; i < subject_count; ++i) {
+        double p = V_ECF_Function(&input_sheet[i], pECF_male, pECF_female);
+        predict[i].vecf = p;
+        if (input_sheet[i].vecf != 0.0) add_pair(p, input_sheet[i].vecf);
+    }
+}
+
+void Predict_V_TBW(double pECF_male, double pECF_female, double pICF_male, double pICF_female) {
+    zero_predict_sums();
+    for (int16_t i = 0; i < subject_count; ++i) {
+        double p = V_TBW_Function(i, pECF_male, pECF_female, pICF_male, pICF_female);
+        predict[i].vtbw = p;
+        if (input_sheet[i].vtbw != 0.0) add_pair(p, input_sheet[i].vtbw);
+    }
+}
+
+void Sum_ECF_Criteria() { sum_criteria(&RECORD::vecf); }
+void Sum_TBW_Criteria() { sum_criteria(&RECORD::vtbw); }
+void Sum_LBM_Criteria() { sum_criteria(&RECORD::ffm); }
+int16_t Count_Vecf() { return count_criteria(&RECORD::vecf); }
+int16_t Count_Vtbw() { return count_criteria(&RECORD::vtbw); }
+int16_t Count_FFM() { return count_criteria(&RECORD::ffm); }
+
+bool Pearson_Value(int16_t n, double* r) {
+    double num = n * SumCriteria_Predict - SumPredict * SumCriteria;
+    double den = (n * SumPredict2 - SumPredict * SumPredict) *
+                 (n * SumCriteria2 - SumCriteria * SumCriteria);
+    *r = 0.0;
+    // All predictions or all criteria equal: no correlation to speak of.
+    if (!(den > 0.0)) return false;
+    double v = num / std::sqrt(den);
+    if (!std::isfinite(v)) return false;
+    *r = v;
+    return true;
+}
+
+double Pearson_Function(int16_t n) {
+    double r;
+    if (!Pearson_Value(n, &r)) Error_Handler(VOL_ERR_DIV_ZERO);
+    return r;
+}
+
+double Steyx_Function(int16_t n) {
+    if (n < 3) {
+        Error_Handler(VOL_ERR_DIV_ZERO);
+        return 0.0;
+    }
+    double B = n * SumPredict2 - SumPredict * SumPredict;
+    if (B == 0.0) {
+        Error_Handler(VOL_ERR_DIV_ZERO);
+        return 0.0;
+    }
+    double cross = n * SumCriteria_Predict - SumPredict * SumCriteria;
+    double Q = (n * SumCriteria2 - SumCriteria * SumCriteria - cross * cross / B) /
+               (double(n) * (n - 2));
+    if (!(Q >= 0.0) || !std::isfinite(Q)) {
+        Error_Handler(VOL_ERR_DOMAIN, "Steyx_Function");
+        return 0.0;
+    }
+    return std::sqrt(Q);
+}
+
+int16_t Recal_Predicted() {
+    const COEFFS& c = input_coeff;
+    PREDICT& p = predict[0];
+    p.vecf = V_ECF_Function(&input_sheet[0], c.male.pECF, c.female.pECF);
+    p.vtbw = V_TBW_Function(0, c.male.pECF, c.female.pECF, c.male.pICF, c.female.pICF);
+    p.ffm = LBM_Function(0, c.male.dECF, c.female.dECF, c.male.dICF, c.female.dICF);
+    p.fat = input_sheet[0].weight - p.ffm;
+    p.pct_fat = Pct_Fat_Function(input_sheet[0].weight, p.ffm);
+    return -1;
+}
+
+int16_t Recal_Record(RECORD* rec) {
+    if (floadcoeff == 0) {
+        rec->vecf = rec->vtbw = rec->ffm = 0.0;
+        return -1;
+    }
+    const COEFFS& c = input_coeff;
+    rec->vecf = V_ECF_Function(rec, c.male.pECF, c.female.pECF);
+    rec->vtbw = V_TBW_Function2(rec, c.male.pECF, c.female.pECF, c.male.pICF, c.female.pICF);
+    rec->ffm = LBM_Function2(rec, c.male.dECF, c.female.dECF, c.male.dICF, c.female.dICF);
+    return -1;
+}

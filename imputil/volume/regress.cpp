@@ -1,0 +1,632 @@
+// Regression of new coefficients from the criterion values of the input
+// sheet: pECF, then pICF, then dECF/dICF per gender.
+#include "imputil/volume/regress.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "console/dos_bios.h"
+#include "imputil/volume/coeff.h"
+#include "platform/teletype.h"
+
+const char ProgMess[] = "Stop, no new %s coefficients produced.";
+
+namespace {
+
+const double STEP_DOWN = 0.9995;
+const double STEP_UP = 1.0005;
+const double BALANCE_EXP = 1.5;
+const double BALANCE_STEP[11] = {0.5,   0.05,  0.005, 0.0005, 5e-05, 5e-06,
+                                 5e-07, 5e-08, 5e-09, 5e-10,  5e-11};
+const double BALANCE_LO = 0.99999999995;
+const double BALANCE_HI = 1.00000000005;
+const double DICF_MIN = 1.0;
+const double DICF_MAX = 2.0;
+
+// A title in attribute 7; in batch mode a line on standard output.
+void show_title(int row, int col, const char* text) {
+    if (vol_batch) {
+        std::printf("%s\n", text);
+        return;
+    }
+    putstr(row, col, text, ATTR_NORMAL);
+}
+
+// Formatted output at a position through the console output; in batch mode
+// on standard output, ending its line.
+void show_at(int row, int col, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+void show_at(int row, int col, const char* fmt, ...) {
+    char text[256];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    if (vol_batch) {
+        size_t n = std::strlen(text);
+        while (n > 0 && text[n - 1] == '\n') --n;
+        std::printf("%.*s\n", int(n), text);
+        return;
+    }
+    locate(row, col);
+    tty_write(text);
+}
+
+void show_stop(int row, const char* what) { show_at(row, 21, ProgMess, what); }
+
+bool within(double v, double centre, double lo, double hi) { return v >= lo * centre && v <= hi * centre; }
+
+// The convergence test: done when either value moved by no more than
+// 0.05 percent during the iteration.
+bool settled(double a, double old_a, double b, double old_b) {
+    return within(a, old_a, STEP_DOWN, STEP_UP) || within(b, old_b, STEP_DOWN, STEP_UP);
+}
+
+double offset_of(int16_t n) { return n > 0 ? (SumPredict - SumCriteria) / n : 0.0; }
+
+// Pearson value of the last prediction; 0.0 where it is undefined, which
+// the final statistics report.
+double pearson_quiet(int16_t n) {
+    double r;
+    Pearson_Value(n, &r);
+    return r;
+}
+
+// Index of the largest R, the lowest index winning ties.
+int best_of(const double R[3]) {
+    int k = 0;
+    if (R[1] > R[k]) k = 1;
+    if (R[2] > R[k]) k = 2;
+    return k;
+}
+
+// The factor that brings the prediction sum to the criterion sum; a zero
+// prediction sum leaves nothing to scale and gives 0.0.
+double sum_ratio(double power) {
+    if (SumPredict == 0.0) {
+        Error_Handler(VOL_ERR_DIV_ZERO);
+        return 0.0;
+    }
+    double f = std::pow(SumPredict, -power) * std::pow(SumCriteria, power);
+    if (!std::isfinite(f)) {
+        Error_Handler(VOL_ERR_DOMAIN, "Regression");
+        return 0.0;
+    }
+    return f;
+}
+
+GENDER_COEFFS& working(Sex sex) { return sex == MALE ? regress_coeff.male : regress_coeff.female; }
+const GENDER_COEFFS& original(Sex sex) { return sex == MALE ? input_coeff.male : input_coeff.female; }
+
+bool is_sex(const RECORD& rec, Sex sex) { return sex == MALE ? rec.gender == 0 : rec.gender != 0; }
+
+enum SearchEnd { END_CENTRE, END_BOUND, END_STOP };
+
+struct Search {
+    double P[3];
+    double R[3];
+};
+
+// One step of the three-point search in direction down (k 0) or up (k 2):
+// the points move one place and the freed end gets the new point; its index.
+int step(Search& s, int k) {
+    if (k == 0) {
+        s.R[2] = s.R[1], s.R[1] = s.R[0];
+        s.P[2] = s.P[1], s.P[1] = s.P[0];
+        s.P[0] = s.P[0] * STEP_DOWN;
+        return 0;
+    }
+    s.R[0] = s.R[1], s.R[1] = s.R[2];
+    s.P[0] = s.P[1], s.P[1] = s.P[2];
+    s.P[2] = s.P[2] * STEP_UP;
+    return 2;
+}
+
+// ---- pECF -------------------------------------------------------------------
+
+struct PecfSearch {
+    double cm;
+    double found;  // the female value the search ended with
+    const char* stop_name;
+    double stop_value;
+};
+
+double pecf_pearson(double m, double f, double* offset) {
+    Predict_V_ECF(m, f);
+    if (offset) *offset = offset_of(Vecf_values);
+    return pearson_quiet(Vecf_values);
+}
+
+SearchEnd pecf_search(Search& s, double cm, double f0, double* found, double* stop_value) {
+    s.P[0] = STEP_DOWN * s.P[1];
+    s.P[2] = STEP_UP * s.P[1];
+    s.R[0] = pecf_pearson(cm, s.P[0], nullptr);
+    s.R[2] = pecf_pearson(cm, s.P[2], nullptr);
+    int k = best_of(s.R);
+    while (k != 1) {
+        int j = step(s, k);
+        double p = s.P[j];
+        if (!within(p, cm, 0.8, 1.2)) {
+            Warning_Handler(p, 401);
+            *found = p;
+            return END_BOUND;
+        }
+        if (!within(p, f0, 0.5, 1.5)) {
+            *stop_value = p;
+            return END_STOP;
+        }
+        double offset;
+        s.R[j] = pecf_pearson(cm, p, &offset);
+        Display_Pecf_Parameters(cm, s.P[1], s.R[1], offset);
+        k = best_of(s.R);
+    }
+    *found = s.P[1];
+    return END_CENTRE;
+}
+
+// ---- pICF -------------------------------------------------------------------
+
+double picf_pearson(double m, double f, double* offset) {
+    Predict_V_TBW(regress_coeff.male.pECF, regress_coeff.female.pECF, m, f);
+    if (offset) *offset = offset_of(Vtbw_values);
+    return pearson_quiet(Vtbw_values);
+}
+
+// 0 when the value is plausible for the gender, else the warning that stops
+// the regression.
+int16_t picf_implausible(double v, double orig_picf, double orig_pecf) {
+    if (!within(v, orig_picf, 0.5, 1.5)) return 402;
+    if (!within(v, orig_pecf, 2.0, 6.0)) return 403;
+    return 0;
+}
+
+SearchEnd picf_search(Search& s, double cm, double f0, double ef, double* found,
+                      double* stop_value, int16_t* stop_code) {
+    s.P[0] = STEP_DOWN * s.P[1];
+    s.P[2] = STEP_UP * s.P[1];
+    s.R[0] = picf_pearson(cm, s.P[0], nullptr);
+    s.R[2] = picf_pearson(cm, s.P[2], nullptr);
+    int k = best_of(s.R);
+    while (k != 1) {
+        int j = step(s, k);
+        double p = s.P[j];
+        if (!within(p, cm, 0.8, 1.2)) {
+            Warning_Handler(p, 404);
+            *found = p;
+            return END_BOUND;
+        }
+        if (int16_t code = picf_implausible(p, f0, ef)) {
+            *stop_value = p;
+            *stop_code = code;
+            return END_STOP;
+        }
+        double offset;
+        s.R[j] = picf_pearson(cm, p, &offset);
+        Display_Picf_Parameters(cm, s.P[1], s.R[1], offset);
+        k = best_of(s.R);
+    }
+    *found = s.P[1];
+    return END_CENTRE;
+}
+
+// ---- dECF / dICF ----------------------------------------------------------------
+
+double lbm_pearson(double dE, double dI, Sex sex, int16_t n, double* offset) {
+    New_LBM(dE, dI, sex);
+    if (offset) *offset = n > 0 ? (SumPredict - SumCriteria) / n : 0.0;
+    return pearson_quiet(n);
+}
+
+void display_lbm(Sex sex, double dE, double dI, double r, double offset) {
+    if (sex == MALE)
+        Display_Decf_Dicf_Parameters(dE, 0.0, dI, 0.0, r, offset);
+    else
+        Display_Decf_Dicf_Parameters(0.0, dE, 0.0, dI, r, offset);
+}
+
+void restore_lbm(Sex sex) {
+    working(sex).dECF = original(sex).dECF;
+    working(sex).dICF = original(sex).dICF;
+}
+
+// Prints one "first call" heading before the progress values.
+void progress_line(bool& first, const char* heading, const char* values) {
+    if (vol_batch) {
+        if (first) std::printf("%s\n", heading);
+        first = false;
+        std::printf("%s\n", values);
+        return;
+    }
+    if (first) {
+        Vertical_Scroll(0, 10, 0, 14, 79, 0, ATTR_NORMAL);
+        locate(15, 0);
+        tty_write(heading);
+        first = false;
+    }
+    locate(16, 0);
+    tty_write(values);
+}
+
+// First-call marks, one pair per output: batch lines do not use up the
+// screen's headings.
+bool first_pecf[2] = {true, true}, first_picf[2] = {true, true}, first_lbm[2] = {true, true};
+
+}  // namespace
+
+bool Pecf_Regression() {
+    show_title(8, 0, "Pecf Regression ...");
+    const double m0 = input_coeff.male.pECF, f0 = input_coeff.female.pECF;
+    if (Type_Vecf == 0) return false;
+
+    Sum_ECF_Criteria();
+    if (Type_Vecf != 3) {
+        // One gender only: both values scaled alike, nothing to search.
+        Predict_V_ECF(m0, f0);
+        double F = sum_ratio(BALANCE_EXP);
+        regress_coeff.male.pECF *= F;
+        regress_coeff.female.pECF *= F;
+    } else {
+        for (;;) {
+            double om = regress_coeff.male.pECF, of = regress_coeff.female.pECF;
+            Predict_V_ECF(om, of);
+            double F = sum_ratio(BALANCE_EXP);
+            double cm = F * om, cf = F * of;
+            const char* stop_name = nullptr;
+            double stop_value = 0.0;
+            double found = cf;
+            SearchEnd end = END_STOP;
+            Search s;
+            s.P[1] = cf;
+            if (!within(cm, m0, 0.5, 1.5)) {
+                stop_name = "Male", stop_value = cm;
+            } else {
+                double offset;
+                s.R[1] = pecf_pearson(cm, cf, &offset);
+                Display_Pecf_Parameters(cm, cf, s.R[1], offset);
+                double r;
+                if (!Pearson_Value(Vecf_values, &r)) {
+                    // Nothing to maximise: the final statistics report why.
+                    end = END_STOP;
+                } else {
+                    end = pecf_search(s, cm, f0, &found, &stop_value);
+                    if (end == END_STOP) stop_name = "Female";
+                }
+            }
+            if (end == END_STOP) {
+                if (stop_name) Warning_Handler(stop_value, 400, stop_name);
+                regress_coeff.male.pECF = input_coeff.male.pECF;
+                regress_coeff.female.pECF = input_coeff.female.pECF;
+                show_stop(8, "Pecf");
+                break;
+            }
+            regress_coeff.male.pECF = cm;
+            regress_coeff.female.pECF = found;
+            if (settled(cm, om, found, of)) break;
+        }
+    }
+
+    Predict_V_ECF(regress_coeff.male.pECF, regress_coeff.female.pECF);
+    Stat_Result[0].pearson = Pearson_Function(Vecf_values);
+    Stat_Result[0].see = Steyx_Function(Vecf_values);
+    Stat_Result[0].offset = offset_of(Vecf_values);
+    show_at(8, 0, "New Pecf: %5.1f, %5.1f  -  Pearson = %f, SEE = %f, OFFSET = %f",
+            regress_coeff.male.pECF, regress_coeff.female.pECF, Stat_Result[0].pearson,
+            Stat_Result[0].see, Stat_Result[0].offset);
+    return true;
+}
+
+double Balance_Criteria_Predict() {
+    const double pm = regress_coeff.male.pICF, pf = regress_coeff.female.pICF;
+    const double em = regress_coeff.male.pECF, ef = regress_coeff.female.pECF;
+    Sum_TBW_Criteria();
+    Predict_V_TBW(em, ef, pm, pf);
+    const double hi = BALANCE_HI * SumCriteria, lo = BALANCE_LO * SumCriteria;
+    if (!vol_batch) show_title(9, 22, "Multiplication factor: ");
+    if (SumPredict == 0.0) {
+        // The factor would not change the sum: no balance to be found.
+        Error_Handler(VOL_ERR_DIV_ZERO);
+        return 0.0;
+    }
+    double k = 1.0, delta = 0.0;
+    int i = 0, dir = 0;  // -1 down, +1 up
+    while (SumPredict < lo || SumPredict > hi) {
+        if (SumPredict > SumCriteria) {
+            if (dir != -1) {
+                delta = -BALANCE_STEP[i] * k;
+                if (i < 10) ++i;
+                dir = -1;
+            }
+        } else if (dir != 1) {
+            delta = BALANCE_STEP[i] * k;
+            if (i < 10) ++i;
+            dir = 1;
+        }
+        k += delta;
+        if (k <= 0.0) {
+            Error_Handler(VOL_ERR_BALANCE);
+            return 0.0;
+        }
+        if (!vol_batch) show_at(9, 45, "%f  ", k);
+        double before = SumPredict;
+        Predict_V_TBW(em, ef, pm * k, pf * k);
+        if (SumPredict == before) {
+            // The factor does not move the sum (a zero pICF): no balance
+            // can be found, and stepping on would never end.
+            Error_Handler(VOL_ERR_BALANCE);
+            return 0.0;
+        }
+    }
+    if (vol_batch) std::printf("Multiplication factor: %f\n", k);
+    return k;
+}
+
+bool Picf_Regression() {
+    show_title(9, 0, "Picf Regression ...");
+    const double m0 = input_coeff.male.pICF, f0 = input_coeff.female.pICF;
+    const double em = input_coeff.male.pECF, ef = input_coeff.female.pECF;
+    if (Type_Vecf == 0 && Type_Vtbw == 0) return false;
+
+    if (Type_Vecf != 3 || Type_Vtbw != 3) {
+        double k = Balance_Criteria_Predict();
+        regress_coeff.male.pICF = m0 * k;
+        regress_coeff.female.pICF = f0 * k;
+    } else {
+        for (;;) {
+            double om = regress_coeff.male.pICF, of = regress_coeff.female.pICF;
+            double k = Balance_Criteria_Predict();
+            double cm = om * k, cf = of * k;
+            double offset;
+            Search s;
+            s.P[1] = cf;
+            s.R[1] = picf_pearson(cm, cf, &offset);
+            Display_Picf_Parameters(cm, cf, s.R[1], offset);
+            int16_t stop_code = picf_implausible(cm, m0, em);
+            const char* stop_name = stop_code ? "Male" : nullptr;
+            double stop_value = cm, found = cf;
+            SearchEnd end = END_STOP;
+            double r;
+            if (!stop_code && Pearson_Value(Vtbw_values, &r)) {
+                end = picf_search(s, cm, f0, ef, &found, &stop_value, &stop_code);
+                if (end == END_STOP) stop_name = "Female";
+            }
+            if (end == END_STOP) {
+                if (stop_code) Warning_Handler(stop_value, stop_code, stop_name);
+                regress_coeff.male.pICF = input_coeff.male.pICF;
+                regress_coeff.female.pICF = input_coeff.female.pICF;
+                show_stop(9, "Picf");
+                break;
+            }
+            regress_coeff.male.pICF = cm;
+            regress_coeff.female.pICF = found;
+            if (settled(cm, om, found, of)) break;
+        }
+    }
+
+    Predict_V_TBW(regress_coeff.male.pECF, regress_coeff.female.pECF, regress_coeff.male.pICF,
+                  regress_coeff.female.pICF);
+    Stat_Result[1].pearson = Pearson_Function(Vtbw_values);
+    Stat_Result[1].see = Steyx_Function(Vtbw_values);
+    Stat_Result[1].offset = offset_of(Vtbw_values);
+    show_at(9, 0, "New Picf: %5.1f, %5.1f  -  Pearson = %f, SEE = %f, OFFSET = %f",
+            regress_coeff.male.pICF, regress_coeff.female.pICF, Stat_Result[1].pearson,
+            Stat_Result[1].see, Stat_Result[1].offset);
+    return true;
+}
+
+void New_LBM(double dECF, double dICF, Sex sex) {
+    SumPredict = SumPredict2 = SumCriteria_Predict = 0.0;
+    for (int16_t i = 0; i < subject_count; ++i) {
+        double p = LBM_Function(i, dECF, dECF, dICF, dICF);
+        predict[i].ffm = p;
+        double c = input_sheet[i].ffm;
+        if (is_sex(input_sheet[i], sex) && c != 0.0) {
+            SumPredict += p;
+            SumPredict2 += p * p;
+            SumCriteria_Predict += p * c;
+        }
+    }
+}
+
+int16_t Sum_LBM_Criteria_Gender(Sex sex) {
+    SumCriteria = SumCriteria2 = 0.0;
+    int16_t n = 0;
+    for (int i = 0; i < subject_count; ++i) {
+        double c = input_sheet[i].ffm;
+        if (is_sex(input_sheet[i], sex) && c != 0.0) {
+            SumCriteria += c;
+            SumCriteria2 += c * c;
+            ++n;
+        }
+    }
+    return n;
+}
+
+bool Adjust_Dicf(Sex sex, int16_t n) {
+    const double E0 = original(sex).dECF, I0 = original(sex).dICF;
+    GENDER_COEFFS& w = working(sex);
+    for (;;) {
+        const double oE = w.dECF, oI = w.dICF;
+        New_LBM(oE, oI, sex);
+        double cE = 0.0, cI = 0.0;
+        if (SumPredict == 0.0)
+            Error_Handler(VOL_ERR_DIV_ZERO);
+        else
+            cE = oE / SumPredict * SumCriteria, cI = oI / SumPredict * SumCriteria;
+        if (!within(cE, E0, 0.5, 1.5)) {
+            restore_lbm(sex);
+            Warning_Handler(cE, 405, "Decf");
+            show_at(10, 30, ProgMess, "Decf or Dicf");
+            return false;
+        }
+        Search s;
+        double offset;
+        s.P[1] = cI;
+        s.R[1] = lbm_pearson(cE, cI, sex, n, &offset);
+        double r;
+        if (!Pearson_Value(n, &r)) {
+            // Nothing to maximise: the final statistics report why.
+            restore_lbm(sex);
+            show_at(10, 30, ProgMess, "Decf or Dicf");
+            return false;
+        }
+        s.P[0] = STEP_DOWN * cI;
+        s.P[2] = STEP_UP * cI;
+        s.R[0] = lbm_pearson(cE, s.P[0], sex, n, nullptr);
+        s.R[2] = lbm_pearson(cE, s.P[2], sex, n, nullptr);
+        display_lbm(sex, cE, cI, s.R[1], offset);
+
+        int k = best_of(s.R);
+        bool bound = false;
+        while (k != 1) {
+            // The end point about to be stepped must stay a plausible dICF.
+            double end = k == 0 ? s.P[0] : s.P[2];
+            if (end < DICF_MIN || end > DICF_MAX) {
+                w.dECF = cE;
+                w.dICF = end;
+                Warning_Handler(end, 406, "Dicf");
+                bound = true;
+                break;
+            }
+            int j = step(s, k);
+            double p = s.P[j];
+            if (!within(p, I0, 0.5, 1.5)) {
+                display_lbm(sex, cE, p, s.R[j], offset);
+                restore_lbm(sex);
+                Warning_Handler(p, 405, "Dicf");
+                show_at(10, 30, ProgMess, "Dicf");
+                return false;
+            }
+            s.R[j] = lbm_pearson(cE, p, sex, n, &offset);
+            display_lbm(sex, cE, p, s.R[j], offset);
+            k = best_of(s.R);
+        }
+        if (!bound) {
+            w.dECF = cE;
+            w.dICF = s.P[1];
+            cI = s.P[1];
+        }
+        if (settled(cE, oE, cI, oI)) return true;
+    }
+}
+
+bool Decf_Dicf_Regression() {
+    show_title(10, 0, "Decf and Dicf Regression ...");
+    const GENDER_COEFFS& m = regress_coeff.male;
+    const GENDER_COEFFS& f = regress_coeff.female;
+    for (int16_t i = 0; i < subject_count; ++i) {
+        predict[i].vecf = V_ECF_Function(&input_sheet[i], m.pECF, f.pECF);
+        predict[i].vtbw = V_TBW_Function(i, m.pECF, f.pECF, m.pICF, f.pICF);
+    }
+    int16_t males = Sum_LBM_Criteria_Gender(MALE);
+    bool male_ok = males >= 3 ? Adjust_Dicf(MALE, males) : false;
+    int16_t females = Sum_LBM_Criteria_Gender(FEMALE);
+    bool female_ok = females >= 3 ? Adjust_Dicf(FEMALE, females) : false;
+    // Success needs the female iteration to have had its three criteria.
+    bool result = females >= 3 && (male_ok || female_ok);
+
+    show_at(10, 0, "New Decf, Dicf:  (%4.2f, %4.2f), (%4.2f, %4.2f)\n", m.dECF, f.dECF, m.dICF,
+            f.dICF);
+
+    Sum_LBM_Criteria();
+    SumPredict = SumPredict2 = SumCriteria_Predict = 0.0;
+    for (int16_t i = 0; i < subject_count; ++i) {
+        double p = LBM_Function(i, m.dECF, f.dECF, m.dICF, f.dICF);
+        predict[i].ffm = p;
+        double c = input_sheet[i].ffm;
+        if (c != 0.0) {
+            SumPredict += p;
+            SumPredict2 += p * p;
+            SumCriteria_Predict += p * c;
+        }
+    }
+    Stat_Result[2].pearson = Pearson_Function(FFM_values);
+    Stat_Result[2].see = Steyx_Function(FFM_values);
+    Stat_Result[2].offset = offset_of(FFM_values);
+    char stats[160];
+    std::snprintf(stats, sizeof stats, "\tPearson = %f, SEE = %f, OFFSET = %f",
+                  Stat_Result[2].pearson, Stat_Result[2].see, Stat_Result[2].offset);
+    if (vol_batch)
+        std::printf("%s\n", stats);
+    else
+        tty_write(stats);
+    return result;
+}
+
+void Warning_Handler(double value, int16_t code, const char* name) {
+    if (!name) name = "";
+    char text[320] = "";
+    switch (code) {
+        case 400:
+            std::snprintf(text, sizeof text,
+                          "%6.2f, %s Pecf figure is more than 30%% from the original value.\n\n",
+                          value, name);
+            break;
+        case 401:
+            std::snprintf(text, sizeof text,
+                          "%6.2f, Female Pecf figure differs more than 20%% from the male Pecf "
+                          "figure.\n\n",
+                          value);
+            break;
+        case 402:
+            std::snprintf(text, sizeof text,
+                          "%6.2f, %s Picf figure is more than 50%% from the original figure.\n\n",
+                          value, name);
+            break;
+        case 403:
+            std::snprintf(text, sizeof text,
+                          "%6.2f, %s Picf figure is less than 2, or more than 6, times\n\tthe "
+                          "corresponding Pecf figure.\n\n",
+                          value, name);
+            break;
+        case 404:
+            std::snprintf(text, sizeof text,
+                          "%6.2f, Female Picf figure differs more than 20%% from the male Picf "
+                          "figure.\n\n",
+                          value);
+            break;
+        case 405:
+            std::snprintf(text, sizeof text,
+                          "%6.2f, %s is more than 50%% from the original value.\n\n", value, name);
+            break;
+        case 406:
+            std::snprintf(text, sizeof text, "%6.2f, %s is less than %3.1f, or more than %3.1f.\n\n",
+                          value, name, DICF_MIN, DICF_MAX);
+            break;
+        default: break;
+    }
+    if (vol_batch) {
+        size_t n = std::strlen(text);
+        while (n > 0 && text[n - 1] == '\n') --n;
+        std::fprintf(stderr, "WARNING %d: %.*s\n", code, int(n), text);
+        return;
+    }
+    Vertical_Scroll(5, 19, 0, 5, 79, 0, ATTR_NORMAL);
+    locate(19, 0);
+    tty_printf("WARNING %d: ", code);
+    tty_write(text);
+    if (code != 406) {
+        tty_write("Press any key ...");
+        readkey();
+    }
+}
+
+void Display_Pecf_Parameters(double m, double f, double r, double offset) {
+    char values[160];
+    std::snprintf(values, sizeof values, "%f     %f     %f     %f    ", m, f, r, offset);
+    progress_line(first_pecf[vol_batch], "Pecf-male     Pecf-female     Pearson        OFFSET", values);
+}
+
+void Display_Picf_Parameters(double m, double f, double r, double offset) {
+    char values[160];
+    std::snprintf(values, sizeof values, "%f     %f     %f     %f    ", m, f, r, offset);
+    progress_line(first_picf[vol_batch], "Picf-male     Picf-female     Pearson       OFFSET", values);
+}
+
+void Display_Decf_Dicf_Parameters(double dECF_m, double dECF_f, double dICF_m, double dICF_f,
+                                  double r, double offset) {
+    char values[160];
+    std::snprintf(values, sizeof values, "%5.3f   %5.3f   %5.3f   %5.3f   %f  %f  ", dECF_m,
+                  dECF_f, dICF_m, dICF_f, r, offset);
+    progress_line(first_lbm[vol_batch], "Decf_m  Decf_f  Dicf_m  Dicf_f  Pearson      OFFSET", values);
+}

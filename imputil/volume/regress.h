@@ -1,0 +1,39 @@
+// Regression of new coefficients from the criterion values of an input
+// sheet: pECF from Vecf, pICF from Vtbw, dECF/dICF from FFM. Each scales its
+// coefficients so that the prediction sum meets the criterion sum, then
+// moves the female (or dICF) value to the best Pearson correlation, until
+// the values settle. Works on regress_coeff; input_coeff gives the original
+// values of the plausibility checks and those restored when one stops.
+#pragma once
+#include <cstdint>
+#include "imputil/volume/predict.h"
+
+extern const char ProgMess[];  // "Stop, no new %s coefficients produced."
+
+bool Pecf_Regression();
+bool Picf_Regression();
+bool Decf_Dicf_Regression();
+
+// The multiplication factor for both pICF values that balances the Vtbw
+// prediction sum against the criterion sum; 0.0 (reported) when none.
+double Balance_Criteria_Predict();
+
+// The dECF/dICF iteration of one gender with n FFM criteria: true when it
+// settled, false when it stopped.
+bool Adjust_Dicf(Sex sex, int16_t n);
+
+// FFM predictions of all subjects with the pair; sums over one gender.
+void New_LBM(double dECF, double dICF, Sex sex);
+
+// SumCriteria, SumCriteria2 over that gender's FFM criteria; their number.
+int16_t Sum_LBM_Criteria_Gender(Sex sex);
+
+// Warnings 400-406 below the progress lines; all but 406 wait for a key
+// (in batch mode one line on standard error, no wait).
+void Warning_Handler(double value, int16_t code, const char* name = nullptr);
+
+// Progress lines (in batch mode on standard output).
+void Display_Pecf_Parameters(double m, double f, double r, double offset);
+void Display_Picf_Parameters(double m, double f, double r, double offset);
+void Display_Decf_Dicf_Parameters(double dECF_m, double dECF_f, double dICF_m, double dICF_f,
+                                  double r, double offset);

@@ -1,0 +1,306 @@
+// The single-case form: one subject typed in, its predictions shown as soon
+// as the four numbers are there, saved as a volume-file line or printed.
+#include "imputil/volume/single.h"
+
+#include "console/dos_bios.h"
+#include "imputil/worksheet/caseform.h"
+#include "imputil/volume/coeff.h"
+#include "imputil/core/config.h"
+#include "imputil/volume/predict.h"
+#include "imputil/volume/volume.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
+#include "platform/teletype.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace {
+
+struct FORM_ITEM {
+    int row, col, value_col, hot;
+    const char* label;
+};
+
+constexpr int ITEMS = 9;
+constexpr int QUIT = 8;
+const FORM_ITEM kItems[ITEMS] = {
+    {8, 5, 13, 0, "Case"},    {9, 3, 13, 0, "Gender"}, {10, 3, 13, 0, "Height"},
+    {11, 3, 13, 0, "Weight"}, {12, 5, 13, 1, "Recf"},  {13, 5, 13, 1, "Ricf"},
+    {21, 23, 23, 0, "Save"},  {21, 31, 23, 0, "Print"}, {21, 41, 31, 0, "Quit"},
+};
+
+void draw_item(int i, bool current) {
+    const FORM_ITEM& it = kItems[i];
+    if (current) {
+        putstr(it.row, it.col, it.label, ATTR_HIGHLIGHT);
+    } else {
+        putstr(it.row, it.col, it.label, ATTR_LCYAN);
+        putcolchr(it.row, it.col + it.hot, it.label[it.hot], ATTR_LRED);
+    }
+}
+
+void put_value(int row, int col, const char* fmt, double v) {
+    char buf[64];
+    snprintf(buf, sizeof buf, fmt, or_zero(v));
+    putstr(row, col, leading_spc_off(buf), ATTR_WHITE);
+}
+
+void appendf(std::string* out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void appendf(std::string* out, const char* fmt, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    *out += buf;
+}
+
+// The date and time as the standard text form has them, with its line feed.
+std::string date_text() {
+    ClockDateTime now = clock_now();
+    std::tm t{};
+    t.tm_year = now.year - 1900;
+    t.tm_mon = now.month - 1;
+    t.tm_mday = now.day;
+    t.tm_hour = now.hour;
+    t.tm_min = now.minute;
+    t.tm_sec = now.second;
+    t.tm_isdst = -1;
+    std::mktime(&t);
+    static const char* const days[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char buf[64];
+    snprintf(buf, sizeof buf, "%s %s%3d %02d:%02d:%02d %d\n", days[(t.tm_wday + 7) % 7],
+             months[(now.month + 11) % 12], now.day, now.hour, now.minute, now.second, now.year);
+    return buf;
+}
+
+void print_line(int port, const std::string& text) {
+    printer_write(port, text.c_str());
+    printer_lfcr(port);
+}
+
+}  // namespace
+
+void put_dash(int16_t row, int16_t col, int16_t count) {
+    locate(row, col);
+    for (int i = 0; i < count; i++) tty_putc('_');
+}
+
+void RefreshDataRecord() {
+    const RECORD& r = input_sheet[0];
+    const PREDICT& p = predict[0];
+    for (int row = 8; row <= 13; row++) lineclr(row, 13, 12);
+    if (r.id) putstr(8, 13, r.id, ATTR_WHITE);
+    putstr(9, 13, r.gender == 0 ? "MALE" : "FEMALE", ATTR_WHITE);
+    put_value(10, 13, "%6.2f     ", r.height);
+    put_value(11, 13, "%6.2f     ", r.weight);
+    put_value(12, 13, "%6.2f     ", r.recf);
+    put_value(13, 13, "%6.2f     ", r.ricf);
+    put_value(15, 20, "%6.2f     ", p.vecf);
+    put_value(16, 20, "%6.2f     ", p.vtbw);
+    if (fFFMcal == 'Y') {
+        put_value(17, 20, "%6.2f     ", p.ffm);
+        put_value(18, 20, "%6.2f     ", p.fat);
+        put_value(19, 20, "%6.2f %%     ", p.pct_fat);
+    }
+}
+
+int SingleCaseHandler(int item) {
+    RECORD& r = input_sheet[0];
+    switch (item) {
+    case 0: {
+        lineclr(8, 13, 64);
+        cursor(1, 7);
+        char text[40] = "";
+        if (r.id) snprintf(text, 31, "%s", r.id);
+        if (get_string(8, 13, text) == 1 && text[0]) {
+            delete[] r.id;
+            r.id = new char[strlen(text) + 1];
+            strcpy(r.id, text);
+        }
+        cursor(1, 0);
+        break;
+    }
+    case 1: {
+        static const char* const genders[2] = {"Male", "Female"};
+        int choice = PulldownMenu(9, 13, genders, 2);
+        if (choice == 0 || choice == 1) r.gender = int16_t(choice);
+        break;
+    }
+    case 2:
+    case 3:
+    case 4:
+    case 5: {
+        const FORM_ITEM& it = kItems[item];
+        lineclr(it.row, it.value_col, 11);
+        int status = 0;
+        double v = get_float(it.row, 13, &status);
+        if (status > 0) {
+            double value = double(float(v));
+            if (item == 2) r.height = value;
+            if (item == 3) r.weight = value;
+            if (item == 4) r.recf = value;
+            if (item == 5) r.ricf = value;
+        }
+        break;
+    }
+    case 6:
+        Save_Data();
+        return 0;
+    case 7:
+        print_vol_info();
+        return 0;
+    default:
+        return 0;
+    }
+    if (r.recf != 0.0 && r.weight != 0.0 && r.ricf != 0.0 && r.height != 0.0) Recal_Predicted();
+    RefreshDataRecord();
+    return 0;
+}
+
+std::string Single_Case_Line(char d) {
+    const RECORD& r = input_sheet[0];
+    const PREDICT& p = predict[0];
+    std::string line;
+    // A case without identifier keeps its place in the line as "" so the
+    // sheet reader still finds fourteen columns.
+    if (!r.id || !r.id[0]) {
+        line = "\"\"";
+    } else {
+        std::string buf(strlen(r.id) + 3, '\0');
+        line = insertquote(r.id, buf.data());
+    }
+    appendf(&line, "%c%d%c%5.1f%c%5.1f%c%6.1f%c%7.1f", d, r.gender, d, r.height, d, r.weight, d,
+            r.recf, d, r.ricf);
+    appendf(&line, "%c%5.2f%c%6.2f%c%5.1f", d, r.vecf, d, r.vtbw, d, r.ffm);
+    appendf(&line, "%c%5.2f%c%6.2f%c%5.1f", d, or_zero(p.vecf), d, or_zero(p.vtbw), d,
+            or_zero(p.ffm));
+    appendf(&line, "%c%5.1f%c%5.1f\n", d, or_zero(p.fat), d, or_zero(p.pct_fat));
+    return line;
+}
+
+void Save_Data() {
+    char mode[2] = "";
+    if (SaveModelPrompt(mode) < 0) return;
+    std::string line = Single_Case_Line(delimiter_char(Deft_Conf.delimiter));
+    if (!Write_Text_File(Deft_Conf.volume_file, line, mode[0] == 'a'))
+        PutError("Can't open output file!", 10);
+}
+
+void print_vol_info() {
+    int port = Deft_Conf.printer;
+    while (lpt_status(port) != 0x90) {
+        putcstr(24, 0, 79, "Printer is not ready; Please correct, and then press any key.",
+                ATTR_BLINK_RED);
+        int key = readkey();
+        lineclr(24, 0, 80);
+        if (key == KEY_CODE_ESC) return;
+    }
+    putstr(24, 1, "Please wait...", ATTR_LGREEN);
+    delay(0.2f);
+
+    const RECORD& r = input_sheet[0];
+    const PREDICT& p = predict[0];
+    std::string s;
+    print_line(port, "   Printed " + date_text());
+    print_line(port, std::string("Case ID : ") + (r.id ? r.id : ""));
+    print_line(port, std::string("Gender  : ") + (r.gender == 0 ? "MALE" : "FEMALE"));
+    s = "Height  : ";
+    appendf(&s, "%6.2f cm", r.height);
+    print_line(port, s);
+    s = "Weight  : ";
+    appendf(&s, "%6.2f Kg", r.weight);
+    print_line(port, s);
+    s = "Recf    : ";
+    appendf(&s, "%6.2f", r.recf);
+    print_line(port, s);
+    s = "Ricf    : ";
+    appendf(&s, "%6.2f", r.ricf);
+    print_line(port, s);
+    print_line(port, "----------------------------");
+    s = "Predicted Vecf : ";
+    appendf(&s, "%6.2f", or_zero(p.vecf));
+    print_line(port, s);
+    s = "Predicted Vtbw : ";
+    appendf(&s, "%6.2f", or_zero(p.vtbw));
+    print_line(port, s);
+    s = "Predicted FFM  : ";
+    appendf(&s, "%6.2f", or_zero(p.ffm));
+    print_line(port, s);
+    s = "Fat Weight     : ";
+    appendf(&s, "%6.2f", or_zero(p.fat));
+    print_line(port, s);
+    s = "Percent Fat    : ";
+    appendf(&s, "%6.2f %%", or_zero(p.pct_fat));
+    print_line(port, s);
+    printer_terminate(port);
+    lineclr(24, 0, 25);
+}
+
+void Single_Record_Cal() {
+    if (!input_sheet || !predict) return;
+    fFFMcal = int16_t(GetPopupYN(10, 22, "Compute FFM and %fat ?(y/n) "));
+    if (fFFMcal == 'Y') PutMessage(FFMdisclaim, 10);
+
+    save_scrn(6, 1, 17, 77);
+    Vertical_Scroll(0, 6, 1, 17, 77, 0, ATTR_NORMAL);
+    box2(6, 1, 17, 77, ATTR_WHITE);
+    putcstr(6, 10, 60, " Volume Estimation ", ATTR_LMAGENTA);
+    for (int i = 0; i < ITEMS; i++) draw_item(i, false);
+    AddDescText();
+    put_dash(14, 4, 25);
+    for (int row = 8; row <= 13; row++) putcolchr(row, 10, ':', ATTR_WHITE);
+    int current = 0;
+    draw_item(current, true);
+
+    Load_Coeff();
+    RECORD& r = input_sheet[0];
+    delete[] r.id;
+    r.id = nullptr;
+    r.height = r.weight = r.recf = r.ricf = 0.0;
+    r.vecf = r.vtbw = r.ffm = 0.0;
+    RefreshDataRecord();
+
+    for (;;) {
+        int key = readkey();
+        int next = -1;
+        if (key == KEY_CODE_DOWN || key == KEY_CODE_RIGHT || key == KEY_CODE_TAB) {
+            next = (current + 1) % ITEMS;
+        } else if (key == KEY_CODE_UP || key == KEY_CODE_LEFT || key == KEY_CODE_SHIFT_TAB) {
+            next = (current + ITEMS - 1) % ITEMS;
+        } else if (key == KEY_CODE_ENTER) {
+            if (current == QUIT) break;
+            SingleCaseHandler(current);
+            continue;
+        } else if (key == KEY_CODE_ESC) {
+            break;
+        } else if (key > 0 && key < 128) {
+            int k = tolower(key);
+            int match = -1;
+            for (int i = 0; i < ITEMS && match < 0; i++)
+                if (tolower((unsigned char)kItems[i].label[kItems[i].hot]) == k) match = i;
+            if (match == QUIT) break;
+            if (match >= 0) {
+                draw_item(current, false);
+                current = match;
+                draw_item(current, true);
+                SingleCaseHandler(current);
+            }
+            continue;
+        }
+        if (next >= 0) {
+            draw_item(current, false);
+            current = next;
+            draw_item(current, true);
+        }
+    }
+    rest_scrn();
+}

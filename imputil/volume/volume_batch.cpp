@@ -1,0 +1,77 @@
+// imputil volume INPUT [OUTPUT] [--regress]: one multiple-case computation
+// without the operator, for scripts. It draws on the headless screen, never
+// waits for a key, reports numbered errors and warnings on standard error
+// and its progress lines on standard output.
+#include "imputil/volume/volume.h"
+
+#include "imputil/volume/coeff.h"
+#include "platform/headless.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void usage() {
+    fprintf(stderr, "usage: imputil volume INPUT [OUTPUT] [--regress]\n"
+                    "  Estimates Vecf, Vtbw and FFM for every subject of the input sheet with\n"
+                    "  the coefficients of coeff.dat and writes the spreadsheet OUTPUT (by\n"
+                    "  default INPUT with the extension .VOL). --regress first derives new\n"
+                    "  coefficients from the criterion values and stores them in coeff.new.\n");
+}
+
+char* copy_of(const char* text) {
+    char* p = new char[strlen(text) + 1];
+    strcpy(p, text);
+    return p;
+}
+
+}  // namespace
+
+int volume_batch(int argc, char** argv) {
+    const char* names[2] = {nullptr, nullptr};
+    int n_names = 0;
+    bool regress = false;
+    for (int i = 0; i < argc; i++) {
+        if (!strcmp(argv[i], "--regress")) {
+            regress = true;
+        } else if (argv[i][0] == '-' && argv[i][1] == '-') {
+            fprintf(stderr, "imputil volume: unknown option '%s'\n", argv[i]);
+            usage();
+            return 2;
+        } else if (n_names < 2) {
+            names[n_names++] = argv[i];
+        } else {
+            fprintf(stderr, "imputil volume: too many arguments\n");
+            usage();
+            return 2;
+        }
+    }
+    if (n_names == 0 || !names[0][0] || (n_names == 2 && !names[1][0])) {
+        usage();
+        return 2;
+    }
+    std::string output = n_names == 2 ? std::string(names[1]) : outpfile_name(names[0]);
+
+    // Nothing here may wait for the operator.
+    headless_on_idle([] { return 27; });
+    bool was_batch = vol_batch;
+    vol_batch = true;
+    if (!Alloc_Input_Sheet()) {
+        fprintf(stderr, "imputil volume: Out of Memory...\n");
+        vol_batch = was_batch;
+        return 1;
+    }
+    delete[] Inp_File;
+    delete[] Outp_File;
+    Inp_File = copy_of(names[0]);
+    Outp_File = copy_of(output.c_str());
+    Produce_New_Coeff = regress ? 1 : 0;
+
+    int16_t result = MultipleCase(1);
+
+    Free_Input_Sheet();
+    vol_batch = was_batch;
+    return result == 1 ? 0 : 1;
+}

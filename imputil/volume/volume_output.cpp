@@ -1,0 +1,203 @@
+// One multiple-case computation: predictions of the whole sheet (with or
+// without regression of new coefficients) and the output spreadsheet.
+#include "imputil/volume/volume.h"
+
+#include "console/dos_bios.h"
+#include "imputil/volume/coeff.h"
+#include "imputil/volume/regress.h"
+#include "platform/dosfs.h"
+#include "platform/teletype.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void appendf(std::string* out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void appendf(std::string* out, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    va_list ap2;
+    va_copy(ap2, ap);
+    int n = vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    if (n > 0) {
+        std::vector<char> buf(size_t(n) + 1);
+        vsnprintf(buf.data(), buf.size(), fmt, ap2);
+        out->append(buf.data(), size_t(n));
+    }
+    va_end(ap2);
+}
+
+void set_statistic(int16_t index, int16_t n) {
+    double pearson = Pearson_Function(n);
+    double see = Steyx_Function(n);
+    Stat_Result[index].pearson = or_zero(pearson);
+    Stat_Result[index].see = or_zero(see);
+    Stat_Result[index].offset = or_zero((SumPredict - SumCriteria) / n);
+}
+
+}  // namespace
+
+void vol_printf(int row, int col, const char* fmt, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (vol_batch) {
+        fputs(buf, stdout);
+        fflush(stdout);
+    } else {
+        if (row >= 0) locate(row, col);
+        tty_write(buf);
+    }
+}
+
+void Calculate_Predictions(int16_t mask) {
+    const COEFFS& c = regress_coeff;
+    if (mask & 1) {
+        Sum_ECF_Criteria();
+        Predict_V_ECF(c.male.pECF, c.female.pECF);
+        Vecf_values = Count_Vecf();
+        if (Vecf_values >= 3) set_statistic(0, Vecf_values);
+    }
+    if (mask & 2) {
+        Sum_TBW_Criteria();
+        Predict_V_TBW(c.male.pECF, c.female.pECF, c.male.pICF, c.female.pICF);
+        Vtbw_values = Count_Vtbw();
+        if (Vtbw_values >= 3) set_statistic(1, Vtbw_values);
+    }
+    if (mask & 4) {
+        Sum_LBM_Criteria();
+        SumPredict = SumPredict2 = SumCriteria_Predict = 0.0;
+        for (int16_t i = 0; i < subject_count; i++) {
+            double p = LBM_Function(i, c.male.dECF, c.female.dECF, c.male.dICF, c.female.dICF);
+            predict[i].ffm = p;
+            double crit = input_sheet[i].ffm;
+            if (crit != 0.0) {
+                SumPredict += p;
+                SumPredict2 += p * p;
+                SumCriteria_Predict += p * crit;
+            }
+        }
+        FFM_values = Count_FFM();
+        if (FFM_values >= 3) set_statistic(2, FFM_values);
+    }
+}
+
+std::string Output_File_Text(int16_t mode) {
+    const char d = Data_Deli;
+    std::string out;
+    if (mode == 1) {
+        DateTime();
+        appendf(&out, "Generated as of %d-%d-%d   at  %d:%02d:%d\n", DATE.month, DATE.day, DATE.year,
+                TIME.hour, TIME.minute, TIME.second);
+        out += "                                                         --- Predicted ---\n";
+        out += "  ID  Gen  Ht     Wt   Recf   Ricf    Vecf   Vtbw   FFM  Vecf  Vtbw   FFM   Fat   %Fat\n";
+    }
+    for (int16_t i = 0; i < subject_count; i++) {
+        const RECORD& r = input_sheet[i];
+        PREDICT& p = predict[i];
+        p.fat = or_zero(r.weight - p.ffm);
+        p.pct_fat = r.weight == 0.0 ? 0.0 : or_zero(p.fat / r.weight * 100);
+        appendf(&out, "%5s%c%3d%c%5.1f%c%5.1f%c%6.1f%c%7.1f", r.id ? r.id : "", d, r.gender, d,
+                r.height, d, r.weight, d, r.recf, d, r.ricf);
+        appendf(&out, "%c%5.2f%c%6.2f%c%5.1f", d, r.vecf, d, r.vtbw, d, r.ffm);
+        appendf(&out, "%c%5.2f%c%6.2f%c%5.1f", d, or_zero(p.vecf), d, or_zero(p.vtbw), d,
+                or_zero(p.ffm));
+        appendf(&out, "%c%5.1f%c%5.1f\n", d, p.fat, d, p.pct_fat);
+    }
+    if (mode == 1) {
+        out += "\n\n\n";
+        static const char* const labels[3] = {"r", "SEE", "OFFSET"};
+        for (int k = 0; k < 3; k++) {
+            appendf(&out, "%s%c0%c0.0%c0.0%c0.0%c0.0%c0.0%c0.0%c0.0", labels[k], d, d, d, d, d, d, d,
+                    d);
+            double v[3];
+            for (int q = 0; q < 3; q++) {
+                const STATISTIC& s = Stat_Result[q];
+                v[q] = or_zero(k == 0 ? s.pearson : k == 1 ? s.see : s.offset);
+            }
+            appendf(&out, "%c%f%c%f%c%f\n", d, v[0], d, v[1], d, v[2]);
+        }
+    }
+    return out;
+}
+
+int16_t Write_Text_File(const char* name, const std::string& text, bool append) {
+    std::string data;
+    if (append && dos_exists(name)) {
+        FILE* f = dos_fopen(name, "rb");
+        if (!f) return 0;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+        bool failed = ferror(f);
+        fclose(f);
+        if (failed) return 0;
+    }
+    data.reserve(data.size() + text.size() + text.size() / 16);
+    for (char ch : text) {
+        if (ch == '\n') data += '\r';
+        data += ch;
+    }
+    return dos_write_file_atomic(name, data.data(), data.size()) == 0 ? 1 : 0;
+}
+
+int16_t Make_Output_File(int16_t mode) {
+    const char* name = Outp_File ? Outp_File : "";
+    if (!*name || !Write_Text_File(name, Output_File_Text(mode), mode != 1)) {
+        Error_Handler(VOL_ERR_WRITE, name);
+        return 0;
+    }
+    return 1;
+}
+
+int16_t MultipleCase(int16_t mode) {
+    Vertical_Scroll(0, 4, 0, 20, 79, 0, ATTR_NORMAL);
+    if (Load_Input_Memory() == -1) return -1;
+    vol_printf(6, 0, "%d Subjects found in the input file.\n", subject_count);
+
+    regress_coeff = input_coeff;
+    int16_t failed = 0;
+    if (!Produce_New_Coeff) {
+        Calculate_Predictions(7);
+    } else {
+        Vecf_values = Count_Vecf();
+        if (Vecf_values >= 3) {
+            if (!Pecf_Regression()) failed |= 1;
+        } else {
+            Calculate_Predictions(1);
+            failed |= 1;
+        }
+        Vtbw_values = Count_Vtbw();
+        if (Vtbw_values >= 3) {
+            if (!Picf_Regression()) failed |= 2;
+        } else {
+            Calculate_Predictions(2);
+            failed |= 2;
+        }
+        FFM_values = Count_FFM();
+        if (FFM_values >= 3) {
+            if (!Decf_Dicf_Regression()) failed |= 4;
+        } else {
+            Calculate_Predictions(4);
+            failed |= 4;
+        }
+        // A coefficient file that could not be written is no success.
+        if (!Make_Coeff_New(coeff_new_file)) failed |= 8;
+    }
+
+    int16_t written = Make_Output_File(mode);
+    Vertical_Scroll(0, 12, 0, 12, 79, 0, ATTR_NORMAL);
+    if (written) vol_printf(14, 0, "New Output Spreadsheet File is '%s'.\n\n", Outp_File);
+    if (Produce_New_Coeff && failed == 0)
+        vol_printf(written ? -1 : 14, 0,
+                   "New Coefficients were Successfully Computed\nand Stored in file 'coeff.new'.\n\n");
+    return written ? 1 : 0;
+}

@@ -1,0 +1,85 @@
+// Captions, identifier quoting and the output-file prompt of the case forms.
+#include "imputil/worksheet/caseform.h"
+
+#include "console/dos_bios.h"
+#include "imputil/core/config.h"
+#include "imputil/files/util.h"
+#include "platform/dosfs.h"
+#include "platform/teletype.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+int16_t fFFMcal = 0;
+
+namespace {
+
+// The existing-file question of a spreadsheet: 1 append, 2 write new or
+// overwrite, 3 cancel.
+int existing_file_choice(const char* path) {
+    if (!dos_exists(path)) return 2;
+    char title[120];
+    snprintf(title, sizeof title, "%s already exists, would you like to:", path);
+    char c1[] = "1. Append to the end of file";
+    char c2[] = "2. Over write";
+    char c3[] = "3. Cancel operation";
+    char* choices[3] = {c1, c2, c3};
+    return ChoicesDialogBox(title, choices, 3) - '0';
+}
+
+}  // namespace
+
+void AddDescText() {
+    putstr(10, 25, "centimeters", ATTR_NORMAL);
+    putstr(11, 25, "Kilogrammes", ATTR_NORMAL);
+    putstr(15, 3, "Predicted Vecf :", ATTR_LCYAN);
+    putstr(16, 3, "Predicted Vtbw :", ATTR_LCYAN);
+    if (fFFMcal == 'Y') {
+        putstr(17, 4, "Predicted FFM :", ATTR_LCYAN);
+        putstr(18, 7, "Fat Weight :", ATTR_LCYAN);
+        putstr(19, 6, "Percent Fat :", ATTR_LCYAN);
+    }
+}
+
+char* insertquote(char* text, char* buffer) {
+    for (const char* p = text; *p; p++) {
+        if (strchr(" \t\r\n\v\f", *p)) {
+            sprintf(buffer, "\"%s\"", text);
+            return buffer;
+        }
+    }
+    return text;
+}
+
+int16_t SaveModelPrompt(char mode[2]) {
+    save_scrn(4, 1, 9, 78);
+    Vertical_Scroll(0, 4, 1, 8, 78, 0, ATTR_NORMAL);
+    box1(4, 1, 8, 78, ATTR_YELLOW);
+    putcstr(5, 0, 79, "The present output data file is named", ATTR_WHITE);
+    char name[80];
+    snprintf(name, sizeof name, "%s", Deft_Conf.volume_file);
+    int c = putcstr(8, 0, 79, name, ATTR_WHITE);
+    putcstr(11, 0, 79, "Press return to accept, or enter your new output file name.", ATTR_WHITE);
+
+    for (;;) {
+        if (get_prompt_string(8, c, name, 78 - c) == -1) {
+            rest_scrn();
+            return -1;
+        }
+        if (isfilename(name, 0)) break;
+        tty_putc(7);
+    }
+    for (char* p = name; *p; p++) *p = char(toupper((unsigned char)*p));
+    snprintf(Deft_Conf.volume_file, sizeof Deft_Conf.volume_file, "%s", name);
+
+    if (fileioerror(name) < 0) {
+        rest_scrn();
+        return -1;
+    }
+    int choice = existing_file_choice(name);
+    rest_scrn();
+    if (choice == 3) return -1;
+    strcpy(mode, choice == 1 ? "a" : "w");
+    return 1;
+}
