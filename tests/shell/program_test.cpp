@@ -94,9 +94,10 @@ TEST_F(ProgramTest, PathStrNamesTheWorkingDirectory) {
 
     // Deeper than PathStr can hold: the current directory named relatively,
     // so that names joined to it still lead to the files here.
-    std::string deep(40, 'd');
-    fs::create_directories(deep + "/" + deep);
-    fs::current_path(deep + "/" + deep);
+    std::string deep;
+    for (int i = 0; i < 9; i++) deep += "dddddddd/";
+    fs::create_directories(deep);
+    fs::current_path(deep);
     headless_keys({' ', 'n', 'q', 'y'});  // no settings file here
     imputil_run("imputil");
     EXPECT_EQ(std::string(PathStr), ".\\");

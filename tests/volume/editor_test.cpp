@@ -11,6 +11,7 @@
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/display.h"
 #include "imputil/core/globals.h"
+#include "platform/dosfs.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "tests/support/tempdir.h"
@@ -18,8 +19,9 @@
 
 namespace {
 
+// A file by its DOS name, which is matched without regard to case.
 std::string slurp(const char* name) {
-    std::ifstream in(name, std::ios::binary);
+    std::ifstream in(dos_host_path(name), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
@@ -162,11 +164,11 @@ TEST_F(Editor, ReplaceCopiesTheChosenFileOverCoeffDat) {
         EXPECT_EQ(screen_text(21, 16, 21), "Replace COEFF.DAT by:");
         EXPECT_EQ(trimmed(10, 35, 12), "");  // two valid files only
         // Move to alt.dat wherever the directory order put it.
-        if (trimmed(8, 35, 12) != "alt.dat") script.push_now(DOWN);
+        if (trimmed(8, 35, 12) != "ALT.DAT") script.push_now(DOWN);
     });
     script.key(ENTER);
     script.check([] {
-        EXPECT_EQ(screen_text(21, 38, 7), "alt.dat");
+        EXPECT_EQ(screen_text(21, 38, 7), "ALT.DAT");
         EXPECT_EQ(screen_text(22, 21, 19), "Are you sure?(y/n) ");
     });
     script.key('y');
