@@ -132,7 +132,7 @@ TEST_F(CheckTest, EditorDeletesABadLineAndSavesTheSetWithTabs) {
         EXPECT_EQ(screen_text(5, 0, 4), " .  ");
         EXPECT_EQ(screen_attr(5, 1), 7);
         EXPECT_EQ(screen_text(5, 45, 19), std::string(19, ' '));
-        return 27;
+        return KEY_CODE_ESC;
     });
     on_key([] {
         EXPECT_EQ(screen_text(11, 33, 14), "Save changes? ");
@@ -166,7 +166,7 @@ TEST_F(CheckTest, EditorRetypesABadLine) {
     on_key([] {
         EXPECT_EQ(screen_text(5, 1, 23), "7 295.0 -22.0 295.8 4.3");
         EXPECT_EQ(screen_attr(5, 1), 15);
-        return 27;
+        return KEY_CODE_ESC;
     });
     keys({'y'});
     bad_point("Bad data point in case 0003 at line 10", 's');  // .note is gone
@@ -180,7 +180,7 @@ TEST_F(CheckTest, EditorRetypesABadLine) {
 
 TEST_F(CheckTest, NotSavingLeavesTheFileUntouched) {
     bad_point("line 5", 'e');
-    keys({'d', 'y', 27, 'n'});
+    keys({'d', 'y', KEY_CODE_ESC, 'n'});
     bad_point("line 11", 's');
     EXPECT_EQ(check_imp_data("CHECK.DAT"), 1);
     EXPECT_EQ(read_file("CHECK.DAT"), kFile);
@@ -197,17 +197,17 @@ TEST_F(CheckTest, EditorPagesThroughALongSet) {
     keys({'d'});  // the bad line is not on the first page: nothing is asked
     on_key([] {
         EXPECT_EQ(screen_text(0, 1, 4), "0001");
-        return 209;
+        return KEY_CODE_PGDN;
     });
     on_key([] {
         EXPECT_EQ(screen_text(0, 1, 2), "12");  // the last 23 lines: 8 to 30
         EXPECT_EQ(screen_text(20, 1, 2), "0 ");
         return 'd';
     });
-    keys({'n', 201});
+    keys({'n', KEY_CODE_PGUP});
     on_key([] {
         EXPECT_EQ(screen_text(0, 1, 4), "0001");
-        return 27;
+        return KEY_CODE_ESC;
     });
     EXPECT_EQ(check_imp_data("LONG.DAT"), 1);
     EXPECT_EQ(read_file("LONG.DAT"), s);

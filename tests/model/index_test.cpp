@@ -131,7 +131,7 @@ TEST_F(ScanTest, MoreThan256SetsShowsTheErrorOnceAndKeeps256) {
     int boxes = 0;
     on_key([&] {
         if (row_has(11, "Error, number of data sets exceeds 256.")) boxes++;
-        return 13;
+        return KEY_CODE_ENTER;
     });
     scan("many.dat");
     EXPECT_EQ(boxes, 1);

@@ -20,6 +20,7 @@
 #include "imputil/model/model.h"
 #include "platform/dosfs.h"
 #include "platform/headless.h"
+#include "platform/keyboard.h"
 #include "tests/support/tempdir.h"
 
 struct ColeCole {
@@ -124,7 +125,7 @@ private:
         if (script.empty()) {
             ADD_FAILURE() << "a key was read beyond the script\n" << screen_dump();
             if (++overruns > 20) abort();
-            return 27;
+            return KEY_CODE_ESC;
         }
         auto f = script.front();
         script.pop_front();

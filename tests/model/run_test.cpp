@@ -157,7 +157,7 @@ TEST_F(FittingRunTest, SingleModeScreenSaveAndListing) {
         EXPECT_EQ(screen_text(23, 1, 17), "Listing Completed");
         return 'x';
     });
-    keys({27});
+    keys({KEY_CODE_ESC});
     EXPECT_EQ(do_fitting(0), 1);
     EXPECT_EQ(screen_dump(), before);
     EXPECT_EQ(read_file("RUN1.mod").find("\r\n"), read_file("RUN1.mod").size() - 2);
@@ -187,7 +187,7 @@ TEST_F(FittingRunTest, EscDuringTheFitRecordsAndSavesNothing) {
     open_run(cole_set("0001", freqs_log(25)));
     file_header_data[0].recf = 1.0f;
     auto_mode = 1;
-    headless_keys({27});  // waiting when the first search looks for a key
+    headless_keys({KEY_CODE_ESC});  // waiting when the first search looks for a key
     EXPECT_EQ(do_fitting(0), 0);
     EXPECT_EQ(file_header_data[0].recf, 1.0f);
     EXPECT_FALSE(file_exists("RUN1.mod"));
@@ -203,13 +203,13 @@ TEST_F(FittingRunTest, ModelMainChecksIndexesAndListsTheFile) {
     });
     on_key([] {
         EXPECT_EQ(screen_text(4, 1, 33), "Number of Data Sets in file :   2");
-        return 13;
+        return KEY_CODE_ENTER;
     });
     on_key([] {
         EXPECT_EQ(screen_text(5, 1, 54), "Frequency Range : File -    5 to 1000 KHz in 25 points");
-        return 27;
+        return KEY_CODE_ESC;
     });
-    keys({27});
+    keys({KEY_CODE_ESC});
     EXPECT_EQ(model_main(0, "RUN1.DAT"), 0);
     EXPECT_EQ(fptr, nullptr);
     EXPECT_EQ(read_file("RUN1.DAT").find("0  0.0"), std::string::npos);
@@ -218,11 +218,11 @@ TEST_F(FittingRunTest, ModelMainChecksIndexesAndListsTheFile) {
 TEST_F(FittingRunTest, ModelMainWithAMissingFile) {
     on_key([] {
         EXPECT_TRUE(row_has(11, "INVALID FILENAME"));
-        return 13;
+        return KEY_CODE_ENTER;
     });
     on_key([] {
         EXPECT_TRUE(row_has(11, "INVALID FILENAME"));
-        return 13;
+        return KEY_CODE_ENTER;
     });
     EXPECT_EQ(model_main(0, std::string(100, 'A').c_str()), 0);
     EXPECT_EQ(model_main(0, "NOFILE.DAT"), 0);

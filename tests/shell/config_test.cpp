@@ -33,7 +33,7 @@ protected:
     TempDir dir;
 };
 
-const int UP = KEY_CODE_UP, DOWN = KEY_CODE_DOWN, ENTER = 13, ESC = 27;
+const int UP = KEY_CODE_UP, DOWN = KEY_CODE_DOWN, ENTER = KEY_CODE_ENTER, ESC = KEY_CODE_ESC;
 
 TEST_F(ConfigTest, MissingFileKeepsDefaults) {
     EXPECT_EQ(Load_New_Config(), -1);

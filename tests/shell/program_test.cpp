@@ -63,7 +63,7 @@ TEST_F(ProgramTest, TitleWarningMenuAndGoodBye) {
             return 'q';
         case 2:
             EXPECT_TRUE(contains(19, "Do you really want to exit the program?(y/n)"));
-            return 27;  // ignored: the prompt waits for Y or N
+            return KEY_CODE_ESC;  // ignored: the prompt waits for Y or N
         default:
             return 'y';
         }
@@ -80,7 +80,7 @@ TEST_F(ProgramTest, MissingMessageFileAndSettingsFile) {
     fs::remove("KAVREN.CFG");
     // No kavren.msg: the warning box shows without text. No settings file:
     // the create prompt; N goes on with the defaults and writes nothing.
-    headless_keys({' ', 'n', 27, 'n', 'q', 'y'});
+    headless_keys({' ', 'n', KEY_CODE_ESC, 'n', 'q', 'y'});
     EXPECT_EQ(imputil_run("imputil"), 1);
     EXPECT_FALSE(fs::exists("KAVREN.CFG"));
     EXPECT_EQ(headless_pending(), 0);
@@ -109,7 +109,7 @@ TEST_F(ProgramTest, NoAtExitPromptReturnsToTheMenuWithRow19Cleared) {
     headless_on_idle([&]() -> int {
         switch (step++) {
         case 0: return ' ';
-        case 1: return 27;   // ESC in the menu leads to the prompt like Quit
+        case 1: return KEY_CODE_ESC;   // ESC in the menu leads to the prompt like Quit
         case 2: return 'n';
         case 3:
             EXPECT_FALSE(contains(19, "Do you really"));

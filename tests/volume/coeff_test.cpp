@@ -9,6 +9,7 @@
 
 #include "imputil/volume/coeff.h"
 #include "platform/headless.h"
+#include "platform/keyboard.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -226,7 +227,7 @@ TEST(CoeffErrors, BoxShowsNumberedMessageAndWaitsForKey) {
         headless_on_idle([&] {
             for (int r = 0; r < 25; ++r)
                 if (screen_row(r).find("Error ") != std::string::npos) shown = screen_row(r), shown_row = r;
-            return 13;
+            return KEY_CODE_ENTER;
         });
         Error_Handler(c.code, c.name);
         std::string want = c.text;
