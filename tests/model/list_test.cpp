@@ -19,7 +19,7 @@ protected:
             snprintf(name, sizeof name, "%04d", i);
             s += cole_set(name, unfittable.count(i) ? std::vector<int>{5, 10, 20, 200, 500} : kShort);
         }
-        write_file("LIST.DAT", s);
+        spit("LIST.DAT", s);
         scan("LIST.DAT");
     }
     // The set shown on a list row, -1 for none.
@@ -30,7 +30,7 @@ protected:
     bool selected(int row) { return screen_char(row, 1) == '>' && screen_attr(row, 1) == 15; }
     bool tagged(int row) { return screen_char(row, 2) == 0xFB && screen_attr(row, 2) == 10; }
     int summaries() {
-        std::string mod = read_file("LIST.mod");
+        std::string mod = slurp("LIST.mod");
         int n = 0;
         for (size_t p = 0; (p = mod.find("\r\n", p)) != std::string::npos; p += 2) n++;
         return n;
@@ -156,7 +156,7 @@ TEST_F(ListTest, TaggingOnlyFittableSets) {
 TEST_F(ListTest, LongCaseTextsStayOnTheirRows) {
     std::string s;
     for (int i = 0; i < 4; i++) s += cole_set(std::to_string(i) + std::string(75, 'c'), kShort);
-    write_file("LIST.DAT", s);
+    spit("LIST.DAT", s);
     scan("LIST.DAT");
     keys({KEY_CODE_DOWN, KEY_CODE_DOWN, KEY_CODE_DOWN, ' ', KEY_CODE_UP});
     on_key([this] {
@@ -199,7 +199,7 @@ TEST_F(ListTest, EnterWithOneTagFitsThatSetOnlyInSingleMode) {
     keys({KEY_CODE_ESC, KEY_CODE_ESC});
     EXPECT_EQ(fetch_file_entry(0), -1);
     EXPECT_EQ(summaries(), 1);
-    EXPECT_EQ(read_file("LIST.mod").rfind("0003\t", 0), 0u);
+    EXPECT_EQ(slurp("LIST.mod").rfind("0003\t", 0), 0u);
 }
 
 TEST_F(ListTest, EnterWithTwoTagsFitsThemInAutomaticModeAndTheListComesBack) {
@@ -217,7 +217,7 @@ TEST_F(ListTest, EnterWithTwoTagsFitsThemInAutomaticModeAndTheListComesBack) {
         return KEY_CODE_ESC;
     });
     EXPECT_EQ(fetch_file_entry(0), -1);
-    std::string mod = read_file("LIST.mod");
+    std::string mod = slurp("LIST.mod");
     EXPECT_EQ(summaries(), 2);
     EXPECT_EQ(mod.rfind("0001\t", 0), 0u);
     EXPECT_NE(mod.find("\r\n0003\t"), std::string::npos);
@@ -238,7 +238,7 @@ TEST_F(ListTest, AnAbortedSequenceStopsAndTheSelectionIsFitted) {
     });
     EXPECT_EQ(fetch_file_entry(0), -1);
     EXPECT_EQ(summaries(), 1);
-    EXPECT_EQ(read_file("LIST.mod").rfind("0002\t", 0), 0u);
+    EXPECT_EQ(slurp("LIST.mod").rfind("0002\t", 0), 0u);
     EXPECT_EQ(file_header_data[0].recf, 0.0f);
     EXPECT_EQ(file_header_data[1].recf, 0.0f);
     EXPECT_NEAR(file_header_data[2].recf, 600, 5);
@@ -255,7 +255,7 @@ TEST_F(ListTest, AFitsEveryFittableSetWithoutWaiting) {
     });
     EXPECT_EQ(fetch_file_entry(0), -1);
     EXPECT_EQ(summaries(), 4);
-    EXPECT_EQ(read_file("LIST.mod").find("0001\t"), std::string::npos);
+    EXPECT_EQ(slurp("LIST.mod").find("0001\t"), std::string::npos);
 }
 
 TEST_F(ListTest, AutomaticEntryFitsEveryFittableSet) {
@@ -268,7 +268,7 @@ TEST_F(ListTest, AutomaticEntryFitsEveryFittableSet) {
 }
 
 TEST_F(ListTest, AnEmptyIndexIsNoData) {
-    write_file("LIST.DAT", "5 1 2 300 4\r\n");
+    spit("LIST.DAT", "5 1 2 300 4\r\n");
     scan("LIST.DAT");
     on_key([] {
         EXPECT_TRUE(row_has(11, "INVALID FILE - NO DATA"));
