@@ -76,10 +76,5 @@ enum {
 };
 
 // Reports an error: "Error %d: " with the code and its message, in a box at
-// row 10 that waits for a key; in batch mode one line on standard error.
+// row 10 that waits for a key; in a batch run one line on standard error.
 void Error_Handler(int16_t code, const char* name = nullptr);
-
-// Batch mode of the volume estimation: errors and warnings go to standard
-// error without waiting for a key, and the regression's progress lines go
-// to standard output instead of the screen. Off for the interactive program.
-extern bool vol_batch;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "console/dos_bios.h"
+#include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
 #include "platform/teletype.h"
 
@@ -25,16 +26,10 @@ const double BALANCE_HI = 1.00000000005;
 const double DICF_MIN = 1.0;
 const double DICF_MAX = 2.0;
 
-// A title in attribute 7; in batch mode a line on standard output.
-void show_title(int row, int col, const char* text) {
-    if (vol_batch) {
-        std::printf("%s\n", text);
-        return;
-    }
-    putstr(row, col, text, ATTR_NORMAL);
-}
+// A title in attribute 7; in a batch run a line on standard output.
+void show_title(int row, int col, const char* text) { run_show(row, col, text, ATTR_NORMAL); }
 
-// Formatted output at a position through the console output; in batch mode
+// Formatted output at a position through the console output; in a batch run
 // on standard output, ending its line.
 void show_at(int row, int col, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 void show_at(int row, int col, const char* fmt, ...) {
@@ -43,14 +38,7 @@ void show_at(int row, int col, const char* fmt, ...) {
     va_start(ap, fmt);
     std::vsnprintf(text, sizeof text, fmt, ap);
     va_end(ap);
-    if (vol_batch) {
-        size_t n = std::strlen(text);
-        while (n > 0 && text[n - 1] == '\n') --n;
-        std::printf("%.*s\n", int(n), text);
-        return;
-    }
-    locate(row, col);
-    tty_write(text);
+    run_show(row, col, text);
 }
 
 void show_stop(int row, const char* what) { show_at(row, 21, ProgMess, what); }
@@ -232,7 +220,7 @@ void restore_lbm(Sex sex) {
 
 // Prints one "first call" heading before the progress values.
 void progress_line(bool& first, const char* heading, const char* values) {
-    if (vol_batch) {
+    if (run_context.batch) {
         if (first) std::printf("%s\n", heading);
         first = false;
         std::printf("%s\n", values);
@@ -322,7 +310,7 @@ double Balance_Criteria_Predict() {
     Sum_TBW_Criteria();
     Predict_V_TBW(em, ef, pm, pf);
     const double hi = BALANCE_HI * SumCriteria, lo = BALANCE_LO * SumCriteria;
-    if (!vol_batch) show_title(9, 22, "Multiplication factor: ");
+    if (screen_run()) show_title(9, 22, "Multiplication factor: ");
     if (SumPredict == 0.0) {
         // The factor would not change the sum: no balance to be found.
         Error_Handler(VOL_ERR_DIV_ZERO);
@@ -347,7 +335,7 @@ double Balance_Criteria_Predict() {
             Error_Handler(VOL_ERR_BALANCE);
             return 0.0;
         }
-        if (!vol_batch) show_at(9, 45, "%f  ", k);
+        if (screen_run()) show_at(9, 45, "%f  ", k);
         double before = SumPredict;
         Predict_V_TBW(em, ef, pm * k, pf * k);
         if (SumPredict == before) {
@@ -357,7 +345,7 @@ double Balance_Criteria_Predict() {
             return 0.0;
         }
     }
-    if (vol_batch) std::printf("Multiplication factor: %f\n", k);
+    if (run_context.batch) std::printf("Multiplication factor: %f\n", k);
     return k;
 }
 
@@ -546,10 +534,7 @@ bool Decf_Dicf_Regression() {
     char stats[160];
     std::snprintf(stats, sizeof stats, "\tPearson = %f, SEE = %f, OFFSET = %f",
                   Stat_Result[2].pearson, Stat_Result[2].see, Stat_Result[2].offset);
-    if (vol_batch)
-        std::printf("%s\n", stats);
-    else
-        tty_write(stats);
+    run_show(-1, 0, stats);
     return result;
 }
 
@@ -595,7 +580,7 @@ void Warning_Handler(double value, int16_t code, const char* name) {
             break;
         default: break;
     }
-    if (vol_batch) {
+    if (run_context.batch) {
         size_t n = std::strlen(text);
         while (n > 0 && text[n - 1] == '\n') --n;
         std::fprintf(stderr, "WARNING %d: %.*s\n", code, int(n), text);
@@ -614,13 +599,13 @@ void Warning_Handler(double value, int16_t code, const char* name) {
 void Display_Pecf_Parameters(double m, double f, double r, double offset) {
     char values[160];
     std::snprintf(values, sizeof values, "%f     %f     %f     %f    ", m, f, r, offset);
-    progress_line(first_pecf[vol_batch], "Pecf-male     Pecf-female     Pearson        OFFSET", values);
+    progress_line(first_pecf[run_context.batch], "Pecf-male     Pecf-female     Pearson        OFFSET", values);
 }
 
 void Display_Picf_Parameters(double m, double f, double r, double offset) {
     char values[160];
     std::snprintf(values, sizeof values, "%f     %f     %f     %f    ", m, f, r, offset);
-    progress_line(first_picf[vol_batch], "Picf-male     Picf-female     Pearson       OFFSET", values);
+    progress_line(first_picf[run_context.batch], "Picf-male     Picf-female     Pearson       OFFSET", values);
 }
 
 void Display_Decf_Dicf_Parameters(double dECF_m, double dECF_f, double dICF_m, double dICF_f,
@@ -628,5 +613,5 @@ void Display_Decf_Dicf_Parameters(double dECF_m, double dECF_f, double dICF_m, d
     char values[160];
     std::snprintf(values, sizeof values, "%5.3f   %5.3f   %5.3f   %5.3f   %f  %f  ", dECF_m,
                   dECF_f, dICF_m, dICF_f, r, offset);
-    progress_line(first_lbm[vol_batch], "Decf_m  Decf_f  Dicf_m  Dicf_f  Pearson      OFFSET", values);
+    progress_line(first_lbm[run_context.batch], "Decf_m  Decf_f  Dicf_m  Dicf_f  Pearson      OFFSET", values);
 }

@@ -3,6 +3,7 @@
 #include "imputil/volume/volume.h"
 
 #include "console/dos_bios.h"
+#include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/regress.h"
 #include "platform/dosfs.h"
@@ -49,13 +50,7 @@ void vol_printf(int row, int col, const char* fmt, ...) {
     va_start(ap, fmt);
     vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
-    if (vol_batch) {
-        fputs(buf, stdout);
-        fflush(stdout);
-    } else {
-        if (row >= 0) locate(row, col);
-        tty_write(buf);
-    }
+    run_show(row, col, buf);
 }
 
 void Calculate_Predictions(int16_t mask) {
