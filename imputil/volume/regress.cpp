@@ -91,9 +91,39 @@ bool is_sex(const RECORD& rec, Sex sex) { return sex == MALE ? rec.gender == 0 :
 
 enum SearchEnd { END_CENTRE, END_BOUND, END_STOP };
 
+// The three-point search over one coefficient while another is held fixed:
+// the female pECF or pICF with the male value fixed, or a gender's dICF with
+// its dECF fixed. What differs between the three lives in the hooks.
 struct Search {
+    double fixed;  // the male value, or the dECF
+    Sex sex;       // dICF: the gender searched
+    int16_t n;     // dICF: that gender's number of FFM criteria
+    double orig;   // the original value of the searched coefficient
+    double orig2;  // pICF: the gender's original pECF
+
+    // Pearson value of the prediction with the searched value p; sets
+    // *offset when it is given.
+    double (*pearson)(const Search&, double p, double* offset);
+    // The progress line for the searched value p.
+    void (*display)(const Search&, double p, double r, double offset);
+    // A value that ends the search where it stands: true when p is beyond
+    // the bound, which bound_code then reports (401, 404, 406).
+    bool (*beyond)(const Search&, double p);
+    int16_t bound_code;
+    const char* bound_name;
+    // The warning that stops the whole regression for p, 0 when plausible.
+    int16_t (*implausible)(const Search&, double p);
+    // dICF: the bound is checked on the end point before it is stepped, and
+    // the progress line shows each new point (also one that stops the
+    // regression) instead of the centre.
+    bool dicf;
+
     double P[3];
     double R[3];
+    double offset;      // of the last prediction shown
+    double found;       // END_CENTRE, END_BOUND: the value the search ended with
+    double stop_value;  // END_STOP: the value that stopped it
+    int16_t stop_code;
 };
 
 // One step of the three-point search in direction down (k 0) or up (k 2):
@@ -111,14 +141,53 @@ int step(Search& s, int k) {
     return 2;
 }
 
-// ---- pECF -------------------------------------------------------------------
+// Runs the search from the centre P[1], whose R[1] and offset the caller
+// has computed: the two neighbours, then steps towards the best of the
+// three until the centre is best.
+SearchEnd three_point_search(Search& s) {
+    s.P[0] = STEP_DOWN * s.P[1];
+    s.P[2] = STEP_UP * s.P[1];
+    s.R[0] = s.pearson(s, s.P[0], nullptr);
+    s.R[2] = s.pearson(s, s.P[2], nullptr);
+    if (s.dicf) s.display(s, s.P[1], s.R[1], s.offset);
+    int k = best_of(s.R);
+    while (k != 1) {
+        if (s.dicf) {
+            double end = k == 0 ? s.P[0] : s.P[2];
+            if (s.beyond(s, end)) {
+                Warning_Handler(end, s.bound_code, s.bound_name);
+                s.found = end;
+                return END_BOUND;
+            }
+        }
+        int j = step(s, k);
+        double p = s.P[j];
+        if (!s.dicf && s.beyond(s, p)) {
+            Warning_Handler(p, s.bound_code, s.bound_name);
+            s.found = p;
+            return END_BOUND;
+        }
+        if (int16_t code = s.implausible(s, p)) {
+            if (s.dicf) s.display(s, p, s.R[j], s.offset);
+            s.stop_value = p;
+            s.stop_code = code;
+            return END_STOP;
+        }
+        s.R[j] = s.pearson(s, p, &s.offset);
+        if (s.dicf)
+            s.display(s, p, s.R[j], s.offset);
+        else
+            s.display(s, s.P[1], s.R[1], s.offset);
+        k = best_of(s.R);
+    }
+    s.found = s.P[1];
+    return END_CENTRE;
+}
 
-struct PecfSearch {
-    double cm;
-    double found;  // the female value the search ended with
-    const char* stop_name;
-    double stop_value;
-};
+// A female value more than 20 percent from the male one.
+bool beyond_male(const Search& s, double p) { return !within(p, s.fixed, 0.8, 1.2); }
+
+// ---- pECF -------------------------------------------------------------------
 
 double pecf_pearson(double m, double f, double* offset) {
     Predict_V_ECF(m, f);
@@ -126,31 +195,16 @@ double pecf_pearson(double m, double f, double* offset) {
     return pearson_quiet(Vecf_values);
 }
 
-SearchEnd pecf_search(Search& s, double cm, double f0, double* found, double* stop_value) {
-    s.P[0] = STEP_DOWN * s.P[1];
-    s.P[2] = STEP_UP * s.P[1];
-    s.R[0] = pecf_pearson(cm, s.P[0], nullptr);
-    s.R[2] = pecf_pearson(cm, s.P[2], nullptr);
-    int k = best_of(s.R);
-    while (k != 1) {
-        int j = step(s, k);
-        double p = s.P[j];
-        if (!within(p, cm, 0.8, 1.2)) {
-            Warning_Handler(p, 401);
-            *found = p;
-            return END_BOUND;
-        }
-        if (!within(p, f0, 0.5, 1.5)) {
-            *stop_value = p;
-            return END_STOP;
-        }
-        double offset;
-        s.R[j] = pecf_pearson(cm, p, &offset);
-        Display_Pecf_Parameters(cm, s.P[1], s.R[1], offset);
-        k = best_of(s.R);
-    }
-    *found = s.P[1];
-    return END_CENTRE;
+double pecf_search_pearson(const Search& s, double p, double* offset) {
+    return pecf_pearson(s.fixed, p, offset);
+}
+
+void pecf_display(const Search& s, double p, double r, double offset) {
+    Display_Pecf_Parameters(s.fixed, p, r, offset);
+}
+
+int16_t pecf_implausible(const Search& s, double p) {
+    return within(p, s.orig, 0.5, 1.5) ? 0 : 400;
 }
 
 // ---- pICF -------------------------------------------------------------------
@@ -161,6 +215,14 @@ double picf_pearson(double m, double f, double* offset) {
     return pearson_quiet(Vtbw_values);
 }
 
+double picf_search_pearson(const Search& s, double p, double* offset) {
+    return picf_pearson(s.fixed, p, offset);
+}
+
+void picf_display(const Search& s, double p, double r, double offset) {
+    Display_Picf_Parameters(s.fixed, p, r, offset);
+}
+
 // 0 when the value is plausible for the gender, else the warning that stops
 // the regression.
 int16_t picf_implausible(double v, double orig_picf, double orig_pecf) {
@@ -169,33 +231,8 @@ int16_t picf_implausible(double v, double orig_picf, double orig_pecf) {
     return 0;
 }
 
-SearchEnd picf_search(Search& s, double cm, double f0, double ef, double* found,
-                      double* stop_value, int16_t* stop_code) {
-    s.P[0] = STEP_DOWN * s.P[1];
-    s.P[2] = STEP_UP * s.P[1];
-    s.R[0] = picf_pearson(cm, s.P[0], nullptr);
-    s.R[2] = picf_pearson(cm, s.P[2], nullptr);
-    int k = best_of(s.R);
-    while (k != 1) {
-        int j = step(s, k);
-        double p = s.P[j];
-        if (!within(p, cm, 0.8, 1.2)) {
-            Warning_Handler(p, 404);
-            *found = p;
-            return END_BOUND;
-        }
-        if (int16_t code = picf_implausible(p, f0, ef)) {
-            *stop_value = p;
-            *stop_code = code;
-            return END_STOP;
-        }
-        double offset;
-        s.R[j] = picf_pearson(cm, p, &offset);
-        Display_Picf_Parameters(cm, s.P[1], s.R[1], offset);
-        k = best_of(s.R);
-    }
-    *found = s.P[1];
-    return END_CENTRE;
+int16_t picf_search_implausible(const Search& s, double p) {
+    return picf_implausible(p, s.orig, s.orig2);
 }
 
 // ---- dECF / dICF ----------------------------------------------------------------
@@ -206,11 +243,25 @@ double lbm_pearson(double dE, double dI, Sex sex, int16_t n, double* offset) {
     return pearson_quiet(n);
 }
 
+double lbm_search_pearson(const Search& s, double p, double* offset) {
+    return lbm_pearson(s.fixed, p, s.sex, s.n, offset);
+}
+
 void display_lbm(Sex sex, double dE, double dI, double r, double offset) {
     if (sex == MALE)
         Display_Decf_Dicf_Parameters(dE, 0.0, dI, 0.0, r, offset);
     else
         Display_Decf_Dicf_Parameters(0.0, dE, 0.0, dI, r, offset);
+}
+
+void lbm_display(const Search& s, double p, double r, double offset) {
+    display_lbm(s.sex, s.fixed, p, r, offset);
+}
+
+bool beyond_dicf_range(const Search&, double p) { return p < DICF_MIN || p > DICF_MAX; }
+
+int16_t dicf_implausible(const Search& s, double p) {
+    return within(p, s.orig, 0.5, 1.5) ? 0 : 405;
 }
 
 void restore_lbm(Sex sex) {
@@ -262,23 +313,25 @@ bool Pecf_Regression() {
             double cm = F * om, cf = F * of;
             const char* stop_name = nullptr;
             double stop_value = 0.0;
-            double found = cf;
             SearchEnd end = END_STOP;
-            Search s;
+            Search s = {};
+            s.fixed = cm, s.orig = f0;
+            s.pearson = pecf_search_pearson, s.display = pecf_display;
+            s.beyond = beyond_male, s.bound_code = 401;
+            s.implausible = pecf_implausible;
             s.P[1] = cf;
             if (!within(cm, m0, 0.5, 1.5)) {
                 stop_name = "Male", stop_value = cm;
             } else {
-                double offset;
-                s.R[1] = pecf_pearson(cm, cf, &offset);
-                Display_Pecf_Parameters(cm, cf, s.R[1], offset);
+                s.R[1] = pecf_pearson(cm, cf, &s.offset);
+                Display_Pecf_Parameters(cm, cf, s.R[1], s.offset);
                 double r;
                 if (!Pearson_Value(Vecf_values, &r)) {
                     // Nothing to maximise: the final statistics report why.
                     end = END_STOP;
                 } else {
-                    end = pecf_search(s, cm, f0, &found, &stop_value);
-                    if (end == END_STOP) stop_name = "Female";
+                    end = three_point_search(s);
+                    if (end == END_STOP) stop_name = "Female", stop_value = s.stop_value;
                 }
             }
             if (end == END_STOP) {
@@ -289,8 +342,8 @@ bool Pecf_Regression() {
                 break;
             }
             regress_coeff.male.pECF = cm;
-            regress_coeff.female.pECF = found;
-            if (settled(cm, om, found, of)) break;
+            regress_coeff.female.pECF = s.found;
+            if (settled(cm, om, s.found, of)) break;
         }
     }
 
@@ -364,19 +417,23 @@ bool Picf_Regression() {
             double om = regress_coeff.male.pICF, of = regress_coeff.female.pICF;
             double k = Balance_Criteria_Predict();
             double cm = om * k, cf = of * k;
-            double offset;
-            Search s;
+            Search s = {};
+            s.fixed = cm, s.orig = f0, s.orig2 = ef;
+            s.pearson = picf_search_pearson, s.display = picf_display;
+            s.beyond = beyond_male, s.bound_code = 404;
+            s.implausible = picf_search_implausible;
             s.P[1] = cf;
-            s.R[1] = picf_pearson(cm, cf, &offset);
-            Display_Picf_Parameters(cm, cf, s.R[1], offset);
+            s.R[1] = picf_pearson(cm, cf, &s.offset);
+            Display_Picf_Parameters(cm, cf, s.R[1], s.offset);
             int16_t stop_code = picf_implausible(cm, m0, em);
             const char* stop_name = stop_code ? "Male" : nullptr;
-            double stop_value = cm, found = cf;
+            double stop_value = cm;
             SearchEnd end = END_STOP;
             double r;
             if (!stop_code && Pearson_Value(Vtbw_values, &r)) {
-                end = picf_search(s, cm, f0, ef, &found, &stop_value, &stop_code);
-                if (end == END_STOP) stop_name = "Female";
+                end = three_point_search(s);
+                if (end == END_STOP)
+                    stop_name = "Female", stop_value = s.stop_value, stop_code = s.stop_code;
             }
             if (end == END_STOP) {
                 if (stop_code) Warning_Handler(stop_value, stop_code, stop_name);
@@ -386,8 +443,8 @@ bool Picf_Regression() {
                 break;
             }
             regress_coeff.male.pICF = cm;
-            regress_coeff.female.pICF = found;
-            if (settled(cm, om, found, of)) break;
+            regress_coeff.female.pICF = s.found;
+            if (settled(cm, om, s.found, of)) break;
         }
     }
 
@@ -447,10 +504,14 @@ bool Adjust_Dicf(Sex sex, int16_t n) {
             show_at(10, 30, ProgMess, "Decf or Dicf");
             return false;
         }
-        Search s;
-        double offset;
+        Search s = {};
+        s.fixed = cE, s.sex = sex, s.n = n, s.orig = I0;
+        s.pearson = lbm_search_pearson, s.display = lbm_display;
+        s.beyond = beyond_dicf_range, s.bound_code = 406, s.bound_name = "Dicf";
+        s.implausible = dicf_implausible;
+        s.dicf = true;
         s.P[1] = cI;
-        s.R[1] = lbm_pearson(cE, cI, sex, n, &offset);
+        s.R[1] = lbm_pearson(cE, cI, sex, n, &s.offset);
         double r;
         if (!Pearson_Value(n, &r)) {
             // Nothing to maximise: the final statistics report why.
@@ -458,42 +519,17 @@ bool Adjust_Dicf(Sex sex, int16_t n) {
             show_at(10, 30, ProgMess, "Decf or Dicf");
             return false;
         }
-        s.P[0] = STEP_DOWN * cI;
-        s.P[2] = STEP_UP * cI;
-        s.R[0] = lbm_pearson(cE, s.P[0], sex, n, nullptr);
-        s.R[2] = lbm_pearson(cE, s.P[2], sex, n, nullptr);
-        display_lbm(sex, cE, cI, s.R[1], offset);
-
-        int k = best_of(s.R);
-        bool bound = false;
-        while (k != 1) {
-            // The end point about to be stepped must stay a plausible dICF.
-            double end = k == 0 ? s.P[0] : s.P[2];
-            if (end < DICF_MIN || end > DICF_MAX) {
-                w.dECF = cE;
-                w.dICF = end;
-                Warning_Handler(end, 406, "Dicf");
-                bound = true;
-                break;
-            }
-            int j = step(s, k);
-            double p = s.P[j];
-            if (!within(p, I0, 0.5, 1.5)) {
-                display_lbm(sex, cE, p, s.R[j], offset);
-                restore_lbm(sex);
-                Warning_Handler(p, 405, "Dicf");
-                show_at(10, 30, ProgMess, "Dicf");
-                return false;
-            }
-            s.R[j] = lbm_pearson(cE, p, sex, n, &offset);
-            display_lbm(sex, cE, p, s.R[j], offset);
-            k = best_of(s.R);
+        SearchEnd end = three_point_search(s);
+        if (end == END_STOP) {
+            restore_lbm(sex);
+            Warning_Handler(s.stop_value, s.stop_code, "Dicf");
+            show_at(10, 30, ProgMess, "Dicf");
+            return false;
         }
-        if (!bound) {
-            w.dECF = cE;
-            w.dICF = s.P[1];
-            cI = s.P[1];
-        }
+        w.dECF = cE;
+        w.dICF = s.found;
+        // After a bound the convergence test takes the balanced value.
+        if (end == END_CENTRE) cI = s.found;
         if (settled(cE, oE, cI, oI)) return true;
     }
 }
