@@ -348,9 +348,7 @@ bool Pecf_Regression() {
     }
 
     Predict_V_ECF(regress_coeff.male.pECF, regress_coeff.female.pECF);
-    Stat_Result[0].pearson = Pearson_Function(Vecf_values);
-    Stat_Result[0].see = Steyx_Function(Vecf_values);
-    Stat_Result[0].offset = offset_of(Vecf_values);
+    Set_Statistic(0, Vecf_values);
     show_at(8, 0, "New Pecf: %5.1f, %5.1f  -  Pearson = %f, SEE = %f, OFFSET = %f",
             regress_coeff.male.pECF, regress_coeff.female.pECF, Stat_Result[0].pearson,
             Stat_Result[0].see, Stat_Result[0].offset);
@@ -450,9 +448,7 @@ bool Picf_Regression() {
 
     Predict_V_TBW(regress_coeff.male.pECF, regress_coeff.female.pECF, regress_coeff.male.pICF,
                   regress_coeff.female.pICF);
-    Stat_Result[1].pearson = Pearson_Function(Vtbw_values);
-    Stat_Result[1].see = Steyx_Function(Vtbw_values);
-    Stat_Result[1].offset = offset_of(Vtbw_values);
+    Set_Statistic(1, Vtbw_values);
     show_at(9, 0, "New Picf: %5.1f, %5.1f  -  Pearson = %f, SEE = %f, OFFSET = %f",
             regress_coeff.male.pICF, regress_coeff.female.pICF, Stat_Result[1].pearson,
             Stat_Result[1].see, Stat_Result[1].offset);
@@ -553,20 +549,8 @@ bool Decf_Dicf_Regression() {
             f.dICF);
 
     Sum_LBM_Criteria();
-    SumPredict = SumPredict2 = SumCriteria_Predict = 0.0;
-    for (int16_t i = 0; i < subject_count; ++i) {
-        double p = LBM_Function(i, m.dECF, f.dECF, m.dICF, f.dICF);
-        predict[i].ffm = p;
-        double c = input_sheet[i].ffm;
-        if (c != 0.0) {
-            SumPredict += p;
-            SumPredict2 += p * p;
-            SumCriteria_Predict += p * c;
-        }
-    }
-    Stat_Result[2].pearson = Pearson_Function(FFM_values);
-    Stat_Result[2].see = Steyx_Function(FFM_values);
-    Stat_Result[2].offset = offset_of(FFM_values);
+    Predict_LBM(m.dECF, f.dECF, m.dICF, f.dICF);
+    Set_Statistic(2, FFM_values);
     char stats[160];
     std::snprintf(stats, sizeof stats, "\tPearson = %f, SEE = %f, OFFSET = %f",
                   Stat_Result[2].pearson, Stat_Result[2].see, Stat_Result[2].offset);
