@@ -107,7 +107,7 @@ struct Search {
     // The progress line for the searched value p.
     void (*display)(const Search&, double p, double r, double offset);
     // A value that ends the search where it stands: true when p is beyond
-    // the bound, which bound_code then reports (401, 404, 406).
+    // the bound, which bound_code then reports.
     bool (*beyond)(const Search&, double p);
     int16_t bound_code;
     const char* bound_name;
@@ -204,7 +204,7 @@ void pecf_display(const Search& s, double p, double r, double offset) {
 }
 
 int16_t pecf_implausible(const Search& s, double p) {
-    return within(p, s.orig, 0.5, 1.5) ? 0 : 400;
+    return within(p, s.orig, 0.5, 1.5) ? 0 : VOL_WARN_PECF_ORIGINAL;
 }
 
 // ---- pICF -------------------------------------------------------------------
@@ -226,8 +226,8 @@ void picf_display(const Search& s, double p, double r, double offset) {
 // 0 when the value is plausible for the gender, else the warning that stops
 // the regression.
 int16_t picf_implausible(double v, double orig_picf, double orig_pecf) {
-    if (!within(v, orig_picf, 0.5, 1.5)) return 402;
-    if (!within(v, orig_pecf, 2.0, 6.0)) return 403;
+    if (!within(v, orig_picf, 0.5, 1.5)) return VOL_WARN_PICF_ORIGINAL;
+    if (!within(v, orig_pecf, 2.0, 6.0)) return VOL_WARN_PICF_PECF;
     return 0;
 }
 
@@ -261,7 +261,7 @@ void lbm_display(const Search& s, double p, double r, double offset) {
 bool beyond_dicf_range(const Search&, double p) { return p < DICF_MIN || p > DICF_MAX; }
 
 int16_t dicf_implausible(const Search& s, double p) {
-    return within(p, s.orig, 0.5, 1.5) ? 0 : 405;
+    return within(p, s.orig, 0.5, 1.5) ? 0 : VOL_WARN_LBM_ORIGINAL;
 }
 
 void restore_lbm(Sex sex) {
@@ -317,7 +317,7 @@ bool Pecf_Regression() {
             Search s = {};
             s.fixed = cm, s.orig = f0;
             s.pearson = pecf_search_pearson, s.display = pecf_display;
-            s.beyond = beyond_male, s.bound_code = 401;
+            s.beyond = beyond_male, s.bound_code = VOL_WARN_PECF_FEMALE;
             s.implausible = pecf_implausible;
             s.P[1] = cf;
             if (!within(cm, m0, 0.5, 1.5)) {
@@ -335,7 +335,7 @@ bool Pecf_Regression() {
                 }
             }
             if (end == END_STOP) {
-                if (stop_name) Warning_Handler(stop_value, 400, stop_name);
+                if (stop_name) Warning_Handler(stop_value, VOL_WARN_PECF_ORIGINAL, stop_name);
                 regress_coeff.male.pECF = input_coeff.male.pECF;
                 regress_coeff.female.pECF = input_coeff.female.pECF;
                 show_stop(8, "Pecf");
@@ -418,7 +418,7 @@ bool Picf_Regression() {
             Search s = {};
             s.fixed = cm, s.orig = f0, s.orig2 = ef;
             s.pearson = picf_search_pearson, s.display = picf_display;
-            s.beyond = beyond_male, s.bound_code = 404;
+            s.beyond = beyond_male, s.bound_code = VOL_WARN_PICF_FEMALE;
             s.implausible = picf_search_implausible;
             s.P[1] = cf;
             s.R[1] = picf_pearson(cm, cf, &s.offset);
@@ -496,14 +496,14 @@ bool Adjust_Dicf(Sex sex, int16_t n) {
             cE = oE / SumPredict * SumCriteria, cI = oI / SumPredict * SumCriteria;
         if (!within(cE, E0, 0.5, 1.5)) {
             restore_lbm(sex);
-            Warning_Handler(cE, 405, "Decf");
+            Warning_Handler(cE, VOL_WARN_LBM_ORIGINAL, "Decf");
             show_at(10, 30, ProgMess, "Decf or Dicf");
             return false;
         }
         Search s = {};
         s.fixed = cE, s.sex = sex, s.n = n, s.orig = I0;
         s.pearson = lbm_search_pearson, s.display = lbm_display;
-        s.beyond = beyond_dicf_range, s.bound_code = 406, s.bound_name = "Dicf";
+        s.beyond = beyond_dicf_range, s.bound_code = VOL_WARN_DICF_RANGE, s.bound_name = "Dicf";
         s.implausible = dicf_implausible;
         s.dicf = true;
         s.P[1] = cI;
@@ -562,39 +562,39 @@ void Warning_Handler(double value, int16_t code, const char* name) {
     if (!name) name = "";
     char text[320] = "";
     switch (code) {
-        case 400:
+        case VOL_WARN_PECF_ORIGINAL:
             std::snprintf(text, sizeof text,
                           "%6.2f, %s Pecf figure is more than 30%% from the original value.\n\n",
                           value, name);
             break;
-        case 401:
+        case VOL_WARN_PECF_FEMALE:
             std::snprintf(text, sizeof text,
                           "%6.2f, Female Pecf figure differs more than 20%% from the male Pecf "
                           "figure.\n\n",
                           value);
             break;
-        case 402:
+        case VOL_WARN_PICF_ORIGINAL:
             std::snprintf(text, sizeof text,
                           "%6.2f, %s Picf figure is more than 50%% from the original figure.\n\n",
                           value, name);
             break;
-        case 403:
+        case VOL_WARN_PICF_PECF:
             std::snprintf(text, sizeof text,
                           "%6.2f, %s Picf figure is less than 2, or more than 6, times\n\tthe "
                           "corresponding Pecf figure.\n\n",
                           value, name);
             break;
-        case 404:
+        case VOL_WARN_PICF_FEMALE:
             std::snprintf(text, sizeof text,
                           "%6.2f, Female Picf figure differs more than 20%% from the male Picf "
                           "figure.\n\n",
                           value);
             break;
-        case 405:
+        case VOL_WARN_LBM_ORIGINAL:
             std::snprintf(text, sizeof text,
                           "%6.2f, %s is more than 50%% from the original value.\n\n", value, name);
             break;
-        case 406:
+        case VOL_WARN_DICF_RANGE:
             std::snprintf(text, sizeof text, "%6.2f, %s is less than %3.1f, or more than %3.1f.\n\n",
                           value, name, DICF_MIN, DICF_MAX);
             break;
@@ -610,7 +610,7 @@ void Warning_Handler(double value, int16_t code, const char* name) {
     locate(19, 0);
     tty_printf("WARNING %d: ", code);
     tty_write(text);
-    if (code != 406) {
+    if (code != VOL_WARN_DICF_RANGE) {
         tty_write("Press any key ...");
         readkey();
     }
