@@ -81,7 +81,7 @@ TEST_F(Printer, TerminateHandsTheJobOverAndTellsAFailure) {
     printer_write(0, "AB");
     printer_terminate(0);
     // Closed at once: the next print-out is a job of its own.
-    EXPECT_EQ(read_all(out), std::string("AB\0", 3));
+    EXPECT_EQ(slurp(out), std::string("AB\0", 3));
 
     setenv("KAVREN_LPT1", "|false", 1);
     std::string shown;
