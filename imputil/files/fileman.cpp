@@ -489,18 +489,7 @@ char* FileManager(int16_t mode, const char* patterns) {
             continue;
         }
         if (letter == 'a') {
-            if (Get_New_Path(PathStr) == 1) {
-                putstr(23, 2, "Please Wait...", ATTR_WHITE);
-                fill_files(s);
-                fill_dirs(s);
-                for (int i = 0; i < 2; i++) {
-                    restart(s.lists[i]);
-                    paint(s, i);
-                }
-                lineclr(23, 2, 20);
-                s.active = 0;
-                choose_active(s);
-            }
+            if (Get_New_Path(PathStr) == 1) refresh(s);
             continue;
         }
         // The rest act on the highlighted file.

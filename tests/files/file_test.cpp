@@ -11,7 +11,7 @@ class FileOps : public FilesTest {
 protected:
     void SetUp() override {
         FilesTest::SetUp();
-        write_file("DATA.DAT", "data");
+        spit("DATA.DAT", "data");
         script.install();
     }
     int copy(const char* target) {
@@ -46,14 +46,14 @@ TEST_F(FileOps, CopyTargets) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(copy(c.target), 1) << c.target;
-        EXPECT_EQ(read_file(c.host), "data") << c.target;
+        EXPECT_EQ(slurp(c.host), "data") << c.target;
     }
     EXPECT_TRUE(fs::exists("NEW.DAT"));
     EXPECT_FALSE(fs::exists("new.dat") && !fs::equivalent("new.dat", "NEW.DAT"));
 }
 
 TEST_F(FileOps, CopyOntoAnExistingFileAsksFirst) {
-    write_file("OLD.DAT", "old");
+    spit("OLD.DAT", "old");
     for (int answer : {int('n'), int(KEY_CODE_ESC)}) {
         script.check([] {
             EXPECT_EQ(screen_text(12, 30, 23), "already exists. Confirm");
@@ -62,13 +62,13 @@ TEST_F(FileOps, CopyOntoAnExistingFileAsksFirst) {
         });
         script.key(answer);
         EXPECT_EQ(copy("OLD.DAT"), -1);
-        EXPECT_EQ(read_file("OLD.DAT"), "old");
+        EXPECT_EQ(slurp("OLD.DAT"), "old");
     }
     script.check([this] { EXPECT_EQ(screen_text(10, 30, 12 + int(here.size()) + 7), "Target file " + here + "OLD.DAT"); });
     script.key('y');
     // Copied, but no new name: the list needs no refresh.
     EXPECT_EQ(copy("OLD.DAT"), -1);
-    EXPECT_EQ(read_file("OLD.DAT"), "data");
+    EXPECT_EQ(slurp("OLD.DAT"), "data");
     EXPECT_GE(headless_beeps(), 3);
 }
 
@@ -88,7 +88,7 @@ TEST_F(FileOps, CopyRefusalsAndFailuresAreTold) {
     script.key('y');
     expect_error("Can't copy DATA.DAT: a file can't be copied onto itself");
     EXPECT_EQ(copy("data.dat"), -1);
-    EXPECT_EQ(read_file("DATA.DAT"), "data");
+    EXPECT_EQ(slurp("DATA.DAT"), "data");
 }
 
 TEST_F(FileOps, RenameTargets) {
@@ -99,7 +99,7 @@ TEST_F(FileOps, RenameTargets) {
     expect_error("Invalid file name " + here + "ABCDEFGHI.DAT");
     EXPECT_EQ(rename_to("abcdefghi.dat"), -1);
 
-    write_file("TAKEN.DAT", "taken");
+    spit("TAKEN.DAT", "taken");
     script.check([] {
         EXPECT_EQ(screen_text(10, 30, 21), "Target file TAKEN.DAT");
         EXPECT_EQ(screen_text(12, 30, 25), "already exists. Operation");
@@ -108,12 +108,12 @@ TEST_F(FileOps, RenameTargets) {
     });
     script.key(' ');
     EXPECT_EQ(rename_to("taken.dat"), -1);
-    EXPECT_EQ(read_file("TAKEN.DAT"), "taken");
+    EXPECT_EQ(slurp("TAKEN.DAT"), "taken");
 
     char newname[80] = "renamed.dat";
     EXPECT_EQ(RenAFile(PathStr, "DATA.DAT", newname), 1);
     EXPECT_STREQ(newname, "RENAMED.DAT");
-    EXPECT_EQ(read_file("RENAMED.DAT"), "data");
+    EXPECT_EQ(slurp("RENAMED.DAT"), "data");
     EXPECT_FALSE(fs::exists("DATA.DAT"));
 
     // The file went away before the rename: told, with its name.

@@ -14,12 +14,6 @@ namespace {
 const int kFirstRow[2] = {8, 9};
 const int kCol[2] = {13, 44};
 
-std::string trimmed(int row, int col, int n) {
-    std::string s = screen_text(row, col, n);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 // The names a list's window shows, top to bottom, blank rows left off.
 std::vector<std::string> window(int which) {
     std::vector<std::string> v;
@@ -160,7 +154,7 @@ TEST_F(FileManagerTest, EnterPagesInTheFileManagerAndArrowsScrollTheWindow) {
 
 TEST_F(FileManagerTest, DirectoriesDrivesAndRememberedPaths) {
     fs::create_directories("Data/Sub");
-    write_file("Data/Sub/run.dat", "x");
+    spit("Data/Sub/run.dat", "x");
     fs::create_directories("floppy");
     setenv("KAVREN_DRIVE_A", (dir.path() + "/floppy").c_str(), 1);
     // No files here: the directory list is active.
@@ -230,7 +224,7 @@ TEST(CleanupPathStr, TakesAPathWithoutDriveFromTheRoot) {
 
 TEST_F(FileManagerTest, TypedPathsWithAndWithoutDrive) {
     fs::create_directories("Data");
-    write_file("Data/a.dat", "");
+    spit("Data/a.dat", "");
     make_files(1);
     std::string rooted = here.substr(2) + "DATA";  // \TMP\KV...\DATA
     std::string bare = here.substr(3) + "DATA";    // TMP\KV...\DATA
@@ -254,7 +248,7 @@ TEST_F(FileManagerTest, TypedPathsWithAndWithoutDrive) {
 
 TEST_F(FileManagerTest, FileSpecChangesTheFileList) {
     make_files(2);
-    write_file("notes.txt", "");
+    spit("notes.txt", "");
     script.key('f').check([] {
         EXPECT_EQ(screen_text(9, 8, 12), "File spec : ");
         EXPECT_EQ(trimmed(9, 20, 53), "*.dat,*.txt");
@@ -335,8 +329,8 @@ TEST_F(FileManagerTest, CopyAndRenameFromTheScreen) {
     });
     script.key('q');
     run(FM_MANAGE);
-    EXPECT_EQ(read_file("NEW.DAT"), "F00.DAT");
-    EXPECT_EQ(read_file("A.DAT"), "F01.DAT");
+    EXPECT_EQ(slurp("NEW.DAT"), "F00.DAT");
+    EXPECT_EQ(slurp("A.DAT"), "F01.DAT");
     EXPECT_FALSE(fs::exists("F01.DAT"));
 }
 
@@ -364,7 +358,7 @@ TEST_F(FileManagerTest, SelectingModesReturnTheHighlightedName) {
 }
 
 TEST_F(FileManagerTest, StatusBoxShowsSizeDateAndTwelveHourTime) {
-    write_file("A.DAT", "12345");
+    spit("A.DAT", "12345");
     struct Case {
         int hour, minute, second;
         const char* shown;
@@ -398,10 +392,10 @@ TEST_F(FileManagerTest, StatusBoxShowsSizeDateAndTwelveHourTime) {
 }
 
 TEST_F(FileManagerTest, LongAndLowerCaseHostNamesAreListedAsDosNames) {
-    write_file("subject_01.dat", "first subject\n");
-    write_file("lower.dat", "lower\n");
-    write_file("my subject.dat", "blanks\n");
-    write_file("Subject_02.DAT", "second subject\n");
+    spit("subject_01.dat", "first subject\n");
+    spit("lower.dat", "lower\n");
+    spit("my subject.dat", "blanks\n");
+    spit("Subject_02.DAT", "second subject\n");
     script.check([] {
         EXPECT_EQ(window(0), (std::vector<std::string>{"LOWER.DAT", "MYSUBJ~1.DAT", "SUBJEC~1.DAT", "SUBJEC~2.DAT"}));
     });
@@ -417,7 +411,7 @@ TEST_F(FileManagerTest, LongAndLowerCaseHostNamesAreListedAsDosNames) {
     });
     script.key('q');
     run(FM_MANAGE);
-    EXPECT_EQ(read_file("COPY.DAT"), "blanks\n");
+    EXPECT_EQ(slurp("COPY.DAT"), "blanks\n");
 
     // Chosen for modelling: the name joined to PathStr opens the host file.
     go_to(0, "SUBJEC~1.DAT");

@@ -10,14 +10,14 @@
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
+#include "tests/support/files.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/tempdir.h"
 #include "tests/volume/keyscript.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,21 +40,12 @@ protected:
         EXPECT_TRUE(script.done()) << "keys of the script were left over";
     }
 
-    static void write_file(const std::string& host, const std::string& text) {
-        std::ofstream(host, std::ios::binary) << text;
-    }
-    static std::string read_file(const std::string& host) {
-        std::ifstream in(host, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
     // Files F00.DAT, F01.DAT, ... holding their own names.
     static void make_files(int n) {
         for (int i = 0; i < n; i++) {
             char name[16];
             snprintf(name, sizeof name, "F%02d.DAT", i);
-            write_file(name, name);
+            spit(name, name);
         }
     }
     static bool on_screen(const std::string& text) { return screen_dump().find(text) != std::string::npos; }

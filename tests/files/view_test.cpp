@@ -11,12 +11,6 @@ std::string numbered_lines(int n) {
     return s;
 }
 
-std::string trimmed(int row, int col, int n) {
-    std::string s = screen_text(row, col, n);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 // The line shown on the first text row: which line is the window's top.
 std::string top_line() { return trimmed(5, 1, 77); }
 
@@ -31,7 +25,7 @@ protected:
 }  // namespace
 
 TEST_F(Viewer, FrameAndShortFilesDoNotScroll) {
-    write_file("SHORT.TXT", numbered_lines(18));
+    spit("SHORT.TXT", numbered_lines(18));
     script.check([] {
         EXPECT_EQ(screen_char(4, 0), 0xDA);
         EXPECT_EQ(screen_attr(4, 0), ATTR_YELLOW);
@@ -48,7 +42,7 @@ TEST_F(Viewer, FrameAndShortFilesDoNotScroll) {
     view("SHORT.TXT");
     EXPECT_EQ(screen_row(5), std::string(80, ' '));  // the screen is put back
 
-    write_file("NINETEEN.TXT", numbered_lines(19));
+    spit("NINETEEN.TXT", numbered_lines(19));
     script.key(KEY_CODE_DOWN).check([] {
         EXPECT_EQ(top_line(), "line 1");
         EXPECT_EQ(trimmed(22, 1, 77), "line 18");
@@ -60,7 +54,7 @@ TEST_F(Viewer, FrameAndShortFilesDoNotScroll) {
 }
 
 TEST_F(Viewer, PagingThroughAHundredLines) {
-    write_file("LONG.TXT", numbered_lines(100));
+    spit("LONG.TXT", numbered_lines(100));
     for (int top : {16, 32, 48, 64, 82, 82}) {
         script.key(KEY_CODE_PGDN).check([top] {
             EXPECT_EQ(top_line(), "line " + std::to_string(top));
@@ -80,7 +74,7 @@ TEST_F(Viewer, PagingThroughAHundredLines) {
 TEST_F(Viewer, HorizontalOffsetAndTabs) {
     std::string wide;
     for (int i = 0; i < 100; i++) wide += char('0' + i % 10);
-    write_file("WIDE.TXT", wide + "\r\nshort\r\na\tb\r\n");
+    spit("WIDE.TXT", wide + "\r\nshort\r\na\tb\r\n");
     script.check([] { EXPECT_EQ(screen_text(7, 1, 10), "a       b "); });
     for (int offset : {8, 16, 23, 23}) {
         script.key(KEY_CODE_RIGHT).check([&wide, offset] {
@@ -100,7 +94,7 @@ TEST_F(Viewer, FilesThatAreNotTextAreShownWithoutHarm) {
     std::string data("AB\0CD", 5);
     data.append(1, '\n').append(300, 'x').append(1, '\n');
     data.append(255, '\t').append("end\n");  // tabs past any fixed buffer
-    write_file("BIN.DAT", data);
+    spit("BIN.DAT", data);
     script.check([] {
         EXPECT_EQ(trimmed(5, 1, 77), "AB CD");
         // A line longer than 255 characters comes in pieces of 255.
@@ -129,10 +123,10 @@ TEST_F(Viewer, PrintOutsGetALabelEveryFiftyEightLines) {
     const Case cases[] = {{57, 0}, {58, 1}, {117, 2}};
     for (const Case& c : cases) {
         std::remove(printer_out.c_str());
-        write_file("P.TXT", numbered_lines(c.lines));
+        spit("P.TXT", numbered_lines(c.lines));
         script.install();
         print_file(PathStr, "P.TXT");
-        std::string out = read_file(printer_out);
+        std::string out = slurp(printer_out);
         std::string label = here + "P.TXT  - Pg ";
         int labels = 0;
         for (size_t at = out.find(label); at != std::string::npos; at = out.find(label, at + 1)) labels++;
@@ -142,7 +136,7 @@ TEST_F(Viewer, PrintOutsGetALabelEveryFiftyEightLines) {
         EXPECT_EQ(out.substr(0, 8), "line 0\n\r") << c.lines;
         EXPECT_EQ(out.back(), '\0');  // the end of the print-out
     }
-    std::string out = read_file(printer_out);
+    std::string out = slurp(printer_out);
     size_t at = out.find("line 57\n\r");
     ASSERT_NE(at, std::string::npos);
     std::string label = here + "P.TXT  - Pg 1";
@@ -155,18 +149,18 @@ TEST_F(Viewer, PageLabelIsCentredAndLongLinesArePrintedInPieces) {
     Page_Label(1, name.c_str());
     Page_Label(2, std::string(80, 'L').c_str());
     lpt_close(0);
-    std::string out = read_file(printer_out);
+    std::string out = slurp(printer_out);
     EXPECT_EQ(out, "\n\r" + std::string(12, ' ') + name + "  - Pg 1\r\f" + "\n\r" + std::string(80, 'L') +
                        "  - Pg 2\r\f");
 
     std::remove(printer_out.c_str());
-    write_file("W.TXT", std::string(300, 'w') + "\n");
+    spit("W.TXT", std::string(300, 'w') + "\n");
     print_file(PathStr, "W.TXT");
-    EXPECT_EQ(read_file(printer_out), std::string(255, 'w') + "\r" + std::string(45, 'w') + "\n\r" + '\0');
+    EXPECT_EQ(slurp(printer_out), std::string(255, 'w') + "\r" + std::string(45, 'w') + "\n\r" + '\0');
 }
 
 TEST_F(Viewer, PrinterNotReadyWaitsOrGivesUp) {
-    write_file("P.TXT", "x\n");
+    spit("P.TXT", "x\n");
     setenv("KAVREN_LPT1", (dir.path() + "/no/such/dir/out").c_str(), 1);
     script.check([] {
         EXPECT_NE(screen_row_utf8(24).find("Printer is not ready; Please correct, and then press any key."),
@@ -177,7 +171,7 @@ TEST_F(Viewer, PrinterNotReadyWaitsOrGivesUp) {
     script.key(' ');
     script.install();
     print_file(PathStr, "P.TXT");
-    EXPECT_EQ(read_file(printer_out), std::string("x\n\r") + '\0');
+    EXPECT_EQ(slurp(printer_out), std::string("x\n\r") + '\0');
 
     setenv("KAVREN_LPT1", (dir.path() + "/no/such/dir/out").c_str(), 1);
     script.key(KEY_CODE_ESC);
