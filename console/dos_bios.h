@@ -121,6 +121,20 @@ struct _MENU_ITEM_ {
 int menu(const _MENU_ITEM_* items, const char* title, int n, int (*handler)(int));
 int PulldownMenu(int row, int col, const char* const* texts, int n);
 
+// ---- Scrolling list windows -------------------------------------------------
+// `rows` lines from row `top` show entries first..first+rows-1 of a list, the
+// current one highlighted by the caller. When the current entry moves past
+// an edge, columns left..left+width-1 of the window scroll by one line.
+struct SCROLL_WINDOW {
+    int top, left, width, rows;
+    int first, cur;
+};
+// Makes `to` current, scrolling one line when it lies outside the window;
+// returns the entry that was current (the caller redraws both).
+int scroll_window_to(SCROLL_WINDOW* w, int to);
+int scroll_window_row(const SCROLL_WINDOW& w, int entry);    // the entry's screen row
+bool scroll_window_shows(const SCROLL_WINDOW& w, int entry); // whether it is in the window
+
 // ---- Field-list forms --------------------------------------------------------
 // A screen of labelled fields, one highlighted, chosen with Enter or with the
 // hot letter of its label (either case).
