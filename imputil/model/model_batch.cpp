@@ -11,12 +11,10 @@
 #include "platform/dosfs.h"
 #include "platform/headless.h"
 
-int model_batch(int argc, char** argv) {
-    if (argc != 1 || !argv[0] || !argv[0][0]) {
-        fprintf(stderr, "usage: imputil model FILE\n");
-        return 2;
-    }
-    if (strlen(argv[0]) >= sizeof file_name) {
+void (*fit_done_hook)(int set) = nullptr;
+
+int model_file_batch(const char* name, void (*fitted)(int set)) {
+    if (strlen(name) >= sizeof file_name) {
         fprintf(stderr, "INVALID FILENAME\n");
         return 1;
     }
@@ -27,9 +25,10 @@ int model_batch(int argc, char** argv) {
     batch_mode = 1;
     int16_t saved_display = model_display;
     model_display = 0;
+    fit_done_hook = fitted;
 
     int status = 0;
-    strcpy(file_name, argv[0]);
+    strcpy(file_name, name);
     check_imp_data(file_name);
     fptr = dos_fopen(file_name, "rb");
     if (!fptr) {
@@ -44,7 +43,16 @@ int model_batch(int argc, char** argv) {
         fptr = nullptr;
     }
     fflush(stdout);
+    fit_done_hook = nullptr;
     model_display = saved_display;
     batch_mode = 0;
     return status;
+}
+
+int model_batch(int argc, char** argv) {
+    if (argc != 1 || !argv[0] || !argv[0][0]) {
+        fprintf(stderr, "usage: imputil model FILE\n");
+        return 2;
+    }
+    return model_file_batch(argv[0], nullptr);
 }
