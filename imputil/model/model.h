@@ -83,6 +83,9 @@ int do_fitting(int set);  // 0 when the operator aborted the fit, 1 otherwise
 void display_fit_list();
 void show_fit_precision();
 void save_fit_data();
+// file_name with the extension of its last path component replaced by ext
+// (".mod", ".mdl"; appended when it has none), cut to size.
+void result_file_name(char* out, size_t size, const char* ext);
 
 // ---- Batch command ---------------------------------------------------------
 // "imputil model FILE": argv[0] is FILE. Checks, indexes and fits every

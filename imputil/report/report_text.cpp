@@ -1,0 +1,71 @@
+// Text for the report page: formatted appending and escaping of the texts
+// that come from the measurement file.
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "imputil/report/report.h"
+#include "imputil/report/report_text.h"
+#include "platform/cp437.h"
+
+void appendf(std::string& out, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    va_list ap2;
+    va_copy(ap2, ap);
+    int n = vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    if (n > 0) {
+        std::vector<char> buf(size_t(n) + 1);
+        vsnprintf(buf.data(), buf.size(), fmt, ap2);
+        out.append(buf.data(), size_t(n));
+    }
+    va_end(ap2);
+}
+
+// Length of the well-formed UTF-8 sequence of a character above 0x7F at p
+// (no overlong forms, surrogates or values past U+10FFFF), or 0.
+static int utf8_length(const unsigned char* p) {
+    unsigned char c = p[0];
+    int n;
+    uint32_t u;
+    if (c >= 0xC2 && c <= 0xDF) n = 2, u = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, u = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, u = c & 0x07;
+    else return 0;
+    for (int i = 1; i < n; i++) {
+        if ((p[i] & 0xC0) != 0x80) return 0;  // also stops at the terminating NUL
+        u = (u << 6) | (p[i] & 0x3F);
+    }
+    if ((n == 3 && u < 0x800) || (n == 4 && (u < 0x10000 || u > 0x10FFFF))) return 0;
+    if (u >= 0xD800 && u <= 0xDFFF) return 0;
+    return n;
+}
+
+void html_text(std::string& out, const char* text) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        unsigned char c = *p;
+        switch (c) {
+        case '&': out += "&amp;"; p++; continue;
+        case '<': out += "&lt;"; p++; continue;
+        case '>': out += "&gt;"; p++; continue;
+        case '"': out += "&quot;"; p++; continue;
+        case '\'': out += "&#39;"; p++; continue;
+        default: break;
+        }
+        if (c >= 0x20 && c < 0x7F) {
+            out += char(c);
+            p++;
+        } else if (int n = c >= 0x80 ? utf8_length(p) : 0) {
+            out.append(reinterpret_cast<const char*>(p), size_t(n));
+            p += n;
+        } else {
+            // A control character or a byte of a DOS text: what the PC screen
+            // shows for it.
+            out += cp437_to_utf8(c);
+            p++;
+        }
+    }
+}
