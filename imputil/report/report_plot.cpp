@@ -125,6 +125,11 @@ AXIS log_axis(double lo, double hi, double to_lo, double to_hi) {
             double v = k * p;
             if (v >= a.lo && v <= a.hi) a.ticks.push_back(v);
         }
+    // A narrow band between those values gets plain steps instead.
+    if (a.ticks.size() < 3) {
+        a.step = nice_step(a.hi - a.lo, 5);
+        a.ticks = ticks_of(a.lo, a.hi, a.step);
+    }
     return a;
 }
 

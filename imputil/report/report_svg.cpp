@@ -61,7 +61,7 @@ void plot_frame(std::string& out, const PLOT_BOX& b, const AXIS& ax, const AXIS&
                 axis_place(ay, t), b.left + b.width, axis_place(ay, t));
     out += "</g>\n<g font-size=\"10\" fill=\"#333\">";
     for (double t : ax.ticks) {
-        if (ax.log) snprintf(label, sizeof label, "%g", t);
+        if (ax.log && ax.step == 0) snprintf(label, sizeof label, "%g", t);
         else tick_label(label, sizeof label, t, ax.step);
         appendf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>", axis_place(ax, t),
                 b.top + b.height + 12, label);
