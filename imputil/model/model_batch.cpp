@@ -10,6 +10,7 @@
 #include "imputil/model/model2.h"
 #include "platform/dosfs.h"
 #include "platform/headless.h"
+#include "platform/keyboard.h"
 
 void (*fit_done_hook)(int set) = nullptr;
 
@@ -20,7 +21,7 @@ int model_file_batch(const char* name, void (*fitted)(int set)) {
     }
     headless_reset();
     // Nothing may wait for a key: should any prompt still read one, it gets ESC.
-    headless_on_idle([] { return 27; });
+    headless_on_idle([] { return int(KEY_CODE_ESC); });
     if (!file_header_data) file_header_data = new MODEL_RECORD[NUM_DATA_SETS];
     batch_mode = 1;
     int16_t saved_display = model_display;
