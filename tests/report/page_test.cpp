@@ -21,7 +21,7 @@ int count(const std::string& text, const std::string& what) {
 bool have_python() { return std::system("python3 -c pass >/dev/null 2>&1") == 0; }
 
 TEST_F(ReportTest, FitsEverySetAsTheModelCommandDoesAndWritesNoResultFiles) {
-    write_file("RUN1.DAT", mixed_file());
+    spit("RUN1.DAT", mixed_file());
     std::vector<REPORT_SET> sets;
     testing::internal::CaptureStderr();
     ASSERT_EQ(report_collect("RUN1.DAT", &sets), 0);
@@ -35,7 +35,7 @@ TEST_F(ReportTest, FitsEverySetAsTheModelCommandDoesAndWritesNoResultFiles) {
 
     // The batch modelling command on the same file: the same statuses and
     // numbers, set by set, as its summary lines give them.
-    write_file("COPY.DAT", mixed_file());
+    spit("COPY.DAT", mixed_file());
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     std::vector<std::string> args = {"COPY.DAT"};
@@ -43,7 +43,7 @@ TEST_F(ReportTest, FitsEverySetAsTheModelCommandDoesAndWritesNoResultFiles) {
     ASSERT_EQ(model_batch(1, argv), 0);
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
-    std::string mod = read_file("COPY.mod");
+    std::string mod = slurp("COPY.mod");
     std::string mine;
     for (const REPORT_SET& s : sets) {
         if (!s.fitted) continue;
@@ -78,11 +78,11 @@ TEST_F(ReportTest, FitsEverySetAsTheModelCommandDoesAndWritesNoResultFiles) {
 }
 
 TEST_F(ReportTest, ThePageHoldsEverySetAndParsesAsXmlWithOneSvgPerPlottedSet) {
-    write_file("RUN1.DAT", mixed_file());
+    spit("RUN1.DAT", mixed_file());
     CommandResult r = run_report({"RUN1.DAT"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("RUN1.html"), std::string::npos) << r.out;
-    std::string page = read_file("RUN1.html");
+    std::string page = slurp("RUN1.html");
     EXPECT_EQ(count(page, "<svg "), 2);  // the clean and the corrupted set
     EXPECT_EQ(count(page, "<section class=\"set\""), 2);
     EXPECT_NE(page.find("<tr class=\"unfit\"><td>1</td><td class=\"t\">narrow range</td>"),
@@ -117,10 +117,10 @@ TEST_F(ReportTest, AFullFileOf256SetsGivesAWellFormedPage) {
         snprintf(name, sizeof name, "%04d & <subject>", i);
         content += cole_set(name, freqs_log(25), m);
     }
-    write_file("FULL.DAT", content);
+    spit("FULL.DAT", content);
     CommandResult r = run_report({"FULL.DAT", "full page.html"});
     ASSERT_EQ(r.status, 0) << r.err;
-    std::string page = read_file("full page.html");
+    std::string page = slurp("full page.html");
     EXPECT_EQ(count(page, "<svg "), 256);
     EXPECT_EQ(count(page, "<tr class=\"s"), 256);
     if (!have_python()) GTEST_SKIP() << "python3 is not installed: the XML check is skipped";
@@ -128,8 +128,8 @@ TEST_F(ReportTest, AFullFileOf256SetsGivesAWellFormedPage) {
 }
 
 TEST_F(ReportTest, ErrorsAreToldAndLeaveNoPage) {
-    write_file("comma.dat", "A\r\n5,1,2,300,4\r\n500,1,2,250,9\r\n");
-    write_file("RUN1.DAT", cole_set("0001", freqs_log(12)));
+    spit("comma.dat", "A\r\n5,1,2,300,4\r\n500,1,2,250,9\r\n");
+    spit("RUN1.DAT", cole_set("0001", freqs_log(12)));
     std::filesystem::create_directory("taken.html");
     const struct {
         std::vector<std::string> args;
@@ -158,13 +158,13 @@ TEST_F(ReportTest, ErrorsAreToldAndLeaveNoPage) {
 
 TEST_F(ReportTest, ThePageIsNamedAfterTheFileUnlessOneIsGiven) {
     std::filesystem::create_directory("study.2024");
-    write_file("study.2024/run1", cole_set("0001", freqs_log(12)));
+    spit("study.2024/run1", cole_set("0001", freqs_log(12)));
     EXPECT_EQ(run_report({"study.2024/run1"}).status, 0);
     EXPECT_TRUE(file_exists("study.2024/run1.html"));
-    write_file("RUN2.DAT", cole_set("0002", freqs_log(12)));
-    write_file("RUN2.html", "an older page");
+    spit("RUN2.DAT", cole_set("0002", freqs_log(12)));
+    spit("RUN2.html", "an older page");
     EXPECT_EQ(run_report({"RUN2.DAT"}).status, 0);
-    EXPECT_EQ(read_file("RUN2.html").rfind("<!DOCTYPE html>", 0), 0u);  // replaced whole
+    EXPECT_EQ(slurp("RUN2.html").rfind("<!DOCTYPE html>", 0), 0u);  // replaced whole
 }
 
 }  // namespace
