@@ -15,7 +15,7 @@ const char STYLE[] =
     "h1{font-size:20px;margin:0 0 6px}h2{font-size:16px;margin:0 0 4px}\n"
     "table{border-collapse:collapse;font-size:13px}\n"
     ".summary th,.summary td{border:1px solid #b8b8b8;padding:2px 6px;text-align:right}\n"
-    ".summary th{background:#e4e8ee}.summary td.t{text-align:left}\n"
+    ".summary th{background:#e4e8ee}.summary td.t,.summary th.t{text-align:left}\n"
     "tr.s0 td,td.s0{background:#d6f0d6}tr.s1 td,td.s1{background:#e6f4cf}\n"
     "tr.s2 td,td.s2{background:#fff2bf}tr.s3 td,td.s3{background:#ffdcb8}\n"
     "tr.s4 td,td.s4{background:#f7cccc}tr.unfit td{background:#e6e6e6;color:#555}\n"
@@ -143,9 +143,9 @@ std::string report_page(const char* name, const std::vector<REPORT_SET>& sets) {
     out += "</style>\n</head>\n<body>\n<h1>Cole-Cole fit report</h1>\n<p>Measurement file <b>";
     html_text(out, name);
     appendf(out, "</b>: %d data sets, %d fitted, %d plotted.</p>\n", int(sets.size()), fitted, plotted);
-    out += "<table class=\"summary\">\n<thead><tr><th>Set</th><th>Case</th><th>Date and time</th>"
+    out += "<table class=\"summary\">\n<thead><tr><th>Set</th><th class=\"t\">Case</th><th class=\"t\">Date and time</th>"
            "<th>Points used</th><th>Removed</th><th>Recf (\u03a9)</th><th>Ricf (\u03a9)</th>"
-           "<th>alpha</th><th>Fc (kHz)</th><th>Td (ns)</th><th>Fit status</th></tr></thead>\n<tbody>\n";
+           "<th>alpha</th><th>Fc (kHz)</th><th>Td (ns)</th><th class=\"t\">Fit status</th></tr></thead>\n<tbody>\n";
     for (const REPORT_SET& s : sets) summary_row(out, s);
     out += "</tbody>\n</table>\n";
     for (const REPORT_SET& s : sets)

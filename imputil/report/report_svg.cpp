@@ -12,9 +12,9 @@ namespace {
 
 // Layout of the picture, in SVG units.
 constexpr double SVG_WIDTH = 880, SVG_HEIGHT = 400;
-constexpr PLOT_BOX COLE_BOX = {64, 28, 360, 312};
-constexpr PLOT_BOX MAG_BOX = {524, 28, 330, 128};
-constexpr PLOT_BOX PHASE_BOX = {524, 212, 330, 128};
+constexpr PLOT_BOX COLE_BOX = {64, 32, 360, 308};
+constexpr PLOT_BOX MAG_BOX = {524, 32, 330, 124};
+constexpr PLOT_BOX PHASE_BOX = {524, 216, 330, 124};
 constexpr int CURVE_STEPS = 120;  // segments of each model curve
 
 // Colours; the plot background is used for nothing else, so that a rendered
@@ -75,7 +75,7 @@ void plot_frame(std::string& out, const PLOT_BOX& b, const AXIS& ax, const AXIS&
     appendf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"%s\"/>\n",
             b.left, b.top, b.width, b.height, FRAME);
     appendf(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" font-weight=\"bold\">%s</text>\n", b.left,
-            b.top - 8, title);
+            b.top - 11, title);
     appendf(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\">%s</text>\n",
             b.left + b.width / 2, b.top + b.height + 26, x_title);
 }
