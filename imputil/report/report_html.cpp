@@ -6,7 +6,7 @@
 
 #include "imputil/model/model2.h"
 #include "imputil/report/report.h"
-#include "imputil/report/report_text.h"
+#include "console/dos_bios.h"
 
 namespace {
 
@@ -42,52 +42,52 @@ int points_used(const REPORT_SET& s) {
 void removed_list(std::string& out, const REPORT_SET& s) {
     bool any = false;
     for (const REPORT_POINT& p : s.points)
-        if (!p.in_use) appendf(out, "%s%.0f", any ? ", " : "", double(p.freq)), any = true;
+        if (!p.in_use) appendf(&out, "%s%.0f", any ? ", " : "", double(p.freq)), any = true;
     out += any ? " kHz" : "none";
 }
 
 void summary_row(std::string& out, const REPORT_SET& s) {
     const MODEL_RECORD& e = s.entry;
     if (!s.fittable) out += "<tr class=\"unfit\">";
-    else appendf(out, "<tr class=\"s%d\">", s.status);
-    appendf(out, "<td>%d</td><td class=\"t\">", s.index);
-    if (s.plotted()) appendf(out, "<a href=\"#set%d\">", s.index);
+    else appendf(&out, "<tr class=\"s%d\">", s.status);
+    appendf(&out, "<td>%d</td><td class=\"t\">", s.index);
+    if (s.plotted()) appendf(&out, "<a href=\"#set%d\">", s.index);
     html_text(out, e.case_text);
     if (s.plotted()) out += "</a>";
     out += "</td><td class=\"t\">";
     html_text(out, s.when.c_str());
     out += "</td>";
     if (!s.fitted) {
-        appendf(out, "<td>%u</td><td>\u2013</td><td>\u2013</td><td>\u2013</td><td>\u2013</td>"
+        appendf(&out, "<td>%u</td><td>\u2013</td><td>\u2013</td><td>\u2013</td><td>\u2013</td>"
                      "<td>\u2013</td><td>\u2013</td><td class=\"t\">",
                 unsigned(e.num_points));
         if (s.fittable) {
             out += "not fitted</td></tr>\n";
         } else {
-            appendf(out, "%s (%u points, %.0f to %.0f kHz)</td></tr>\n", UNFITTABLE,
+            appendf(&out, "%s (%u points, %.0f to %.0f kHz)</td></tr>\n", UNFITTABLE,
                     unsigned(e.num_points), double(e.freq_min), double(e.freq_max));
         }
         return;
     }
     int used = points_used(s);
-    appendf(out, "<td>%d</td><td>%d</td>", used, int(s.points.size()) - used);
+    appendf(&out, "<td>%d</td><td>%d</td>", used, int(s.points.size()) - used);
     // A fit that could not be obtained shows no numbers.
     if (s.status <= 3)
-        appendf(out, "<td>%.1f</td><td>%.1f</td><td>%.3f</td><td>%.1f</td><td>%.1f</td>",
+        appendf(&out, "<td>%.1f</td><td>%.1f</td><td>%.3f</td><td>%.1f</td><td>%.1f</td>",
                 double(s.recf), double(s.ricf), s.model.alpha, double(s.fc), double(s.td) * 1000);
     else
         out += "<td>\u2013</td><td>\u2013</td><td>\u2013</td><td>\u2013</td><td>\u2013</td>";
-    appendf(out, "<td class=\"t\">%d %s</td></tr>\n", s.status, fit_status_text(s.status));
+    appendf(&out, "<td class=\"t\">%d %s</td></tr>\n", s.status, fit_status_text(s.status));
 }
 
 void number_row(std::string& out, const char* name, const char* fmt, double v, const char* unit) {
-    appendf(out, "<tr><td>%s</td><td class=\"v\">", name);
-    appendf(out, fmt, v);
-    appendf(out, "</td><td>%s</td></tr>\n", unit);
+    appendf(&out, "<tr><td>%s</td><td class=\"v\">", name);
+    appendf(&out, fmt, v);
+    appendf(&out, "</td><td>%s</td></tr>\n", unit);
 }
 
 void numbers(std::string& out, const REPORT_SET& s) {
-    appendf(out, "<table class=\"numbers\">\n<tr><td>Fit status</td><td class=\"s%d\" colspan=\"2\">%d %s</td></tr>\n",
+    appendf(&out, "<table class=\"numbers\">\n<tr><td>Fit status</td><td class=\"s%d\" colspan=\"2\">%d %s</td></tr>\n",
             s.status, s.status, fit_status_text(s.status));
     number_row(out, "Recf", "%.1f", s.recf, "\u03a9");
     number_row(out, "Ricf", "%.1f", s.ricf, "\u03a9");
@@ -101,7 +101,7 @@ void numbers(std::string& out, const REPORT_SET& s) {
     number_row(out, "Fit r", "%.4f", s.fit_r, "");
     number_row(out, "Fit error", "%.3f", s.fit_error, "");
     int used = points_used(s);
-    appendf(out, "<tr><td>Points used</td><td class=\"v\">%d</td><td>of %d</td></tr>\n", used,
+    appendf(&out, "<tr><td>Points used</td><td class=\"v\">%d</td><td>of %d</td></tr>\n", used,
             int(s.points.size()));
     out += "<tr><td>Removed</td><td colspan=\"2\">";
     removed_list(out, s);
@@ -110,19 +110,19 @@ void numbers(std::string& out, const REPORT_SET& s) {
            "<th>alpha</th></tr>\n";
     for (const REPORT_STAGE& st : s.stages) {
         if (st.removed < 0) out += "<tr><td>none</td>";
-        else appendf(out, "<tr><td>%.0f kHz</td>", double(st.removed));
-        appendf(out, "<td>%.4f</td><td>%.1f</td><td>%.1f</td><td>%.4f</td></tr>\n", double(st.fit_r),
+        else appendf(&out, "<tr><td>%.0f kHz</td>", double(st.removed));
+        appendf(&out, "<td>%.4f</td><td>%.1f</td><td>%.1f</td><td>%.4f</td></tr>\n", double(st.fit_r),
                 double(st.recf), double(st.ricf), double(st.alpha));
     }
     out += "</table></td></tr>\n</table>\n";
 }
 
 void set_section(std::string& out, const REPORT_SET& s) {
-    appendf(out, "<section class=\"set\" id=\"set%d\">\n<h2>Set %d: ", s.index, s.index);
+    appendf(&out, "<section class=\"set\" id=\"set%d\">\n<h2>Set %d: ", s.index, s.index);
     html_text(out, s.entry.case_text);
     out += "</h2>\n<p class=\"when\">";
     html_text(out, s.when.c_str());
-    appendf(out, " \u00b7 %u points, %.0f to %.0f kHz</p>\n<div class=\"plots\">\n",
+    appendf(&out, " \u00b7 %u points, %.0f to %.0f kHz</p>\n<div class=\"plots\">\n",
             unsigned(s.entry.num_points), double(s.entry.freq_min), double(s.entry.freq_max));
     out += report_svg(s);
     numbers(out, s);
@@ -142,7 +142,7 @@ std::string report_page(const char* name, const std::vector<REPORT_SET>& sets) {
     out += STYLE;
     out += "</style>\n</head>\n<body>\n<h1>Cole-Cole fit report</h1>\n<p>Measurement file <b>";
     html_text(out, name);
-    appendf(out, "</b>: %d data sets, %d fitted, %d plotted.</p>\n", int(sets.size()), fitted, plotted);
+    appendf(&out, "</b>: %d data sets, %d fitted, %d plotted.</p>\n", int(sets.size()), fitted, plotted);
     out += "<table class=\"summary\">\n<thead><tr><th>Set</th><th class=\"t\">Case</th><th class=\"t\">Date and time</th>"
            "<th>Points used</th><th>Removed</th><th>Recf (\u03a9)</th><th>Ricf (\u03a9)</th>"
            "<th>alpha</th><th>Fc (kHz)</th><th>Td (ns)</th><th class=\"t\">Fit status</th></tr></thead>\n<tbody>\n";

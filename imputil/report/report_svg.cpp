@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "imputil/report/report.h"
-#include "imputil/report/report_text.h"
+#include "console/dos_bios.h"
 
 namespace {
 
@@ -37,9 +37,9 @@ void tick_label(char* buf, size_t size, double v, double step) {
 
 void polyline(std::string& out, const std::vector<XY>& xy, const AXIS& ax, const AXIS& ay,
               const char* style) {
-    appendf(out, "<polyline fill=\"none\" %s points=\"", style);
+    appendf(&out, "<polyline fill=\"none\" %s points=\"", style);
     for (size_t i = 0; i < xy.size(); i++)
-        appendf(out, "%s%.1f,%.1f", i ? " " : "", axis_place(ax, xy[i].x), axis_place(ay, xy[i].y));
+        appendf(&out, "%s%.1f,%.1f", i ? " " : "", axis_place(ax, xy[i].x), axis_place(ay, xy[i].y));
     out += "\"/>\n";
 }
 
@@ -47,36 +47,36 @@ void polyline(std::string& out, const std::vector<XY>& xy, const AXIS& ax, const
 // to the left.
 void plot_frame(std::string& out, const PLOT_BOX& b, const AXIS& ax, const AXIS& ay,
                 const char* title, const char* x_title) {
-    appendf(out, "<rect class=\"plot\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n",
+    appendf(&out, "<rect class=\"plot\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n",
             b.left, b.top, b.width, b.height, PLOT_FILL);
     char label[32];
     out += "<g stroke=\"";
     out += GRID;
     out += "\" stroke-width=\"1\">";
     for (double t : ax.ticks)
-        appendf(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", axis_place(ax, t),
+        appendf(&out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", axis_place(ax, t),
                 b.top, axis_place(ax, t), b.top + b.height);
     for (double t : ay.ticks)
-        appendf(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", b.left,
+        appendf(&out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>", b.left,
                 axis_place(ay, t), b.left + b.width, axis_place(ay, t));
     out += "</g>\n<g font-size=\"10\" fill=\"#333\">";
     for (double t : ax.ticks) {
         if (ax.log && ax.step == 0) snprintf(label, sizeof label, "%g", t);
         else tick_label(label, sizeof label, t, ax.step);
-        appendf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>", axis_place(ax, t),
+        appendf(&out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>", axis_place(ax, t),
                 b.top + b.height + 12, label);
     }
     for (double t : ay.ticks) {
         tick_label(label, sizeof label, t, ay.step);
-        appendf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%s</text>", b.left - 4,
+        appendf(&out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%s</text>", b.left - 4,
                 axis_place(ay, t) + 3.5, label);
     }
     out += "</g>\n";
-    appendf(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"%s\"/>\n",
+    appendf(&out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"%s\"/>\n",
             b.left, b.top, b.width, b.height, FRAME);
-    appendf(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" font-weight=\"bold\">%s</text>\n", b.left,
+    appendf(&out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" font-weight=\"bold\">%s</text>\n", b.left,
             b.top - 11, title);
-    appendf(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\">%s</text>\n",
+    appendf(&out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\">%s</text>\n",
             b.left + b.width / 2, b.top + b.height + 26, x_title);
 }
 
@@ -88,13 +88,13 @@ void markers(std::string& out, const REPORT_SET& s, const std::vector<XY>& xy, c
         if (!std::isfinite(xy[i].x) || !std::isfinite(xy[i].y)) continue;
         double x = axis_place(ax, xy[i].x), y = axis_place(ay, xy[i].y);
         if (s.points[i].in_use) {
-            appendf(out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\" fill=\"%s\"/>\n", x, y, POINT);
+            appendf(&out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\" fill=\"%s\"/>\n", x, y, POINT);
             continue;
         }
-        appendf(out, "<path d=\"M%.1f %.1fl8 8m0 -8l-8 8\" stroke=\"%s\" stroke-width=\"2\"/>\n", x - 4,
+        appendf(&out, "<path d=\"M%.1f %.1fl8 8m0 -8l-8 8\" stroke=\"%s\" stroke-width=\"2\"/>\n", x - 4,
                 y - 4, REMOVED);
         if (label)
-            appendf(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" fill=\"%s\">%.0f kHz</text>\n", x + 6,
+            appendf(&out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" fill=\"%s\">%.0f kHz</text>\n", x + 6,
                     y - 5, REMOVED, double(s.points[i].freq));
     }
 }
@@ -128,14 +128,14 @@ void cole_plot(std::string& out, const REPORT_SET& s, const std::vector<double>&
     AXIS ar, ax;
     cole_axes(all, COLE_BOX, &ar, &ax);
     plot_frame(out, COLE_BOX, ar, ax, "Cole plot", "Resistance R (\u03a9)");
-    appendf(out,
+    appendf(&out,
             "<text transform=\"translate(%.1f %.1f) rotate(-90)\" font-size=\"11\" "
             "text-anchor=\"middle\">Reactance \u2212X (\u03a9)</text>\n",
             COLE_BOX.left - 44, COLE_BOX.top + COLE_BOX.height / 2);
 
     // The resistance axis (reactance 0) with R-infinity and R0 on it.
     double y0 = axis_place(ax, 0);
-    appendf(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\"/>\n", COLE_BOX.left,
+    appendf(&out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\"/>\n", COLE_BOX.left,
             y0, COLE_BOX.left + COLE_BOX.width, y0, FRAME);
     polyline(out, arc, ar, ax, "stroke=\"#6b6b6b\" stroke-width=\"1.2\" stroke-dasharray=\"5 3\"");
     polyline(out, model, ar, ax, "stroke=\"#e07b00\" stroke-width=\"2\"");
@@ -146,8 +146,8 @@ void cole_plot(std::string& out, const REPORT_SET& s, const std::vector<double>&
     for (const auto& e : ends) {
         double x = axis_place(ar, e.r);
         // Above the axis, clear of the tick labels below the plot.
-        appendf(out, "<path d=\"M%.1f %.1fl-4 -8h8z\" fill=\"%s\"/>\n", x, y0, ARC);
-        appendf(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\">%s</text>\n", x,
+        appendf(&out, "<path d=\"M%.1f %.1fl-4 -8h8z\" fill=\"%s\"/>\n", x, y0, ARC);
+        appendf(&out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\">%s</text>\n", x,
                 y0 - 11, e.name);
     }
     markers(out, s, measured, ar, ax, true);
@@ -182,13 +182,13 @@ void frequency_plot(std::string& out, const REPORT_SET& s, const std::vector<dou
 
 void legend(std::string& out) {
     double y = SVG_HEIGHT - 14;
-    appendf(out, "<g font-size=\"11\"><circle cx=\"70\" cy=\"%.1f\" r=\"3\" fill=\"%s\"/>"
+    appendf(&out, "<g font-size=\"11\"><circle cx=\"70\" cy=\"%.1f\" r=\"3\" fill=\"%s\"/>"
                  "<text x=\"80\" y=\"%.1f\">measured, in the fit</text>", y, POINT, y + 4);
-    appendf(out, "<path d=\"M206 %.1fl8 8m0 -8l-8 8\" stroke=\"%s\" stroke-width=\"2\"/>"
+    appendf(&out, "<path d=\"M206 %.1fl8 8m0 -8l-8 8\" stroke=\"%s\" stroke-width=\"2\"/>"
                  "<text x=\"220\" y=\"%.1f\">removed by the fit</text>", y - 4, REMOVED, y + 4);
-    appendf(out, "<line x1=\"340\" y1=\"%.1f\" x2=\"366\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"2\"/>"
+    appendf(&out, "<line x1=\"340\" y1=\"%.1f\" x2=\"366\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"2\"/>"
                  "<text x=\"372\" y=\"%.1f\">model with the delay Td</text>", y, y, MODEL, y + 4);
-    appendf(out, "<line x1=\"524\" y1=\"%.1f\" x2=\"550\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"1.2\" "
+    appendf(&out, "<line x1=\"524\" y1=\"%.1f\" x2=\"550\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"1.2\" "
                  "stroke-dasharray=\"5 3\"/><text x=\"556\" y=\"%.1f\">Cole arc without the delay, "
                  "R\u221e to R0</text></g>\n", y, y, ARC, y + 4);
 }
@@ -197,7 +197,7 @@ void legend(std::string& out) {
 
 std::string report_svg(const REPORT_SET& s) {
     std::string out;
-    appendf(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+    appendf(&out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
                  "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\">\n",
             SVG_WIDTH, SVG_HEIGHT, SVG_WIDTH, SVG_HEIGHT);
     double lo, hi;

@@ -1,28 +1,8 @@
-// Text for the report page: formatted appending and escaping of the texts
-// that come from the measurement file.
-#include <cstdarg>
+// Escaping the texts that come from the measurement file for the page.
 #include <cstdint>
-#include <cstdio>
-#include <vector>
 
 #include "imputil/report/report.h"
-#include "imputil/report/report_text.h"
 #include "platform/cp437.h"
-
-void appendf(std::string& out, const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    va_list ap2;
-    va_copy(ap2, ap);
-    int n = vsnprintf(nullptr, 0, fmt, ap);
-    va_end(ap);
-    if (n > 0) {
-        std::vector<char> buf(size_t(n) + 1);
-        vsnprintf(buf.data(), buf.size(), fmt, ap2);
-        out.append(buf.data(), size_t(n));
-    }
-    va_end(ap2);
-}
 
 // Length of the well-formed UTF-8 sequence of a character above 0x7F at p
 // (no overlong forms, surrogates or values past U+10FFFF), or 0.
