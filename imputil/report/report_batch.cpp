@@ -97,19 +97,24 @@ int report_batch(int argc, char** argv) {
     std::vector<REPORT_SET> sets;
     if (report_collect(argv[0], &sets) != 0) return 1;
 
-    char output[sizeof file_name + 8];
-    if (argc == 2)
-        snprintf(output, sizeof output, "%s", argv[1]);
-    else
-        result_file_name(output, sizeof output, ".html");
+    std::string output;
+    if (argc == 2) {
+        output = argv[1];
+    } else {
+        char name[sizeof file_name + 8];
+        result_file_name(name, sizeof name, ".html");
+        output = name;
+    }
     std::string page = report_page(argv[0], sets);
-    if (dos_write_file_atomic(output, page.data(), page.size()) != 0) {
-        fprintf(stderr, "imputil report: cannot write %s: %s\n", output,
+    errno = 0;
+    if (dos_write_file_atomic(output.c_str(), page.data(), page.size()) != 0) {
+        fprintf(stderr, "imputil report: cannot write %s: %s\n", output.c_str(),
                 errno ? strerror(errno) : "write failed");
         return 1;
     }
     int plotted = 0;
     for (const REPORT_SET& s : sets) plotted += s.plotted();
-    printf("Report of %d data sets (%d plotted) written to %s\n", int(sets.size()), plotted, output);
+    printf("Report of %d data sets (%d plotted) written to %s\n", int(sets.size()), plotted,
+           output.c_str());
     return 0;
 }

@@ -108,6 +108,25 @@ TEST_F(ReportTest, ThePageHoldsEverySetAndParsesAsXmlWithOneSvgPerPlottedSet) {
     EXPECT_EQ(std::system(check), 0) << "the page is not well-formed XML with two SVGs";
 }
 
+TEST(ReportText, CaseTextsBecomeWellFormedText) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"0001 <b> & \"x\" 'y'", "0001 &lt;b&gt; &amp; &quot;x&quot; &#39;y&#39;"},
+        {"M\xc3\xbcller", "M\xc3\xbcller"},                // UTF-8 kept
+        {"M\x81ller \x82", "M\xc3\xbcller \xc3\xa9"},     // a DOS text: code page 437
+        {"cut \xe2\x82", "cut \xce\x93\xc3\xa9"},          // an unfinished sequence
+        {"\xed\xa0\x80", "\xcf\x86\xc3\xa1\xc3\x87"},     // a surrogate is no UTF-8
+        {"a\x01" "b\x7f", "a\xe2\x98\xba" "b\xe2\x8c\x82"},       // control characters
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        html_text(out, c.in);
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+}
+
 TEST_F(ReportTest, AFullFileOf256SetsGivesAWellFormedPage) {
     std::string content;
     for (int i = 0; i < 256; i++) {
