@@ -33,8 +33,8 @@ void keep_fit(int set) {
     s.status = fit_status;
     s.points.clear();
     for (int i = 0; i < number_in_set; i++)
-        s.points.push_back({freq[i], impedance[i], phase[i], calc_impedance(i), calc_phase(i),
-                            in_use[i] != 0});
+        s.points.push_back(
+            {freq[i], impedance[i], phase[i], calc_impedance(i), calc_phase(i), in_use[i] != 0});
     s.stages.clear();
     for (int k = 0; k <= deleted && k < MAX_HISTORY; k++) {
         int p = H_deleted[k];
@@ -49,7 +49,7 @@ void read_dates(const char* name, std::vector<REPORT_SET>& sets) {
     FILE* f = dos_fopen(name, "rb");
     if (!f) return;
     char line[MODEL_LINE_SIZE];
-    size_t next = 0;          // next set whose header is to come
+    size_t next = 0;             // next set whose header is to come
     REPORT_SET* open = nullptr;  // set whose date and time lines are being read
     for (int32_t n = 1; next < sets.size() || open; n++) {
         if (!read_model_line(f, line)) break;

@@ -4,9 +4,9 @@
 // elsewhere; print styles put one set on a page.
 #include <cstdio>
 
+#include "console/dos_bios.h"
 #include "imputil/model/model2.h"
 #include "imputil/report/report.h"
-#include "console/dos_bios.h"
 
 namespace {
 
@@ -48,8 +48,10 @@ void removed_list(std::string& out, const REPORT_SET& s) {
 
 void summary_row(std::string& out, const REPORT_SET& s) {
     const MODEL_RECORD& e = s.entry;
-    if (!s.fittable) out += "<tr class=\"unfit\">";
-    else appendf(&out, "<tr class=\"s%d\">", s.status);
+    if (!s.fittable)
+        out += "<tr class=\"unfit\">";
+    else
+        appendf(&out, "<tr class=\"s%d\">", s.status);
     appendf(&out, "<td>%d</td><td class=\"t\">", s.index);
     if (s.plotted()) appendf(&out, "<a href=\"#set%d\">", s.index);
     html_text(out, e.case_text);
@@ -58,8 +60,9 @@ void summary_row(std::string& out, const REPORT_SET& s) {
     html_text(out, s.when.c_str());
     out += "</td>";
     if (!s.fitted) {
-        appendf(&out, "<td>%u</td><td>\u2013</td><td>\u2013</td><td>\u2013</td><td>\u2013</td>"
-                     "<td>\u2013</td><td>\u2013</td><td class=\"t\">",
+        appendf(&out,
+                "<td>%u</td><td>\u2013</td><td>\u2013</td><td>\u2013</td><td>\u2013</td>"
+                "<td>\u2013</td><td>\u2013</td><td class=\"t\">",
                 unsigned(e.num_points));
         if (s.fittable) {
             out += "not fitted</td></tr>\n";
@@ -87,7 +90,9 @@ void number_row(std::string& out, const char* name, const char* fmt, double v, c
 }
 
 void numbers(std::string& out, const REPORT_SET& s) {
-    appendf(&out, "<table class=\"numbers\">\n<tr><td>Fit status</td><td class=\"s%d\" colspan=\"2\">%d %s</td></tr>\n",
+    appendf(&out,
+            "<table class=\"numbers\">\n<tr><td>Fit status</td><td class=\"s%d\" colspan=\"2\">%d "
+            "%s</td></tr>\n",
             s.status, s.status, fit_status_text(s.status));
     number_row(out, "Recf", "%.1f", s.recf, "\u03a9");
     number_row(out, "Ricf", "%.1f", s.ricf, "\u03a9");
@@ -105,14 +110,17 @@ void numbers(std::string& out, const REPORT_SET& s) {
             int(s.points.size()));
     out += "<tr><td>Removed</td><td colspan=\"2\">";
     removed_list(out, s);
-    out += "</td></tr>\n<tr><th colspan=\"3\">Stages of the fit</th></tr>\n<tr><td colspan=\"3\">"
-           "<table class=\"stages\"><tr><th>Removed</th><th>Fit r</th><th>Recf</th><th>Ricf</th>"
-           "<th>alpha</th></tr>\n";
+    out +=
+        "</td></tr>\n<tr><th colspan=\"3\">Stages of the fit</th></tr>\n<tr><td colspan=\"3\">"
+        "<table class=\"stages\"><tr><th>Removed</th><th>Fit r</th><th>Recf</th><th>Ricf</th>"
+        "<th>alpha</th></tr>\n";
     for (const REPORT_STAGE& st : s.stages) {
-        if (st.removed < 0) out += "<tr><td>none</td>";
-        else appendf(&out, "<tr><td>%.0f kHz</td>", double(st.removed));
-        appendf(&out, "<td>%.4f</td><td>%.1f</td><td>%.1f</td><td>%.4f</td></tr>\n", double(st.fit_r),
-                double(st.recf), double(st.ricf), double(st.alpha));
+        if (st.removed < 0)
+            out += "<tr><td>none</td>";
+        else
+            appendf(&out, "<tr><td>%.0f kHz</td>", double(st.removed));
+        appendf(&out, "<td>%.4f</td><td>%.1f</td><td>%.1f</td><td>%.4f</td></tr>\n",
+                double(st.fit_r), double(st.recf), double(st.ricf), double(st.alpha));
     }
     out += "</table></td></tr>\n</table>\n";
 }
@@ -135,17 +143,22 @@ std::string report_page(const char* name, const std::vector<REPORT_SET>& sets) {
     int fitted = 0, plotted = 0;
     for (const REPORT_SET& s : sets) fitted += s.fitted, plotted += s.plotted();
     std::string out;
-    out += "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
-           "<meta charset=\"utf-8\"/>\n<title>Cole-Cole fit report: ";
+    out +=
+        "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
+        "<meta charset=\"utf-8\"/>\n<title>Cole-Cole fit report: ";
     html_text(out, name);
     out += "</title>\n<style>\n";
     out += STYLE;
     out += "</style>\n</head>\n<body>\n<h1>Cole-Cole fit report</h1>\n<p>Measurement file <b>";
     html_text(out, name);
-    appendf(&out, "</b>: %d data sets, %d fitted, %d plotted.</p>\n", int(sets.size()), fitted, plotted);
-    out += "<table class=\"summary\">\n<thead><tr><th>Set</th><th class=\"t\">Case</th><th class=\"t\">Date and time</th>"
-           "<th>Points used</th><th>Removed</th><th>Recf (\u03a9)</th><th>Ricf (\u03a9)</th>"
-           "<th>alpha</th><th>Fc (kHz)</th><th>Td (ns)</th><th class=\"t\">Fit status</th></tr></thead>\n<tbody>\n";
+    appendf(&out, "</b>: %d data sets, %d fitted, %d plotted.</p>\n", int(sets.size()), fitted,
+            plotted);
+    out +=
+        "<table class=\"summary\">\n<thead><tr><th>Set</th><th class=\"t\">Case</th><th "
+        "class=\"t\">Date and time</th>"
+        "<th>Points used</th><th>Removed</th><th>Recf (\u03a9)</th><th>Ricf (\u03a9)</th>"
+        "<th>alpha</th><th>Fc (kHz)</th><th>Td (ns)</th><th class=\"t\">Fit "
+        "status</th></tr></thead>\n<tbody>\n";
     for (const REPORT_SET& s : sets) summary_row(out, s);
     out += "</tbody>\n</table>\n";
     for (const REPORT_SET& s : sets)

@@ -133,8 +133,7 @@ AXIS log_axis(double lo, double hi, double to_lo, double to_hi) {
     return a;
 }
 
-void cole_axes(const std::vector<XY>& points, const PLOT_BOX& box, AXIS* r_axis,
-               AXIS* x_axis) {
+void cole_axes(const std::vector<XY>& points, const PLOT_BOX& box, AXIS* r_axis, AXIS* x_axis) {
     double rlo = HUGE_VAL, rhi = -HUGE_VAL, xlo = 0, xhi = 0;
     for (const XY& p : points) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;

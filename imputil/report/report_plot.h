@@ -42,11 +42,11 @@ std::vector<double> log_frequencies(double lo, double hi, int n);
 // A data range and where it lies in the picture. For a vertical axis to_lo
 // is below to_hi (larger SVG y).
 struct AXIS {
-    double lo = 0, hi = 1;         // the data range shown
-    double to_lo = 0, to_hi = 1;   // SVG coordinates of lo and hi
-    bool log = false;              // base-10 logarithmic (lo > 0)
-    std::vector<double> ticks;     // labelled values, inside [lo, hi]
-    double step = 0;               // step of the ticks of a linear axis
+    double lo = 0, hi = 1;        // the data range shown
+    double to_lo = 0, to_hi = 1;  // SVG coordinates of lo and hi
+    bool log = false;             // base-10 logarithmic (lo > 0)
+    std::vector<double> ticks;    // labelled values, inside [lo, hi]
+    double step = 0;              // step of the ticks of a linear axis
 };
 // SVG coordinate of value v.
 double axis_place(const AXIS& a, double v);
@@ -64,5 +64,4 @@ struct PLOT_BOX {
 // The axes of a Cole plot in box: resistance across, reactance up, one scale
 // (SVG units per ohm) on both, ranges that hold every point given and the
 // reactance 0, ticks of one step on both so that the grid is square.
-void cole_axes(const std::vector<XY>& points, const PLOT_BOX& box, AXIS* r_axis,
-               AXIS* x_axis);
+void cole_axes(const std::vector<XY>& points, const PLOT_BOX& box, AXIS* r_axis, AXIS* x_axis);

@@ -2,11 +2,10 @@
 // and removed points, the model with its delay and the Cole arc without it;
 // magnitude and phase against frequency with the model's curves.
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
-#include "imputil/report/report.h"
 #include "console/dos_bios.h"
+#include "imputil/report/report.h"
 
 namespace {
 
@@ -35,11 +34,20 @@ void tick_label(char* buf, size_t size, double v, double step) {
     snprintf(buf, size, "%.*f", decimals, v);
 }
 
+// A model curve: the model with its delay drawn solid, the arc without it
+// dashed.
 void polyline(std::string& out, const std::vector<XY>& xy, const AXIS& ax, const AXIS& ay,
-              const char* style) {
-    appendf(&out, "<polyline fill=\"none\" %s points=\"", style);
+              bool dashed) {
+    if (dashed)
+        appendf(&out,
+                "<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"1.2\" "
+                "stroke-dasharray=\"5 3\" points=\"",
+                ARC);
+    else
+        appendf(&out, "<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"2\" points=\"", MODEL);
     for (size_t i = 0; i < xy.size(); i++)
-        appendf(&out, "%s%.1f,%.1f", i ? " " : "", axis_place(ax, xy[i].x), axis_place(ay, xy[i].y));
+        appendf(&out, "%s%.1f,%.1f", i ? " " : "", axis_place(ax, xy[i].x),
+                axis_place(ay, xy[i].y));
     out += "\"/>\n";
 }
 
@@ -47,7 +55,7 @@ void polyline(std::string& out, const std::vector<XY>& xy, const AXIS& ax, const
 // to the left.
 void plot_frame(std::string& out, const PLOT_BOX& b, const AXIS& ax, const AXIS& ay,
                 const char* title, const char* x_title) {
-    appendf(&out, "<rect class=\"plot\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n",
+    appendf(&out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n",
             b.left, b.top, b.width, b.height, PLOT_FILL);
     char label[32];
     out += "<g stroke=\"";
@@ -61,10 +69,12 @@ void plot_frame(std::string& out, const PLOT_BOX& b, const AXIS& ax, const AXIS&
                 axis_place(ay, t), b.left + b.width, axis_place(ay, t));
     out += "</g>\n<g font-size=\"10\" fill=\"#333\">";
     for (double t : ax.ticks) {
-        if (ax.log && ax.step == 0) snprintf(label, sizeof label, "%g", t);
-        else tick_label(label, sizeof label, t, ax.step);
-        appendf(&out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>", axis_place(ax, t),
-                b.top + b.height + 12, label);
+        if (ax.log && ax.step == 0)
+            snprintf(label, sizeof label, "%g", t);
+        else
+            tick_label(label, sizeof label, t, ax.step);
+        appendf(&out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%s</text>",
+                axis_place(ax, t), b.top + b.height + 12, label);
     }
     for (double t : ay.ticks) {
         tick_label(label, sizeof label, t, ay.step);
@@ -72,10 +82,12 @@ void plot_frame(std::string& out, const PLOT_BOX& b, const AXIS& ax, const AXIS&
                 axis_place(ay, t) + 3.5, label);
     }
     out += "</g>\n";
-    appendf(&out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"%s\"/>\n",
+    appendf(&out,
+            "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" "
+            "stroke=\"%s\"/>\n",
             b.left, b.top, b.width, b.height, FRAME);
-    appendf(&out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" font-weight=\"bold\">%s</text>\n", b.left,
-            b.top - 11, title);
+    appendf(&out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" font-weight=\"bold\">%s</text>\n",
+            b.left, b.top - 11, title);
     appendf(&out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\">%s</text>\n",
             b.left + b.width / 2, b.top + b.height + 26, x_title);
 }
@@ -91,11 +103,12 @@ void markers(std::string& out, const REPORT_SET& s, const std::vector<XY>& xy, c
             appendf(&out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\" fill=\"%s\"/>\n", x, y, POINT);
             continue;
         }
-        appendf(&out, "<path d=\"M%.1f %.1fl8 8m0 -8l-8 8\" stroke=\"%s\" stroke-width=\"2\"/>\n", x - 4,
-                y - 4, REMOVED);
+        appendf(&out, "<path d=\"M%.1f %.1fl8 8m0 -8l-8 8\" stroke=\"%s\" stroke-width=\"2\"/>\n",
+                x - 4, y - 4, REMOVED);
         if (label)
-            appendf(&out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" fill=\"%s\">%.0f kHz</text>\n", x + 6,
-                    y - 5, REMOVED, double(s.points[i].freq));
+            appendf(&out,
+                    "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" fill=\"%s\">%.0f kHz</text>\n",
+                    x + 6, y - 5, REMOVED, double(s.points[i].freq));
     }
 }
 
@@ -135,10 +148,10 @@ void cole_plot(std::string& out, const REPORT_SET& s, const std::vector<double>&
 
     // The resistance axis (reactance 0) with R-infinity and R0 on it.
     double y0 = axis_place(ax, 0);
-    appendf(&out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\"/>\n", COLE_BOX.left,
-            y0, COLE_BOX.left + COLE_BOX.width, y0, FRAME);
-    polyline(out, arc, ar, ax, "stroke=\"#6b6b6b\" stroke-width=\"1.2\" stroke-dasharray=\"5 3\"");
-    polyline(out, model, ar, ax, "stroke=\"#e07b00\" stroke-width=\"2\"");
+    appendf(&out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\"/>\n",
+            COLE_BOX.left, y0, COLE_BOX.left + COLE_BOX.width, y0, FRAME);
+    polyline(out, arc, ar, ax, true);
+    polyline(out, model, ar, ax, false);
     const struct {
         double r;
         const char* name;
@@ -147,8 +160,9 @@ void cole_plot(std::string& out, const REPORT_SET& s, const std::vector<double>&
         double x = axis_place(ar, e.r);
         // Above the axis, clear of the tick labels below the plot.
         appendf(&out, "<path d=\"M%.1f %.1fl-4 -8h8z\" fill=\"%s\"/>\n", x, y0, ARC);
-        appendf(&out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\">%s</text>\n", x,
-                y0 - 11, e.name);
+        appendf(&out,
+                "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\">%s</text>\n",
+                x, y0 - 11, e.name);
     }
     markers(out, s, measured, ar, ax, true);
 }
@@ -173,7 +187,7 @@ void frequency_plot(std::string& out, const REPORT_SET& s, const std::vector<dou
     AXIS av = linear_axis(lo, hi, box.top + box.height, box.top);
     plot_frame(out, box, af, av, magnitude ? "Impedance |Z| (\u03a9)" : "Phase (\u00b0)",
                magnitude ? "" : "Frequency (kHz)");
-    polyline(out, model, af, av, "stroke=\"#e07b00\" stroke-width=\"2\"");
+    polyline(out, model, af, av, false);
     // A point at 0 kHz or below has no place on the frequency axis.
     for (XY& p : measured)
         if (!(p.x > 0)) p.x = NAN;
@@ -182,23 +196,33 @@ void frequency_plot(std::string& out, const REPORT_SET& s, const std::vector<dou
 
 void legend(std::string& out) {
     double y = SVG_HEIGHT - 14;
-    appendf(&out, "<g font-size=\"11\"><circle cx=\"70\" cy=\"%.1f\" r=\"3\" fill=\"%s\"/>"
-                 "<text x=\"80\" y=\"%.1f\">measured, in the fit</text>", y, POINT, y + 4);
-    appendf(&out, "<path d=\"M206 %.1fl8 8m0 -8l-8 8\" stroke=\"%s\" stroke-width=\"2\"/>"
-                 "<text x=\"220\" y=\"%.1f\">removed by the fit</text>", y - 4, REMOVED, y + 4);
-    appendf(&out, "<line x1=\"340\" y1=\"%.1f\" x2=\"366\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"2\"/>"
-                 "<text x=\"372\" y=\"%.1f\">model with the delay Td</text>", y, y, MODEL, y + 4);
-    appendf(&out, "<line x1=\"524\" y1=\"%.1f\" x2=\"550\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"1.2\" "
-                 "stroke-dasharray=\"5 3\"/><text x=\"556\" y=\"%.1f\">Cole arc without the delay, "
-                 "R\u221e to R0</text></g>\n", y, y, ARC, y + 4);
+    appendf(&out,
+            "<g font-size=\"11\"><circle cx=\"70\" cy=\"%.1f\" r=\"3\" fill=\"%s\"/>"
+            "<text x=\"80\" y=\"%.1f\">measured, in the fit</text>",
+            y, POINT, y + 4);
+    appendf(&out,
+            "<path d=\"M206 %.1fl8 8m0 -8l-8 8\" stroke=\"%s\" stroke-width=\"2\"/>"
+            "<text x=\"220\" y=\"%.1f\">removed by the fit</text>",
+            y - 4, REMOVED, y + 4);
+    appendf(&out,
+            "<line x1=\"340\" y1=\"%.1f\" x2=\"366\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"2\"/>"
+            "<text x=\"372\" y=\"%.1f\">model with the delay Td</text>",
+            y, y, MODEL, y + 4);
+    appendf(
+        &out,
+        "<line x1=\"524\" y1=\"%.1f\" x2=\"550\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"1.2\" "
+        "stroke-dasharray=\"5 3\"/><text x=\"556\" y=\"%.1f\">Cole arc without the delay, "
+        "R\u221e to R0</text></g>\n",
+        y, y, ARC, y + 4);
 }
 
 }  // namespace
 
 std::string report_svg(const REPORT_SET& s) {
     std::string out;
-    appendf(&out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
-                 "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\">\n",
+    appendf(&out,
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+            "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\">\n",
             SVG_WIDTH, SVG_HEIGHT, SVG_WIDTH, SVG_HEIGHT);
     double lo, hi;
     if (!measured_band(s, &lo, &hi)) lo = 1, hi = 1000;

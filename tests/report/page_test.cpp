@@ -8,7 +8,7 @@
 namespace {
 
 class ReportTest : public ::testing::Test {
-protected:
+   protected:
     TempDir dir;
 };
 
@@ -114,11 +114,14 @@ TEST(ReportText, CaseTextsBecomeWellFormedText) {
         const char* out;
     } cases[] = {
         {"0001 <b> & \"x\" 'y'", "0001 &lt;b&gt; &amp; &quot;x&quot; &#39;y&#39;"},
-        {"M\xc3\xbcller", "M\xc3\xbcller"},                // UTF-8 kept
-        {"M\x81ller \x82", "M\xc3\xbcller \xc3\xa9"},     // a DOS text: code page 437
-        {"cut \xe2\x82", "cut \xce\x93\xc3\xa9"},          // an unfinished sequence
-        {"\xed\xa0\x80", "\xcf\x86\xc3\xa1\xc3\x87"},     // a surrogate is no UTF-8
-        {"a\x01" "b\x7f", "a\xe2\x98\xba" "b\xe2\x8c\x82"},       // control characters
+        {"M\xc3\xbcller", "M\xc3\xbcller"},            // UTF-8 kept
+        {"M\x81ller \x82", "M\xc3\xbcller \xc3\xa9"},  // a DOS text: code page 437
+        {"cut \xe2\x82", "cut \xce\x93\xc3\xa9"},      // an unfinished sequence
+        {"\xed\xa0\x80", "\xcf\x86\xc3\xa1\xc3\x87"},  // a surrogate is no UTF-8
+        {"a\x01"
+         "b\x7f",
+         "a\xe2\x98\xba"
+         "b\xe2\x8c\x82"},  // control characters
     };
     for (const auto& c : cases) {
         std::string out;
@@ -143,7 +146,9 @@ TEST_F(ReportTest, AFullFileOf256SetsGivesAWellFormedPage) {
     EXPECT_EQ(count(page, "<svg "), 256);
     EXPECT_EQ(count(page, "<tr class=\"s"), 256);
     if (!have_python()) GTEST_SKIP() << "python3 is not installed: the XML check is skipped";
-    EXPECT_EQ(std::system("python3 -c \"import xml.etree.ElementTree as E; E.parse('full page.html')\""), 0);
+    EXPECT_EQ(
+        std::system("python3 -c \"import xml.etree.ElementTree as E; E.parse('full page.html')\""),
+        0);
 }
 
 TEST_F(ReportTest, ErrorsAreToldAndLeaveNoPage) {
@@ -159,7 +164,9 @@ TEST_F(ReportTest, ErrorsAreToldAndLeaveNoPage) {
         {{"a.dat", "b.html", "c"}, 2, "usage: imputil report FILE [OUTPUT.html]"},
         {{"missing.dat"}, 1, "INVALID FILENAME"},
         {{"comma.dat"}, 1, "INVALID FILE - NO DATA"},
-        {{"RUN1.DAT", "no such dir/run.html"}, 1, "imputil report: cannot write no such dir/run.html: "},
+        {{"RUN1.DAT", "no such dir/run.html"},
+         1,
+         "imputil report: cannot write no such dir/run.html: "},
         {{"RUN1.DAT", "taken.html"}, 1, "imputil report: cannot write taken.html: "},
     };
     for (const auto& c : cases) {

@@ -19,7 +19,8 @@ TEST(ReportPlot, AValueLandsAtItsComputedPlace) {
     EXPECT_DOUBLE_EQ(axis_place(up, 0), 300);
     EXPECT_DOUBLE_EQ(axis_place(up, 75), 150);
     AXIS f = log_axis(10, 1000, 0, 200);
-    EXPECT_NEAR(axis_place(f, 100) - axis_place(f, 10), axis_place(f, 1000) - axis_place(f, 100), 1e-9);
+    EXPECT_NEAR(axis_place(f, 100) - axis_place(f, 10), axis_place(f, 1000) - axis_place(f, 100),
+                1e-9);
     EXPECT_NEAR(axis_place(f, std::sqrt(f.lo * f.hi)), 100, 1e-9);
     for (double t : {10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0})
         EXPECT_NE(std::find(f.ticks.begin(), f.ticks.end(), t), f.ticks.end()) << t;
@@ -45,10 +46,11 @@ TEST(ReportPlot, AxesCoverEveryPoint) {
         double r0, rspan, x0, xspan;
         int n;
     } cases[] = {{400, 200, 0, 80, 50}, {300, 150, -20, 60, 25}, {500, 0, 30, 0, 1},
-                 {500, 2, 0, 400, 12}, {100, 5000, 0, 3, 12}, {2000, 8000, 0, 2500, 30}};
+                 {500, 2, 0, 400, 12},  {100, 5000, 0, 3, 12},   {2000, 8000, 0, 2500, 30}};
     for (const auto& c : cases) {
         std::vector<XY> pts;
-        for (int i = 0; i < c.n; i++) pts.push_back({c.r0 + c.rspan * u(rng), c.x0 + c.xspan * u(rng)});
+        for (int i = 0; i < c.n; i++)
+            pts.push_back({c.r0 + c.rspan * u(rng), c.x0 + c.xspan * u(rng)});
         AXIS r, x;
         cole_axes(pts, box, &r, &x);
         EXPECT_LE(x.lo, 0);  // the resistance axis is always in view

@@ -10,7 +10,8 @@ constexpr char CHROMIUM[] = "/usr/bin/chromium";
 
 TEST(ReportRender, ChromiumDrawsEveryPlot) {
     if (access(CHROMIUM, X_OK) != 0) GTEST_SKIP() << "Chromium is not installed";
-    if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+    if (std::system("python3 -c pass >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is not installed";
     TempDir dir;
     spit("RUN1.DAT", mixed_file());
     CommandResult r = run_report({"RUN1.DAT"});
@@ -20,14 +21,18 @@ TEST(ReportRender, ChromiumDrawsEveryPlot) {
     // tests may run as root.
     std::string render = "timeout 120 " + std::string(CHROMIUM) +
                          " --headless --no-sandbox --disable-gpu --hide-scrollbars"
-                         " --user-data-dir='" + dir.path() + "/profile' --window-size=1280,2600"
-                         " --screenshot='" + dir.path() + "/shot.png' 'file://" + dir.path() +
+                         " --user-data-dir='" +
+                         dir.path() +
+                         "/profile' --window-size=1280,2600"
+                         " --screenshot='" +
+                         dir.path() + "/shot.png' 'file://" + dir.path() +
                          "/RUN1.html' >chromium.log 2>&1";
     ASSERT_EQ(std::system(render.c_str()), 0) << slurp("chromium.log");
     ASSERT_FALSE(slurp("shot.png").empty()) << slurp("chromium.log");
 
     // Two plotted sets, three plots each.
-    std::string check = "python3 '" KV_SOURCE_DIR "/tests/report/render_check.py' shot.png 6 >check.log 2>&1";
+    std::string check =
+        "python3 '" KV_SOURCE_DIR "/tests/report/render_check.py' shot.png 6 >check.log 2>&1";
     EXPECT_EQ(std::system(check.c_str()), 0) << slurp("check.log");
 }
 
