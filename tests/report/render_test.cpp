@@ -19,13 +19,11 @@ TEST(ReportRender, ChromiumDrawsEveryPlot) {
 
     // Tall enough for the whole page of two plotted sets. No sandbox: the
     // tests may run as root.
-    std::string render = "timeout 120 " + std::string(CHROMIUM) +
-                         " --headless --no-sandbox --disable-gpu --hide-scrollbars"
-                         " --user-data-dir='" +
-                         dir.path() +
-                         "/profile' --window-size=1280,2600"
-                         " --screenshot='" +
-                         dir.path() + "/shot.png' 'file://" + dir.path() +
+    const std::string& d = dir.path();
+    std::string render = std::string("timeout 120 ") + CHROMIUM +
+                         " --headless --no-sandbox --disable-gpu --disable-dev-shm-usage"
+                         " --hide-scrollbars --window-size=1280,2600 --user-data-dir='" + d +
+                         "/profile' --screenshot='" + d + "/shot.png' 'file://" + d +
                          "/RUN1.html' >chromium.log 2>&1";
     ASSERT_EQ(std::system(render.c_str()), 0) << slurp("chromium.log");
     ASSERT_FALSE(slurp("shot.png").empty()) << slurp("chromium.log");
