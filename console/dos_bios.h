@@ -7,6 +7,7 @@
 // covers rows top..top+height and columns left..left+width, both inclusive.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/keyboard.h"  // the KEY_CODE_* names of readkey's codes
 
@@ -266,3 +267,5 @@ int isfilestr(const char* text);
 // 1 when name is a DOS path (drive, directories, 8-character name with an
 // extension); allow_dir also accepts one that ends in a backslash.
 int isfilename(const char* name, int allow_dir);
+// Appends the printf-formatted text, however long, to out.
+void appendf(std::string* out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
