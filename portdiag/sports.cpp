@@ -51,7 +51,7 @@ void show_missing_devices() {
     for (int i = 0; i < 4; i++) {
         if (kPorts[i]->installed) continue;
         char entry[300];
-        snprintf(entry, sizeof entry, "COM%d: %s not found", i + 1, ComDevice(kPorts[i]->code));
+        snprintf(entry, sizeof entry, "COM%d: %s not available", i + 1, ComDevice(kPorts[i]->code));
         int len = int(strlen(entry));
         if (col > first_col && col + len > last_col + 1) {
             row++;
