@@ -44,22 +44,22 @@ const char* const kLabels[] = {
 ComPort* const kPorts[] = {&cport1, &cport2, &cport3, &cport4};
 
 // Rows 16-17 name the device of each port that is not installed, so that the
-// operator sees which path to set (KAVREN_COMn) or to check.
+// operator sees which path to set (KAVREN_COMn) or to check: two to a row,
+// a long path by its end.
 void show_missing_devices() {
-    const int first_col = 9, last_col = 68;
-    int row = 16, col = first_col;
+    const int kSlot = 30, kPathMax = kSlot - 8;
+    int shown = 0;
     for (int i = 0; i < 4; i++) {
         if (kPorts[i]->installed) continue;
-        char entry[300];
-        snprintf(entry, sizeof entry, "COM%d: %s not available", i + 1, ComDevice(kPorts[i]->code));
-        int len = int(strlen(entry));
-        if (col > first_col && col + len > last_col + 1) {
-            row++;
-            col = first_col;
-        }
-        if (row > 17) break;
-        putwstr(row, col, row, last_col, entry, ATTR_INFO);
-        col += len + 3;
+        const char* path = ComDevice(kPorts[i]->code);
+        size_t len = strlen(path);
+        char entry[40];
+        if (len > size_t(kPathMax))
+            snprintf(entry, sizeof entry, "COM%d: ...%s", i + 1, path + len - (kPathMax - 3));
+        else
+            snprintf(entry, sizeof entry, "COM%d: %s", i + 1, path);
+        putstr(16 + shown / 2, 9 + kSlot * (shown % 2), entry, ATTR_INFO);
+        shown++;
     }
 }
 

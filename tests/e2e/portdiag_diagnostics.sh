@@ -33,8 +33,8 @@ row "Carrier Detect" | grep -q "(CD)               Yes " || fail "COM2's carrier
 row "Ring Indicator" | grep -q "(RI)                No " || fail "COM2's ring indicator"
 row "Data Set Ready" | grep -q "(DSR)              Yes " || fail "COM2's data set ready"
 row "Clear to Send" | grep -q "(CTS)               Yes " || fail "COM2's clear to send"
-screen | grep -qF "COM1: $WORK/no-such-tty not available" || fail "COM1's device is not named"
-screen | grep -qF "COM3: /dev/null not available" || fail "COM3's device (not a tty) is not named"
+screen | grep -qF "COM1: ...$(echo "$WORK/no-such-tty" | tail -c 20)" || fail "COM1's device is not named"
+screen | grep -qF "COM3: /dev/null" || fail "COM3's device (not a tty) is not named"
 keys Space
 sleep 0.3
 screen | grep -q "COM Ports" || fail "a key other than Enter left the port screen"
