@@ -71,8 +71,6 @@ int findbaud(uint16_t divisor) {
     return -1;
 }
 
-int rate_table_baud(int index) { return index >= 0 && index < kRateCount ? kRates[index].baud : 0; }
-
 void ComPort::initcheck() {
     COM_INFO info;
     installed = int16_t(ComProbe(code, &info) && info.present ? 1 : 0);

@@ -18,8 +18,6 @@ extern ComPort cport1, cport2, cport3, cport4;
 
 // Index of a divisor in the rate table, -1 when it is not there.
 int findbaud(uint16_t divisor);
-// Baud rate of a rate-table index.
-int rate_table_baud(int index);
 // The installed flag of port 0-3; 1 for any other index.
 int ComInstalled(int port);
 // The port information screen; Enter leaves it.

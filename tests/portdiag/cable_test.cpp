@@ -19,11 +19,7 @@ struct Attempt {
 };
 
 // Inside the frame, without trailing blanks.
-std::string inside(int row) {
-    std::string s = screen_text(row, 1, 78);
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
+std::string inside(int row) { return trimmed(row, 1, 78); }
 
 class CableTest : public PortdiagTest {
 protected:

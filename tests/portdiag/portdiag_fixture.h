@@ -7,18 +7,20 @@
 #include "console/dos_bios.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
+#include "tests/console/screen_fixture.h"
 #include "portdiag/sports.h"
 #include "portdiag/term.h"
 #include "serial/cport.h"
 #include "serial/memport.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/tempdir.h"
 
 #include <string>
 
-class PortdiagTest : public ::testing::Test {
+class PortdiagTest : public ScreenTest {
 protected:
     void SetUp() override {
-        headless_reset();
+        ScreenTest::SetUp();
         clock_use_virtual(1000);
         memport_reset();
         for (uint16_t c : {PORT_COM1, PORT_COM2, PORT_COM3, PORT_COM4}) memport_attach(c);
@@ -30,7 +32,7 @@ protected:
         close_all();
         memport_reset();
         clock_use_real();
-        EXPECT_EQ(Scrns, nullptr) << "a saved rectangle was left on the stack";
+        ScreenTest::TearDown();
     }
     static uint16_t active_port() {
         C_param p;
@@ -41,25 +43,8 @@ protected:
         while (active_port()) ComClose();
     }
     static std::string text(int row, int col, int n) { return screen_text(row, col, n); }
-    // The row without its trailing blanks.
-    static std::string trimmed(int row) {
-        std::string s = screen_row(row);
-        s.erase(s.find_last_not_of(' ') + 1);
-        return s;
-    }
-    static std::string snapshot() {
-        std::string s;
-        for (int r = 0; r < 25; r++)
-            for (int c = 0; c < 80; c++) {
-                s += char(screen_char(r, c));
-                s += char(screen_attr(r, c));
-            }
-        return s;
-    }
-    static void paint_background() {
-        for (int r = 0; r < 25; r++)
-            for (int c = 0; c < 80; c++) putcolchr(r, c, 'a' + (r + c) % 26, 1 + (r % 7));
-    }
+    // The whole row without its trailing blanks.
+    static std::string trimmed(int row) { return ::trimmed(row, 0, 80); }
 
     TempDir dir_;
 };
