@@ -11,6 +11,7 @@
 #include "platform/video.h"
 #include "serial/cport.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -45,6 +46,9 @@ const uint8_t kLineBits[] = {MS_CTS, MS_DSR, MS_RI, MS_DCD};
 
 const char kNoErrors[] = "no errors    ";
 const char kNotOpened[] = "cannot open  ";
+// Beyond the line's error bits: the device went away (the far end of a
+// pseudo-terminal closed, an adapter pulled).
+constexpr uint16_t LINE_DOWN = 0x8000;
 
 // An error stays on the status line this long before "no errors" replaces
 // it, since each poll clears what it reports.
@@ -72,6 +76,7 @@ int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 void show_error_field(const char* text) { putfmstr(STATUS_ROW, ERROR_COL, text, ATTR_STATUS); }
 
 const char* error_text(uint16_t e) {
+    if (e & LINE_DOWN) return "line down    ";
     if (e & CE_BREAK) return "break detect ";
     if (e & CE_FRAMING) return "frame error  ";
     if (e & CE_PARITY) return "parity error ";
@@ -393,6 +398,7 @@ void Ansi() {
 
 void CheckError() {
     uint16_t e = ComError();
+    if (ComLineDown()) e |= LINE_DOWN;
     if (e == last_error) return;
     if (e == 0 && ticks_since(error_since) < kErrorHoldTicks) return;
     last_error = e;
@@ -415,9 +421,11 @@ void Init() {
 }
 
 void Uninit() {
-    // A settings file that cannot be written is passed over: the terminal
-    // has nowhere to say so once it is closing.
-    term_write_settings(indx);
+    if (term_write_settings(indx) != 0) {
+        char message[120];
+        snprintf(message, sizeof message, "Cannot write %s: %s", term_ini, strerror(errno));
+        PutError(message, 10);
+    }
     ComClose();
 }
 

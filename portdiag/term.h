@@ -33,7 +33,8 @@ extern int floopback;
 void term_main();
 // Reads the settings file, draws the screen and opens the port.
 void Init();
-// Writes the settings file and closes the port.
+// Writes the settings file (a message box says why when it cannot) and
+// closes the port.
 void Uninit();
 // Rewrites the settings part of the status line; the cursor goes back to
 // the terminal cursor.

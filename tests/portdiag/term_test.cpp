@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -134,6 +135,26 @@ TEST_F(TermTest, APortThatCannotBeOpenedIsNamedOnTheStatusLine) {
     unsetenv("KAVREN_COM1");
     EXPECT_EQ(first, "cannot open  ");
     EXPECT_EQ(then, "no errors    ") << "the next port opens although the first could not";
+}
+
+TEST_F(TermTest, AFarEndThatGoesAwayIsNamedOnTheStatusLine) {
+    std::string before, after;
+    run({wait_ticks(1), at([&] { before = text(24, 41, 13); }), at([] { memport_hang_up(PORT_COM1); }),
+         wait_ticks(40), at([&] { after = text(24, 41, 13); })});
+    EXPECT_EQ(before, "no errors    ");
+    EXPECT_EQ(after, "line down    ") << "and it stays while the line is down";
+}
+
+TEST_F(TermTest, SettingsFileThatCannotBeWrittenIsTold) {
+    std::filesystem::create_directory(dir_.path() + "/KVNTERM.INI");
+    std::string box;
+    headless_on_idle([&] {
+        box = screen_row(11);
+        return int(' ');
+    });
+    run({});
+    EXPECT_NE(box.find("Cannot write KVNTERM.INI: "), std::string::npos) << box;
+    EXPECT_EQ(active_port(), 0);
 }
 
 TEST_F(TermTest, AltBGoesThroughTheRates) {
