@@ -86,16 +86,15 @@ const char* error_text(uint16_t e) {
     return kNoErrors;
 }
 
-void status_settings(char* buf, size_t n, const char* lf_format) {
-    char format[64];
-    snprintf(format, sizeof format, " %%4s \xB3%%5s %%s \xB3 %%-4s \xB3 %%-4s \xB3 %s \xB3", lf_format);
-    snprintf(buf, n, format, kPortNames[indx.port], kRateNames[indx.rate], kFramingNames[indx.framing],
+// The settings part of the status line, up to the error field.
+void status_settings(char* buf, size_t n) {
+    snprintf(buf, n, " %4s \xB3%5s %s \xB3 %-4s \xB3 %-4s \xB3 %2s \xB3", kPortNames[indx.port], kRateNames[indx.rate], kFramingNames[indx.framing],
              kEscapeNames[indx.ansi], kHandshakeNames[indx.handshake], kLineFeedNames[indx.linefeed]);
 }
 
 void draw_status_line() {
     char buf[100];
-    status_settings(buf, sizeof buf, "%2s");
+    status_settings(buf, sizeof buf);
     strcat(buf, " no errors    \xB3 CTS=  DSR=   RI=  DCD=  ");
     putfmstr(STATUS_ROW, 1, buf, ATTR_STATUS);
     last_error = 0;
@@ -254,7 +253,7 @@ int read_control_sequence() {
         if (c >= '0' && c <= '9') {
             if (n < kMaxParams && p[n] <= kParamMax) p[n] = p[n] * 10 + (c - '0');
         } else if (c == ';') {
-            n++;
+            if (n < kMaxParams) n++;  // parameters past the tenth are read and not kept
         } else if (c >= 0x3A && c <= 0x3F) {
             foreign = true;
         } else if (c >= 0x20 && c <= 0x2F) {
@@ -349,7 +348,7 @@ void Get_Cursor_Pos(int& row, int& col) {
 
 void NewParam() {
     char buf[100];
-    status_settings(buf, sizeof buf, "%s");
+    status_settings(buf, sizeof buf);
     putfmstr(STATUS_ROW, 1, buf, ATTR_STATUS);
     locate(term_row, term_col);
 }
