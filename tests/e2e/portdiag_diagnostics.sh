@@ -13,6 +13,7 @@ sim_pid=$!
 for _ in $(seq 50); do [ -s sim.tty ] && break; sleep 0.1; done
 [ -s sim.tty ] || fail "7300sim did not start: $(cat sim.out)"
 SIM_TTY=$(cat sim.tty)
+found=$(stty -F "$SIM_TTY" -g) || fail "cannot read the simulator's line"
 
 start "KAVREN_COM1='$WORK/no-such-tty' KAVREN_COM2=$SIM_TTY KAVREN_COM3=/dev/null KAVREN_COM4='$WORK/no-such-tty' '$BIN/portdiag'"
 wait_for "RS232 Ports Diagnostic Utility, version 1.00a"
@@ -41,6 +42,7 @@ screen | grep -q "COM Ports" || fail "a key other than Enter left the port scree
 keys Enter
 sleep 0.3
 expect_no "COM Ports"
+[ "$(stty -F "$SIM_TTY" -g)" = "$found" ] || fail "looking at the ports changed COM2's settings"
 wait_for "Serial Port Information"
 
 # The cable search: COM1 has no device and fails at once; COM2 fails below
@@ -67,6 +69,7 @@ wait_for "Main Menu"
 # The cable test leaves no port open: the simulator's line is free again.
 pid=$(pid_of portdiag) || fail "portdiag is not running"
 ls -l /proc/"$pid"/fd 2>/dev/null | grep -qF "$SIM_TTY" && fail "the cable test left COM2 open"
+[ "$(stty -F "$SIM_TTY" -g)" = "$found" ] || fail "the cable test left COM2 at other settings"
 
 keys q
 wait_for "[exited 0]"
