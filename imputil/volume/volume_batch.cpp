@@ -70,7 +70,9 @@ int volume_batch(int argc, char** argv) {
     Produce_New_Coeff = regress ? 1 : 0;
 
     int16_t result = MultipleCase(1);
-
+    // Done means every subject computed and, with --regress, every
+    // regression ended as asked.
+    bool done = result == 1 && Subjects_Not_Computed() == 0 && (!regress || Regress_Failed == 0);
     Free_Input_Sheet();
-    return result == 1 ? 0 : 1;
+    return done ? 0 : 1;
 }

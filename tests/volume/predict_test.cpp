@@ -96,8 +96,14 @@ TEST_F(Equations, ZeroRecfInASheetIsOneErrorForThatSubject) {
     for (int i = 0; i < 10; ++i) input_sheet[i] = subject(i % 2, 160 + i, 60 + i, 600, 1000);
     input_sheet[4].recf = 0.0;
     testing::internal::CaptureStderr();
+    input_sheet[4].id = new char[3]{'S', '4', 0};
+    subject_state[4].line = 5;
     Predict_V_ECF(40.0, 35.0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error 307: Divide by zero\n");
+    Predict_V_ECF(40.0, 35.0);  // told once per computation
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error 307: Divide by zero for subject S4 at line 5\n");
+    EXPECT_EQ(Subjects_Not_Computed(), 1);
+    EXPECT_FALSE(Subject_Computed(4));
     for (int i = 0; i < 10; ++i) {
         if (i == 4)
             EXPECT_EQ(predict[i].vecf, 0.0);
@@ -115,15 +121,22 @@ TEST_F(Equations, UndefinedArithmeticGivesZeroAndAnError) {
         COEFFS coeffs;
         const char* error;
     } cases[] = {
-        {"Ricf 0", subject(0, 170, 70, 600, 0), input_coeff, "Error 307: Divide by zero\n"},
-        {"zero coefficients", subject(0, 170, 70, 600, 1000), COEFFS{}, ""},
+        {"Ricf 0", subject(0, 170, 70, 600, 0), input_coeff,
+         "Error 307: Divide by zero for subject at line 3\n"},
+        {"zero coefficients", subject(0, 170, 70, 600, 1000), COEFFS{},
+         "Error 309: Invalid domain in V_ECF_Function for subject at line 3\n"},
+        {"zero height", subject(0, 0, 70, 600, 1000), input_coeff,
+         "Error 309: Invalid domain in V_ECF_Function for subject at line 3\n"},
         {"negative weight", subject(0, 170, -70, 600, 1000), input_coeff,
-         "Error 309: Invalid domain in V_ECF_Function\n"},
-        {"Recf + Ricf 0", subject(1, 170, 70, 0, 0), input_coeff, "Error 307: Divide by zero\n"},
+         "Error 309: Invalid domain in V_ECF_Function for subject at line 3\n"},
+        {"Recf + Ricf 0", subject(1, 170, 70, 0, 0), input_coeff,
+         "Error 307: Divide by zero for subject at line 3\n"},
     };
     for (const Case& c : cases) {
         subject_count = 1;
         input_sheet[0] = c.rec;
+        Reset_Subject_States();
+        subject_state[0].line = 3;
         input_sheet[0].vtbw = 30.0;  // a criterion, so the sums see the subject
         testing::internal::CaptureStderr();
         Predict_V_ECF(c.coeffs.male.pECF, c.coeffs.female.pECF);
@@ -133,8 +146,9 @@ TEST_F(Equations, UndefinedArithmeticGivesZeroAndAnError) {
         EXPECT_TRUE(std::isfinite(predict[0].vecf)) << c.what;
         EXPECT_EQ(predict[0].vtbw, 0.0) << c.what;
         EXPECT_TRUE(std::isfinite(SumPredict) && std::isfinite(SumPredict2)) << c.what;
-        // One report per subject, none for what is simply zero.
+        // One report per subject, and the subject is marked not computed.
         EXPECT_EQ(err, c.error) << c.what;
+        EXPECT_FALSE(Subject_Computed(0)) << c.what;
     }
     // A record that brings its own Vecf: Recf + Ricf of 0 is caught by the
     // Vtbw equation itself.
@@ -150,8 +164,10 @@ TEST_F(Equations, PercentFatOfZeroWeight) {
     testing::internal::CaptureStderr();
     Recal_Predicted();
     std::string err = testing::internal::GetCapturedStderr();
+    // No body, no volume: nothing is computed, no fat = weight.
     EXPECT_EQ(predict[0].pct_fat, 0.0);
-    EXPECT_NE(err.find("Error 307: Divide by zero"), std::string::npos);
+    EXPECT_EQ(predict[0].fat, 0.0);
+    EXPECT_EQ(err, "Error 309: Invalid domain in V_ECF_Function\n");
     EXPECT_EQ(Pct_Fat_Function(80.0, 60.0), 25.0);
 }
 
