@@ -13,6 +13,7 @@
 #include "console/dos_bios.h"
 #include "imputil/core/run.h"
 #include "platform/dosfs.h"
+#include "platform/teletype.h"
 
 COEFFS input_coeff = {};
 COEFFS regress_coeff = {};
@@ -113,6 +114,15 @@ int16_t Check_Coeff_String(const char* line) {
 }
 
 bool Fits_Float(double v) { return std::isfinite(v) && std::fabs(v) <= FLT_MAX; }
+
+double get_float_field(int row, int col, int* status) {
+    for (;;) {
+        double v = get_float(row, col, status);
+        if (*status <= 0 || Fits_Float(v)) return v;
+        lineclr(row, col, 12);
+        tty_putc('\a');
+    }
+}
 
 int16_t Load_Coeff() {
     FILE* f = dos_fopen(coeff_file, "r");

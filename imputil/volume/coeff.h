@@ -48,6 +48,11 @@ int16_t Load_Coeff();
 // coefficient and every typed value of the volume estimation must be.
 bool Fits_Float(double v);
 
+// get_float for a 32-bit field of the volume estimation: a number that does
+// not fit it (1e39, 1e999) is refused like any invalid text, with a bell,
+// and asked for again. The value and status as get_float gives them.
+double get_float_field(int row, int col, int* status);
+
 // Converts one coefficient line into out and sets Coeff_Deli. An invalid
 // line is reported (305) and leaves out unchanged. 1 converted, 0 rejected.
 int16_t Convert_Coeff_String(const char* line, PAIR* out);

@@ -78,8 +78,8 @@ TEST_F(SingleCase, PredictsOnlyWhenAllFourNumbersAreThere) {
     number(script, 'e', "600");
     script.check([] {
         EXPECT_EQ(trimmed(10, 13, 12), "170.00");
-        EXPECT_EQ(trimmed(15, 20, 12), "0.00");
-        EXPECT_EQ(trimmed(16, 20, 12), "0.00");
+        EXPECT_EQ(trimmed(15, 20, 12), "");
+        EXPECT_EQ(trimmed(16, 20, 12), "");
     });
     number(script, 'i', "1000");
     script.check([] {
