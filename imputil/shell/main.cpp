@@ -19,7 +19,9 @@ void usage(FILE* out) {
             "       imputil model FILE      fit every data set of a measurement file\n"
             "       imputil volume INPUT [OUTPUT] [--regress]\n"
             "                               estimate volumes for an input sheet\n"
-            "       imputil --help | --version\n");
+            "       imputil --help | --version\n"
+            "       imputil model --help, imputil volume --help\n"
+            "                               what the batch commands read and write\n");
 }
 
 }  // namespace
