@@ -165,6 +165,58 @@ TEST_F(SingleCase, ACaseWithoutIdentifierKeepsItsColumns) {
     delete[] back.id;
 }
 
+TEST_F(SingleCase, WithoutCoefficientsTheErrorIsShownAndNothingPredicted) {
+    std::filesystem::remove("coeff.dat");
+    script.key('N');
+    script.check([] {
+        bool shown = false;
+        for (int r = 0; r < 25; r++)
+            shown = shown || screen_row(r).find("Error 304: Can't Open File coeff.dat") != std::string::npos;
+        EXPECT_TRUE(shown) << screen_dump();
+    });
+    script.key(' ');
+    number(script, 'h', "170");
+    number(script, 'w', "70");
+    number(script, 'e', "600");
+    number(script, 'i', "1000");
+    script.check([] {
+        EXPECT_EQ(trimmed(13, 13, 12), "1000.00");
+        EXPECT_EQ(trimmed(15, 20, 12), "");
+        EXPECT_EQ(trimmed(16, 20, 12), "");
+    });
+    script.key('q');
+    run();
+}
+
+TEST_F(SingleCase, AFreshFormShowsNoPredictionsOfTheLastSubject) {
+    script.key('y').key(' ');
+    number(script, 'h', "170");
+    number(script, 'w', "70");
+    number(script, 'e', "600");
+    number(script, 'i', "1000");
+    script.check([] { EXPECT_EQ(trimmed(15, 20, 12), "6.28"); });
+    script.key('q');
+    run();
+    script.key('y').key(' ');
+    script.check([] {
+        for (int row = 15; row <= 19; row++) EXPECT_EQ(trimmed(row, 20, 12), "") << row;
+    });
+    script.key('q');
+    run();
+}
+
+TEST_F(SingleCase, ANumberBeyondAFloatIsRefusedInTheDialog) {
+    script.key('N');
+    script.key('h').type("1e39").key(ENTER);
+    script.check([] { EXPECT_EQ(headless_beeps(), 1); });
+    script.type("1e999").key(ENTER);
+    script.check([] { EXPECT_EQ(headless_beeps(), 2); });
+    script.type("170").key(ENTER);
+    script.key('q');
+    run();
+    EXPECT_EQ(input_sheet[0].height, 170.0);
+}
+
 TEST_F(SingleCase, PrintsTheReport) {
     std::string lpt = dir.path() + "/lpt1.txt";
     setenv("KAVREN_LPT1", lpt.c_str(), 1);
@@ -190,20 +242,30 @@ TEST_F(SingleCase, PrintsTheReport) {
     EXPECT_EQ(text.back(), '\0');
 }
 
-TEST(CaseForm, InsertQuoteQuotesOnlyTextWithWhiteSpace) {
+TEST(CaseForm, InsertQuoteQuotesWhatTheSheetReaderWouldSplit) {
     char buf[40];
     struct {
         const char* text;
         const char* want;
         bool quoted;
-    } cases[] = {{"A B", "\"A B\"", true}, {"0001", "0001", false}, {"", "", false},
-                 {"a\tb", "\"a\tb\"", true}};
+    } cases[] = {{"A B", "\"A B\"", true},     {"0001", "0001", false}, {"", "", false},
+                 {"a\tb", "\"a\tb\"", true},   {"Smith,J", "\"Smith,J\"", true},
+                 {"O\"Brien", "\"O\"\"Brien\"", true}, {"\"Q, R\"", "\"\"\"Q, R\"\"\"", true}};
     for (auto& c : cases) {
+        SCOPED_TRACE(c.text);
         char text[16];
         strcpy(text, c.text);
         char* r = insertquote(text, buf);
         EXPECT_STREQ(r, c.want);
         EXPECT_EQ(r == buf, c.quoted);
+        if (!*c.text) continue;
+        // The line reads back as one subject under the identifier written.
+        std::string line = std::string(r) + ",0,170.0,70.0,600.0,1000.0";
+        RECORD back;
+        ASSERT_TRUE(Convert_Data_String(line.c_str(), &back));
+        EXPECT_STREQ(back.id, c.want);
+        EXPECT_DOUBLE_EQ(back.ricf, 1000);
+        delete[] back.id;
     }
 }
 
