@@ -97,16 +97,13 @@ double noted(int16_t i, uint8_t bit, EQ_FAULT fault, double v) {
     s.failed |= bit;
     if (fault.code > 0 && !s.reported) {
         s.reported = true;
-        char text[200];
+        char text[400];
         Error_Text(fault.code, fault.name, text, sizeof text);
+        // The identifier last: a box too narrow for it cuts only its end.
         const char* id = input_sheet[i].id ? input_sheet[i].id : "";
         size_t n = std::strlen(text);
-        if (*id)
-            n += std::snprintf(text + n, sizeof text - n, " for subject %s", id);
-        else if (s.line > 0)
-            n += std::snprintf(text + n, sizeof text - n, " for subject");
-        if (s.line > 0 && n < sizeof text)
-            std::snprintf(text + n, sizeof text - n, " at line %ld", long(s.line));
+        if (s.line > 0) n += std::snprintf(text + n, sizeof text - n, " at line %ld", long(s.line));
+        if (*id && n < sizeof text) std::snprintf(text + n, sizeof text - n, ", subject %s", id);
         run_report(text, 10);
     }
     return 0.0;

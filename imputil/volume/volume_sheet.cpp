@@ -201,7 +201,7 @@ int16_t Load_Input_Memory() {
         if (nul) {
             if (!nul_told) {
                 char text[360];
-                snprintf(text, sizeof text, "Line %ld of %s holds a NUL byte and is skipped.",
+                snprintf(text, sizeof text, "Line %ld holds a NUL byte and is skipped: %s",
                          long(line_no), name);
                 run_report(text, 10);
                 nul_told = true;
@@ -246,7 +246,8 @@ std::string Skipped_Text() {
 bool Output_Is_Input(const char* input, const char* output) {
     if (!input || !output || !*input || !*output || !dos_same_file(input, output)) return false;
     char text[360];
-    snprintf(text, sizeof text, "Output file '%s' is the input file; choose another name.", output);
+    snprintf(text, sizeof text, "The output file is the input file; choose another name: %s",
+             output);
     run_report(text, 10);
     return true;
 }

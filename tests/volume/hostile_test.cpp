@@ -102,24 +102,24 @@ TEST(HostileInput, TableOfCoefficientFilesAndSheets) {
         // Subjects that cannot be computed: told once, by identifier and
         // line, and written as not computed; the others are computed.
         {"Ricf 0", kTrueFile, "S1 0 170 70 600 1000\nS2 0 170 70 600 0\n", false, 1,
-         {"Error 307: Divide by zero for subject S2 at line 2"}, {"2 Subjects found"}, true,
+         {"Error 307: Divide by zero at line 2, subject S2"}, {"2 Subjects found"}, true,
          {"S2\t  0\t170.0\t 70.0\t 600.0\t    0.0\t 0.00\t  0.00\t  0.0\t 0.00\t  0.00\t  0.0\t  0.0\t  0.0",
           "S1\t  0\t170.0\t 70.0\t 600.0\t 1000.0\t 0.00\t  0.00\t  0.0\t 6.28\t 10.76\t 13.0"}},
         {"Recf + Ricf 0", kTrueFile, "S1 0 170 70 600 1000\n\"J Doe\" 1 160 60 -500 500\n", false,
-         1, {"for subject \"J Doe\" at line 2"}, {}, true,
+         1, {"at line 2, subject \"J Doe\""}, {}, true,
          {"\"J Doe\"\t  1\t160.0\t 60.0\t-500.0\t  500.0\t 0.00\t  0.00\t  0.0\t 0.00\t  0.00\t  0.0\t  0.0\t  0.0"}},
         {"no weight", kTrueFile, "S1 0 170 0 600 1000\n", false, 1,
-         {"Error 309: Invalid domain in V_ECF_Function for subject S1 at line 1"}, {}, true,
+         {"Error 309: Invalid domain in V_ECF_Function at line 1, subject S1"}, {}, true,
          {"S1\t  0\t170.0\t  0.0\t 600.0\t 1000.0\t 0.00\t  0.00\t  0.0\t 0.00\t  0.00\t  0.0\t  0.0\t  0.0"}},
         // One report per subject even inside the regression's loops.
         {"Ricf 0 in a regression", kTrueFile, male_reference_sheet() + "Z 0 170 70 600 0 9 30\n",
-         true, 1, {"Error 307: Divide by zero for subject Z at line 13"}, {}, true, {}},
+         true, 1, {"Error 307: Divide by zero at line 13, subject Z"}, {}, true, {}},
         // Lines that are no subject records are counted and numbered.
         {"a NUL byte", kTrueFile, "S1 0 170 70 600 1000\n" + nul_line + "S3 1 160 60 650 1100\n",
-         false, 0, {"Line 2 of sheet.txt holds a NUL byte and is skipped."},
+         false, 0, {"Line 2 holds a NUL byte and is skipped: sheet.txt"},
          {"2 Subjects found", "1 line skipped, not subject records: 2\n"}, true, {}},
         {"a NUL byte first", kTrueFile, std::string(1, '\0') + "\n" + kGoodRows, false, 0,
-         {"Line 1 of sheet.txt holds a NUL byte and is skipped."}, {"2 Subjects found"}, true,
+         {"Line 1 holds a NUL byte and is skipped: sheet.txt"}, {"2 Subjects found"}, true,
          {}},
         {"a header row", kTrueFile, std::string("Name Sex Height Weight Recf Ricf\n") + kGoodRows,
          false, 0, {}, {"2 Subjects found", "1 line skipped, not subject records: 1\n"}, true, {}},
@@ -199,7 +199,7 @@ TEST(HostileInput, TheOutputIsNeverTheInputSheet) {
         testing::internal::GetCapturedStdout();
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, 1);
-        EXPECT_NE(err.find("is the input file; choose another name."), std::string::npos) << err;
+        EXPECT_NE(err.find("The output file is the input file; choose another name: "), std::string::npos) << err;
         EXPECT_EQ(slurp(c.input), kGoodRows);
     }
     EXPECT_TRUE(std::filesystem::is_symlink("link.txt"));

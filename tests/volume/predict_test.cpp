@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "imputil/core/run.h"
@@ -101,7 +102,7 @@ TEST_F(Equations, ZeroRecfInASheetIsOneErrorForThatSubject) {
     Predict_V_ECF(40.0, 35.0);
     Predict_V_ECF(40.0, 35.0);  // told once per computation
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Error 307: Divide by zero for subject S4 at line 5\n");
+              "Error 307: Divide by zero at line 5, subject S4\n");
     EXPECT_EQ(Subjects_Not_Computed(), 1);
     EXPECT_FALSE(Subject_Computed(4));
     for (int i = 0; i < 10; ++i) {
@@ -122,15 +123,15 @@ TEST_F(Equations, UndefinedArithmeticGivesZeroAndAnError) {
         const char* error;
     } cases[] = {
         {"Ricf 0", subject(0, 170, 70, 600, 0), input_coeff,
-         "Error 307: Divide by zero for subject at line 3\n"},
+         "Error 307: Divide by zero at line 3\n"},
         {"zero coefficients", subject(0, 170, 70, 600, 1000), COEFFS{},
-         "Error 309: Invalid domain in V_ECF_Function for subject at line 3\n"},
+         "Error 309: Invalid domain in V_ECF_Function at line 3\n"},
         {"zero height", subject(0, 0, 70, 600, 1000), input_coeff,
-         "Error 309: Invalid domain in V_ECF_Function for subject at line 3\n"},
+         "Error 309: Invalid domain in V_ECF_Function at line 3\n"},
         {"negative weight", subject(0, 170, -70, 600, 1000), input_coeff,
-         "Error 309: Invalid domain in V_ECF_Function for subject at line 3\n"},
+         "Error 309: Invalid domain in V_ECF_Function at line 3\n"},
         {"Recf + Ricf 0", subject(1, 170, 70, 0, 0), input_coeff,
-         "Error 307: Divide by zero for subject at line 3\n"},
+         "Error 307: Divide by zero at line 3\n"},
     };
     for (const Case& c : cases) {
         subject_count = 1;
@@ -248,3 +249,31 @@ TEST(InputSheet, AllocationGivesNewRecords) {
     EXPECT_EQ(input_sheet, nullptr);
     EXPECT_EQ(predict, nullptr);
 }
+
+namespace {
+
+TEST_F(Equations, ABoxNamesTheSubjectWithinTheScreen) {
+    // On the screen a long identifier is cut, never the line number.
+    run_context.batch = false;
+    subject_count = 1;
+    input_sheet[0] = subject(0, 170, 70, 0, 1000);
+    std::string id(120, 'N');
+    input_sheet[0].id = new char[id.size() + 1];
+    strcpy(input_sheet[0].id, id.c_str());
+    subject_state[0].line = 7;
+    std::string shown;
+    headless_on_idle([&] {
+        for (int r = 0; r < 25; ++r)
+            if (screen_row(r).find("Error 307") != std::string::npos) shown = screen_row(r);
+        return 13;
+    });
+    Predict_V_ECF(40, 35);
+    headless_on_idle(nullptr);
+    EXPECT_NE(shown.find("Error 307: Divide by zero at line 7, subject NNN"), std::string::npos) << shown;
+    EXPECT_EQ(shown.size(), 80u);
+    // The frame fits the screen: 75 columns of text between its sides.
+    EXPECT_EQ(uint8_t(shown[0]), 0xB3) << shown;
+    EXPECT_EQ(uint8_t(shown[79]), 0xB3) << shown;
+}
+
+}  // namespace

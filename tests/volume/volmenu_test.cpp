@@ -102,7 +102,7 @@ TEST_F(VolumeMenu, AnOutputThatIsTheInputIsRefused) {
     script.check([] { EXPECT_EQ(trimmed(13, 15, 40), "x.VOL"); });
     script.key(ENTER).key(ENTER);
     script.check([] {
-        EXPECT_NE(screen_row_utf8(11).find("Output file 'x.VOL' is the input file"), std::string::npos)
+        EXPECT_NE(screen_row_utf8(11).find("The output file is the input file; choose another name: x.VOL"), std::string::npos)
             << screen_dump();
     });
     script.key(' ');
