@@ -13,6 +13,40 @@
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 
+void (*fit_done_hook)(int set) = nullptr;
+
+int model_file_batch(const char* name, void (*fitted)(int set)) {
+    if (strlen(name) >= sizeof file_name) {
+        fprintf(stderr, "INVALID FILENAME\n");
+        return 1;
+    }
+    headless_reset();
+    // Nothing may wait for a key: should any prompt still read one, it gets ESC.
+    headless_on_idle([] { return int(KEY_CODE_ESC); });
+    if (!file_header_data) file_header_data = new MODEL_RECORD[NUM_DATA_SETS];
+    BatchRun batch;
+    fit_done_hook = fitted;
+
+    int status = 0;
+    strcpy(file_name, name);
+    check_imp_data(file_name);
+    fptr = dos_fopen(file_name, "rb");
+    if (!fptr) {
+        fprintf(stderr, "INVALID FILENAME\n");
+        status = 1;
+    } else {
+        new_file = 1;
+        number_entries = 0;
+        fetch_file_headers();
+        if (fetch_file_entry(1) < 0) status = 1;
+        fclose(fptr);
+        fptr = nullptr;
+    }
+    fflush(stdout);
+    fit_done_hook = nullptr;
+    return status;
+}
+
 namespace {
 
 void usage(FILE* out) {
@@ -38,31 +72,5 @@ int model_batch(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
-    if (strlen(argv[0]) >= sizeof file_name) {
-        fprintf(stderr, "INVALID FILENAME\n");
-        return 1;
-    }
-    headless_reset();
-    // Nothing may wait for a key: should any prompt still read one, it gets ESC.
-    headless_on_idle([] { return int(KEY_CODE_ESC); });
-    if (!file_header_data) file_header_data = new MODEL_RECORD[NUM_DATA_SETS];
-    BatchRun batch;
-
-    int status = 0;
-    strcpy(file_name, argv[0]);
-    check_imp_data(file_name);
-    fptr = dos_fopen(file_name, "rb");
-    if (!fptr) {
-        fprintf(stderr, "INVALID FILENAME\n");
-        status = 1;
-    } else {
-        new_file = 1;
-        number_entries = 0;
-        fetch_file_headers();
-        if (fetch_file_entry(1) < 0) status = 1;
-        fclose(fptr);
-        fptr = nullptr;
-    }
-    fflush(stdout);
-    return status;
+    return model_file_batch(argv[0], nullptr);
 }

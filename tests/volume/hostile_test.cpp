@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,18 +13,10 @@
 #include "imputil/volume/predict.h"
 #include "imputil/volume/volume.h"
 #include "platform/headless.h"
+#include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
 namespace {
-
-std::string slurp(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write(const char* name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
 
 int count(const std::string& text, const std::string& what) {
     int n = 0;
@@ -136,8 +126,8 @@ TEST(HostileInput, TableOfCoefficientFilesAndSheets) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         headless_reset();
-        if (c.coeff) write("coeff.dat", c.coeff);
-        write("sheet.txt", c.sheet);
+        if (c.coeff) spit("coeff.dat", c.coeff);
+        spit("sheet.txt", c.sheet);
         std::vector<std::string> args = {"sheet.txt"};
         if (c.regress) args.push_back("--regress");
         std::vector<char*> argv;
@@ -176,9 +166,9 @@ TEST(HostileInput, TableOfCoefficientFilesAndSheets) {
 TEST(HostileInput, TheOutputIsNeverTheInputSheet) {
     TempDir dir;
     headless_reset();
-    write("coeff.dat", kTrueFile);
-    write("X.VOL", kGoodRows);
-    write("in.txt", kGoodRows);
+    spit("coeff.dat", kTrueFile);
+    spit("X.VOL", kGoodRows);
+    spit("in.txt", kGoodRows);
     std::filesystem::create_symlink("in.txt", "link.txt");
     struct Case {
         std::vector<std::string> args;
@@ -208,9 +198,9 @@ TEST(HostileInput, TheOutputIsNeverTheInputSheet) {
 TEST(HostileInput, StatisticsRowsBelongToTheirOwnSheet) {
     TempDir dir;
     headless_reset();
-    write("coeff.dat", kTrueFile);
-    write("ref.txt", male_reference_sheet());
-    write("plain.txt", kGoodRows);
+    spit("coeff.dat", kTrueFile);
+    spit("ref.txt", male_reference_sheet());
+    spit("plain.txt", kGoodRows);
     for (const char* name : {"ref.txt", "plain.txt"}) {
         std::string arg = name;
         char* argv[] = {arg.data()};
