@@ -42,6 +42,13 @@ protected:
     }
     // The keys for one number of the form: hot key, digits, Enter.
     static void number(KeyScript& s, char hot, const char* value) { s.key(hot).type(value).key(ENTER); }
+    // The four numbers of the reference male: 170 cm, 70 kg, Recf 600, Ricf 1000.
+    static void reference_subject(KeyScript& s) {
+        number(s, 'h', "170");
+        number(s, 'w', "70");
+        number(s, 'e', "600");
+        number(s, 'i', "1000");
+    }
     void run() {
         script.install();
         Single_Record_Cal();
@@ -100,10 +107,7 @@ TEST_F(SingleCase, PredictsOnlyWhenAllFourNumbersAreThere) {
 
 TEST_F(SingleCase, FatFreeMassRowsFollowTheFirstAnswer) {
     script.key('y').key(' ');  // the disclaimer box waits for a key
-    number(script, 'h', "170");
-    number(script, 'w', "70");
-    number(script, 'e', "600");
-    number(script, 'i', "1000");
+    reference_subject(script);
     script.check([] {
         EXPECT_EQ(trimmed(17, 4, 15), "Predicted FFM :");
         EXPECT_EQ(trimmed(18, 7, 12), "Fat Weight :");
@@ -121,10 +125,7 @@ TEST_F(SingleCase, SavesVolumeLinesWithTheConfiguredDelimiter) {
     Deft_Conf.delimiter = 1;  // TAB
     script.key('N');
     script.key('c').type("A B").key(ENTER);
-    number(script, 'h', "170");
-    number(script, 'w', "70");
-    number(script, 'e', "600");
-    number(script, 'i', "1000");
+    reference_subject(script);
     script.key('s').key(ENTER);            // accept KAVREN.VOL, a new file
     script.key('s').key(ENTER).key('1');   // exists now: append
     script.key('s').key(ESC);              // ESC writes nothing
@@ -141,10 +142,7 @@ TEST_F(SingleCase, SavesVolumeLinesWithTheConfiguredDelimiter) {
 TEST_F(SingleCase, ACaseWithoutIdentifierKeepsItsColumns) {
     Deft_Conf.delimiter = 0;  // blank
     script.key('N');
-    number(script, 'h', "170");
-    number(script, 'w', "70");
-    number(script, 'e', "600");
-    number(script, 'i', "1000");
+    reference_subject(script);
     script.key('s').key(ENTER).key(ESC);
     run();
     std::string vol = slurp("KAVREN.VOL");
@@ -165,10 +163,7 @@ TEST_F(SingleCase, WithoutCoefficientsTheErrorIsShownAndNothingPredicted) {
         EXPECT_TRUE(shown) << screen_dump();
     });
     script.key(' ');
-    number(script, 'h', "170");
-    number(script, 'w', "70");
-    number(script, 'e', "600");
-    number(script, 'i', "1000");
+    reference_subject(script);
     script.check([] {
         EXPECT_EQ(trimmed(13, 13, 12), "1000.00");
         EXPECT_EQ(trimmed(15, 20, 12), "");
@@ -180,10 +175,7 @@ TEST_F(SingleCase, WithoutCoefficientsTheErrorIsShownAndNothingPredicted) {
 
 TEST_F(SingleCase, AFreshFormShowsNoPredictionsOfTheLastSubject) {
     script.key('y').key(' ');
-    number(script, 'h', "170");
-    number(script, 'w', "70");
-    number(script, 'e', "600");
-    number(script, 'i', "1000");
+    reference_subject(script);
     script.check([] { EXPECT_EQ(trimmed(15, 20, 12), "6.28"); });
     script.key('q');
     run();
@@ -213,10 +205,7 @@ TEST_F(SingleCase, PrintsTheReport) {
     clock_use_virtual(uint32_t(32704.5 * TICKS_PER_DAY / 86400));  // 9:05:04
     script.key('N');
     script.key('c').type("0001").key(ENTER);
-    number(script, 'h', "170");
-    number(script, 'w', "70");
-    number(script, 'e', "600");
-    number(script, 'i', "1000");
+    reference_subject(script);
     script.key('p').key(ESC);
     run();
     clock_use_real();
