@@ -41,16 +41,17 @@ double by_gender(int16_t gender, double male, double female) { return gender == 
 
 // What an equation could not compute: the error code and the name its
 // message takes; NO_VECF when the subject has no Vecf to start from (its
-// own error has been told).
+// own error has been told); NO_VOLUME for a Vecf of zero.
 struct EQ_FAULT {
     int16_t code;
     const char* name;
 };
 const int16_t NO_VECF = -1;
+const int16_t NO_VOLUME = -2;
 
-// Vecf into *v; the fault, code 0 when there is none. A Vecf of zero or
-// below (a height, weight or pECF of zero) is no volume: outside the
-// equation's domain.
+// Vecf into *v; the fault, code 0 when there is none. A Vecf of zero (a
+// height, weight or pECF of zero) is no volume: a single record keeps it
+// as 0.0, a subject of a sheet is not computed (outside the domain).
 EQ_FAULT ecf(const RECORD* rec, double pm, double pf, double* v) {
     *v = 0.0;
     if (rec->recf == 0.0) return {VOL_ERR_DIV_ZERO, nullptr};
@@ -59,7 +60,8 @@ EQ_FAULT ecf(const RECORD* rec, double pm, double pf, double* v) {
     double H2 = H * H;
     double a = K * p * H2 * std::sqrt(W);
     double r = std::pow(a, E) * std::pow(R, MINUS_E);
-    if (!std::isfinite(r) || r <= 0.0) return {VOL_ERR_DOMAIN, "V_ECF_Function"};
+    if (!std::isfinite(r)) return {VOL_ERR_DOMAIN, "V_ECF_Function"};
+    if (r == 0.0) return {NO_VOLUME, "V_ECF_Function"};
     *v = r;
     return {0, nullptr};
 }
@@ -95,6 +97,7 @@ double noted(int16_t i, uint8_t bit, EQ_FAULT fault, double v) {
         return v;
     }
     s.failed |= bit;
+    if (fault.code == NO_VOLUME) fault.code = VOL_ERR_DOMAIN;
     if (fault.code > 0 && !s.reported) {
         s.reported = true;
         char text[400];

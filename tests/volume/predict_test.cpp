@@ -158,6 +158,13 @@ TEST_F(Equations, UndefinedArithmeticGivesZeroAndAnError) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(V_TBW_Function2(&rec, 40, 35, 100, 90), 0.0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error 307: Divide by zero\n");
+    // The worksheet's record before its height is typed: zeros, no box.
+    RECORD partial = subject(0, 0, 70, 600, 1000);
+    testing::internal::CaptureStderr();
+    Recal_Record(&partial);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(partial.vecf, 0.0);
+    EXPECT_EQ(partial.ffm, 0.0);
 }
 
 TEST_F(Equations, PercentFatOfZeroWeight) {
