@@ -68,6 +68,13 @@ void print_line(int port, const std::string& text) {
     printer_lfcr(port);
 }
 
+// A report line of a label and a number in the printf format given.
+void print_value(int port, const char* label, const char* format, double value) {
+    std::string s = label;
+    appendf(&s, format, value);
+    print_line(port, s);
+}
+
 }  // namespace
 
 void put_dash(int16_t row, int16_t col, int16_t count) {
@@ -200,31 +207,25 @@ void print_vol_info() {
 
     const RECORD& r = input_sheet[0];
     const PREDICT& p = predict[0];
-    std::string s;
     print_line(port, "   Printed " + date_text());
     print_line(port, std::string("Case ID : ") + (r.id ? r.id : ""));
     print_line(port, std::string("Gender  : ") + (r.gender == 0 ? "MALE" : "FEMALE"));
-    s = "Height  : ";
-    appendf(&s, "%6.2f cm", r.height);
-    print_line(port, s);
-    s = "Weight  : ";
-    appendf(&s, "%6.2f Kg", r.weight);
-    print_line(port, s);
-    s = "Recf    : ";
-    appendf(&s, "%6.2f", r.recf);
-    print_line(port, s);
-    s = "Ricf    : ";
-    appendf(&s, "%6.2f", r.ricf);
-    print_line(port, s);
+    print_value(port, "Height  : ", "%6.2f cm", r.height);
+    print_value(port, "Weight  : ", "%6.2f Kg", r.weight);
+    print_value(port, "Recf    : ", "%6.2f", r.recf);
+    print_value(port, "Ricf    : ", "%6.2f", r.ricf);
     print_line(port, "----------------------------");
     // Predictions that were not computed are left blank.
-    const char* labels[5] = {"Predicted Vecf : ", "Predicted Vtbw : ", "Predicted FFM  : ",
-                             "Fat Weight     : ", "Percent Fat    : "};
-    const double values[5] = {p.vecf, p.vtbw, p.ffm, p.fat, p.pct_fat};
-    for (int k = 0; k < 5; k++) {
-        s = labels[k];
-        if (predicted) appendf(&s, k == 4 ? "%6.2f %%" : "%6.2f", or_zero(values[k]));
-        print_line(port, s);
+    if (predicted) {
+        print_value(port, "Predicted Vecf : ", "%6.2f", or_zero(p.vecf));
+        print_value(port, "Predicted Vtbw : ", "%6.2f", or_zero(p.vtbw));
+        print_value(port, "Predicted FFM  : ", "%6.2f", or_zero(p.ffm));
+        print_value(port, "Fat Weight     : ", "%6.2f", or_zero(p.fat));
+        print_value(port, "Percent Fat    : ", "%6.2f %%", or_zero(p.pct_fat));
+    } else {
+        for (const char* label : {"Predicted Vecf : ", "Predicted Vtbw : ", "Predicted FFM  : ",
+                                  "Fat Weight     : ", "Percent Fat    : "})
+            print_line(port, label);
     }
     printer_terminate(port);
     lineclr(24, 0, 25);

@@ -155,6 +155,8 @@ TEST_F(SingleCase, ACaseWithoutIdentifierKeepsItsColumns) {
 
 TEST_F(SingleCase, WithoutCoefficientsTheErrorIsShownAndNothingPredicted) {
     std::filesystem::remove("coeff.dat");
+    std::string lpt = dir.path() + "/lpt1.txt";
+    setenv("KAVREN_LPT1", lpt.c_str(), 1);
     script.key('N');
     script.check([] {
         bool shown = false;
@@ -169,8 +171,14 @@ TEST_F(SingleCase, WithoutCoefficientsTheErrorIsShownAndNothingPredicted) {
         EXPECT_EQ(trimmed(15, 20, 12), "");
         EXPECT_EQ(trimmed(16, 20, 12), "");
     });
+    script.key('p');
     script.key('q');
     run();
+    unsetenv("KAVREN_LPT1");
+    // The report leaves the predictions blank as well.
+    std::string text = slurp(lpt.c_str());
+    EXPECT_NE(text.find("Predicted Vecf : \n\r"), std::string::npos) << text;
+    EXPECT_NE(text.find("Percent Fat    : \n\r"), std::string::npos) << text;
 }
 
 TEST_F(SingleCase, AFreshFormShowsNoPredictionsOfTheLastSubject) {
