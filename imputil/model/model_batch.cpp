@@ -13,12 +13,10 @@
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 
-int model_batch(int argc, char** argv) {
-    if (argc != 1 || !argv[0] || !argv[0][0]) {
-        fprintf(stderr, "usage: imputil model FILE\n");
-        return 2;
-    }
-    if (strlen(argv[0]) >= sizeof file_name) {
+void (*fit_done_hook)(int set) = nullptr;
+
+int model_file_batch(const char* name, void (*fitted)(int set)) {
+    if (strlen(name) >= sizeof file_name) {
         fprintf(stderr, "INVALID FILENAME\n");
         return 1;
     }
@@ -27,9 +25,10 @@ int model_batch(int argc, char** argv) {
     headless_on_idle([] { return int(KEY_CODE_ESC); });
     if (!file_header_data) file_header_data = new MODEL_RECORD[NUM_DATA_SETS];
     BatchRun batch;
+    fit_done_hook = fitted;
 
     int status = 0;
-    strcpy(file_name, argv[0]);
+    strcpy(file_name, name);
     check_imp_data(file_name);
     fptr = dos_fopen(file_name, "rb");
     if (!fptr) {
@@ -44,5 +43,34 @@ int model_batch(int argc, char** argv) {
         fptr = nullptr;
     }
     fflush(stdout);
+    fit_done_hook = nullptr;
     return status;
+}
+
+namespace {
+
+void usage(FILE* out) {
+    fputs("usage: imputil model FILE\n"
+          "  Fits the Cole-Cole model to every data set of the measurement file FILE\n"
+          "  and adds the results to the files of its name with the extensions .mod\n"
+          "  (one summary line per set, also printed here) and .mdl (the fit\n"
+          "  report) beside it. Bad data points are reported on standard error and\n"
+          "  left in place.\n"
+          "  Exit status: 0 when done, 1 when FILE cannot be read or modelled, 2 for\n"
+          "  a usage error.\n",
+          out);
+}
+
+}  // namespace
+
+int model_batch(int argc, char** argv) {
+    if (argc == 1 && argv[0] && (!strcmp(argv[0], "--help") || !strcmp(argv[0], "-h"))) {
+        usage(stdout);
+        return 0;
+    }
+    if (argc != 1 || !argv[0] || !argv[0][0]) {
+        usage(stderr);
+        return 2;
+    }
+    return model_file_batch(argv[0], nullptr);
 }

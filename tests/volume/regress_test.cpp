@@ -204,13 +204,14 @@ TEST_F(Regression, PlausibilityWarnings) {
         make_sheet(c.truth, 8, 8, crit, crit);
         start_from(c.start);
         capture();
+        // A regression that saw a warning did not end as asked.
         if (c.step == 0) {
-            EXPECT_TRUE(Pecf_Regression());
+            EXPECT_FALSE(Pecf_Regression());
         } else if (c.step == 1) {
             Predict_V_ECF(regress_coeff.male.pECF, regress_coeff.female.pECF);
-            EXPECT_TRUE(Picf_Regression());
+            EXPECT_FALSE(Picf_Regression());
         } else {
-            Decf_Dicf_Regression();
+            EXPECT_FALSE(Decf_Dicf_Regression());
         }
         collect();
         EXPECT_NE(err.find(c.warning), std::string::npos) << err;
@@ -278,7 +279,7 @@ TEST_F(Regression, DicfOutsideOneToTwoEndsTheSearchWithoutWaiting) {
     capture();
     bool ok = Decf_Dicf_Regression();
     collect();
-    EXPECT_TRUE(ok);
+    EXPECT_FALSE(ok) << "a search ended by a warning is no success";
     EXPECT_NE(err.find("WARNING 406: "), std::string::npos) << err;
     EXPECT_NE(err.find(", Dicf is less than 1.0, or more than 2.0."), std::string::npos) << err;
     EXPECT_GT(regress_coeff.male.dICF, 2.0);
@@ -318,11 +319,14 @@ TEST_F(Regression, BalanceFactorThatWouldReachZero) {
     Predict_V_ECF(kTruth.male.pECF, kTruth.female.pECF);
     capture();
     EXPECT_EQ(Balance_Criteria_Predict(), 0.0);
-    EXPECT_TRUE(Picf_Regression());
+    EXPECT_FALSE(Picf_Regression());
     collect();
-    EXPECT_EQ(count(err, "Error 1000: \n"), 2);
-    EXPECT_EQ(regress_coeff.male.pICF, 0.0);
-    EXPECT_EQ(regress_coeff.female.pICF, 0.0);
+    EXPECT_EQ(count(err, "Error 1000: No Picf multiplication factor balances the Vtbw criteria\n"), 2)
+        << err;
+    // No zero coefficients: the original ones are kept.
+    EXPECT_EQ(regress_coeff.male.pICF, kTruth.male.pICF);
+    EXPECT_EQ(regress_coeff.female.pICF, kTruth.female.pICF);
+    EXPECT_NE(out.find("Stop, no new Picf coefficients produced."), std::string::npos) << out;
     EXPECT_TRUE(std::isfinite(Stat_Result[1].pearson));
 }
 
@@ -337,7 +341,7 @@ TEST_F(Regression, BalanceThatTheFactorCannotMoveEnds) {
     capture();
     EXPECT_EQ(Balance_Criteria_Predict(), 0.0);
     collect();
-    EXPECT_EQ(count(err, "Error 1000: \n"), 1) << err;
+    EXPECT_EQ(count(err, "Error 1000: "), 1) << err;
 }
 
 TEST_F(Regression, BalanceFindsTheCriterionSum) {
@@ -402,14 +406,14 @@ int screen_run_checks() {
     auto expect_blank = [&](int row, const char* when) { expect_prefix(row, std::string(80, ' '), when); };
     headless_reset();
     run_context.batch = false;
-    headless_on_idle([] { return 13; });
+    headless_on_idle([] { return int(KEY_CODE_ENTER); });
     if (!Alloc_Input_Sheet()) return 100;
     make_sheet(kTruth, 8, 8, VECF | VTBW | FFM, VECF | VTBW | FFM);
     const COEFFS start = {{38.0, 106.0, 0.95, 1.55}, {38.5, 97.0, 1.05, 1.5}};
     for (int run = 0; run < 2; ++run) {
         const char* when = run == 0 ? "first run" : "second run";
         headless_reset();
-        headless_on_idle([] { return 13; });
+        headless_on_idle([] { return int(KEY_CODE_ENTER); });
         input_coeff = regress_coeff = start;
         Pecf_Regression();
         expect_prefix(8, "New Pecf:  40.0,  36.0  -  Pearson = 1.0000", when);
