@@ -165,6 +165,20 @@ TEST_F(Util, RetryAsksAgainUntilTheDiskIsThere) {
     EXPECT_EQ(RecoverDriveError(1, 0x200), -1);
 }
 
+TEST_F(Util, AWorkingDirectoryUnderLongHostNamesPassesItsOwnChecks) {
+    fs::create_directories("My Data Files/visit.one.2026");
+    fs::current_path("My Data Files/visit.one.2026");
+    std::string path = dos_getcwd() + "\\";
+    EXPECT_EQ(path, here + "MYDATA~1\\VISITO~1.202\\");
+    EXPECT_EQ(ispathname(path.c_str()), 1);
+    EXPECT_EQ(isSubDirectory(path.c_str()), 1);
+    touch("Run 1.dat");
+    NAME_LIST list;
+    EXPECT_EQ(Get_File_List(list, path.c_str(), "*.DAT", 0), 1);
+    EXPECT_EQ(list.front(), "RUN1~1.DAT");
+    EXPECT_EQ(find_file((path + list.front()).c_str()), 1);
+}
+
 TEST_F(Util, PathTexts) {
     fs::create_directories("Data/Sub");
     touch("Data/run1.dat");
