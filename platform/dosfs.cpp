@@ -149,6 +149,13 @@ bool dos_is_directory(const char* dospath) {
     return !h.empty() && stat(h.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool dos_same_file(const char* a, const char* b) {
+    std::string ha = dos_host_path(a), hb = dos_host_path(b);
+    struct stat sa, sb;
+    return !ha.empty() && !hb.empty() && stat(ha.c_str(), &sa) == 0 && stat(hb.c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 long dos_filesize(const char* dospath) {
     std::string h = dos_host_path(dospath);
     struct stat st;
