@@ -118,6 +118,9 @@ TEST(ReportText, CaseTextsBecomeWellFormedText) {
         {"M\x81ller \x82", "M\xc3\xbcller \xc3\xa9"},  // a DOS text: code page 437
         {"cut \xe2\x82", "cut \xce\x93\xc3\xa9"},      // an unfinished sequence
         {"\xed\xa0\x80", "\xcf\x86\xc3\xa1\xc3\x87"},  // a surrogate is no UTF-8
+        // U+FFFF and U+FFFE are no characters of an XML page
+        {"\xef\xbf\xbf", "\xe2\x88\xa9\xe2\x94\x90\xe2\x94\x90"},
+        {"\xef\xbf\xbe", "\xe2\x88\xa9\xe2\x94\x90\xe2\x95\x9b"},
         {"a\x01"
          "b\x7f",
          "a\xe2\x98\xba"
