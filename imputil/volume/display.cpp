@@ -368,7 +368,7 @@ void CoeffDeftHandler(int item) {
         const FORM_FIELD& it = kItems[item];
         lineclr(it.row, it.value_col, 11);
         int status = 0;
-        double v = get_float(it.row, it.value_col, &status);
+        double v = get_float_field(it.row, it.value_col, &status);
         if (status > 0) {
             coeff_edit[item] = float(v);
             coeff_changed = 1;
