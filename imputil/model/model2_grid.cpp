@@ -5,9 +5,16 @@
 #include "console/dos_bios.h"
 #include "imputil/model/fstpow.h"
 #include "imputil/model/model2.h"
+#include "imputil/model/model2_angle.h"
 #include "imputil/model/model2_math.h"
 
 using namespace kvmath;
+
+double atan_steps[ATAN_STEPS + 1];
+static const bool atan_steps_filled = [] {
+    for (int j = 0; j <= ATAN_STEPS; j++) atan_steps[j] = double(atanl((long double)j / ATAN_STEPS));
+    return true;
+}();
 
 // Terms of the last refresh, kept for candidates that change only tor.
 static float refresh_S, refresh_C;
@@ -138,9 +145,7 @@ static void candidate_terms(int refresh, int k) {
     for (int j = 0; j < n_used; j++) point_terms(used_fa[j], K, refresh_S, refresh_C, used_sin[j], used_cos[j]);
 }
 
-static inline float phase_residual(int j) {
-    return float(used_phase[j] - datan2(model_X[j], model_R[j]) * RAD_TO_DEG);
-}
+static inline float entry_residual(int j) { return phase_residual(used_phase[j], model_X[j], model_R[j]); }
 
 // The delay slope through the origin of the phase residuals against
 // frequency at 150 kHz and above. When no point in use remains there (after
@@ -178,13 +183,13 @@ int compute_fit_errors() {
         float A = 0;
         for (int h = 0; h < n_high; h++) {
             int e = high_entry[h];
-            used_phase_err[e] = phase_residual(e);
+            used_phase_err[e] = entry_residual(e);
             A += used_freq[e] * used_phase_err[e];
         }
         float s = delay_slope(A);
 
         for (j = 0; j < n_used; j++) {
-            if (!used_high[j]) used_phase_err[j] = phase_residual(j);
+            if (!used_high[j]) used_phase_err[j] = entry_residual(j);
             sum += weighted_square(used_phase_err[j] - used_freq[j] * s, used_phs_w[j]);
             if (sum >= best_error) break;
         }
