@@ -20,6 +20,9 @@ struct MODEL_RECORD {
     float recf = 0.0f;         // ohm, last completed fit
     float ricf = 0.0f;         // ohm, last completed fit
     int16_t status = 0;        // fit status 0-4 of that fit
+    // Byte position just after the header line, where loading the set goes
+    // on reading; valid while the file is as the scan found it (scan_file).
+    long offset = -1;
 };
 
 // The five values of one data line.
@@ -47,6 +50,16 @@ extern int16_t number_entries;           // index entries before the terminator
 extern int16_t current_file_entry;       // selected or currently fitted set
 extern int16_t new_file;                 // set by model_main for each file
 extern _data_point temp_data_point;      // filled by parse_data
+// The measurement file as the last scan found it: its size and time of last
+// change. A set is loaded from its offset only while the file still matches.
+struct SCANNED_FILE {
+    long size = -1;
+    int64_t seconds = 0;
+    long nanoseconds = 0;
+};
+extern SCANNED_FILE scan_file;
+// 1 when file_name is still the file the last scan read.
+int file_unchanged_since_scan();
 // 1 while the batch command runs: messages go to standard error instead of a
 // box that waits for a key, bad data points are skipped, summary lines are
 // echoed on standard output.

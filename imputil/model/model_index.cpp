@@ -8,6 +8,7 @@
 #include "console/dos_bios.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
+#include "platform/dosfs.h"
 
 FILE* fptr = nullptr;
 char file_name[260];
@@ -18,6 +19,21 @@ int16_t current_file_entry = 0;
 int16_t new_file = 0;
 int16_t batch_mode = 0;
 _data_point temp_data_point;
+SCANNED_FILE scan_file;
+
+// Size and time of the file under file_name now; size -1 when missing.
+static SCANNED_FILE file_state() {
+    SCANNED_FILE s;
+    s.size = dos_filesize(file_name);
+    if (!dos_filetime(file_name, &s.seconds, &s.nanoseconds)) s.size = -1;
+    return s;
+}
+
+int file_unchanged_since_scan() {
+    SCANNED_FILE now = file_state();
+    return now.size >= 0 && now.size == scan_file.size && now.seconds == scan_file.seconds &&
+           now.nanoseconds == scan_file.nanoseconds;
+}
 
 void model_error(const char* message, int row) {
     if (batch_mode)
@@ -133,7 +149,9 @@ void fetch_file_headers() {
         idx[i].first_line = -1;
         idx[i].num_points = 0;
         idx[i].case_text[0] = '\0';
+        idx[i].offset = -1;
     }
+    scan_file = file_state();
     rewind(fptr);
     int32_t lines = 0;  // wider than the engine's screen-row counter: see first_line
     int n = 0;
@@ -165,6 +183,7 @@ void fetch_file_headers() {
             r.freq_min = 2000.0f;
             r.freq_max = 0.0f;
             r.first_line = lines;
+            r.offset = ftell(fptr);
             r.num_points = 0;
             if (r.case_text[0] == '\0') {
                 strncpy(r.case_text, temp_string, sizeof r.case_text - 1);

@@ -42,11 +42,15 @@ int model_main(int16_t mode, const char* name) {
 }
 
 // Loads data set `set` into the engine's arrays: passes its header line, then
-// takes data lines until the set's count is reached or the file ends.
+// takes data lines until the set's count is reached or the file ends. While
+// the file is as the scan found it, the set's offset saves reading the lines
+// before it again.
 static void load_data_set(const MODEL_RECORD& r) {
-    rewind(fptr);
-    for (int n = 0; n < r.first_line; n++)
-        if (!read_model_line(fptr, temp_string)) break;
+    if (!(r.offset >= 0 && file_unchanged_since_scan() && fseek(fptr, r.offset, SEEK_SET) == 0)) {
+        rewind(fptr);
+        for (int n = 0; n < r.first_line; n++)
+            if (!read_model_line(fptr, temp_string)) break;
+    }
     for (int i = 0; i < MAX_POINTS; i++) in_use[i] = 0;
     number_in_set = 0;
     while (number_in_set < r.num_points && number_in_set < MAX_POINTS - 1 &&
