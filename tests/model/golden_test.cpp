@@ -39,16 +39,16 @@ int run_model(const std::string& name, const std::string& options) {
 
 void expect_recorded(const std::string& name, const std::string& options) {
     SCOPED_TRACE(name + " " + options);
-    ASSERT_EQ(run_model(name, options), 0) << read_file(name + ".err");
+    ASSERT_EQ(run_model(name, options), 0) << slurp(name + ".err");
     bool update = getenv("KV_GOLDEN_UPDATE") != nullptr;
     for (const char* ext : {".mod", ".mdl", ".out"}) {
-        std::string got = read_file(name + ext);
-        if (update) write_file(golden(name + ext), got);
+        std::string got = slurp(name + ext);
+        if (update) spit(golden(name + ext), got);
         // Compared whole: a difference anywhere is a changed fit.
-        EXPECT_TRUE(got == read_file(golden(name + ext))) << name << ext << " differs from the recorded bytes";
+        EXPECT_TRUE(got == slurp(golden(name + ext))) << name << ext << " differs from the recorded bytes";
     }
     // The measurement file itself is read only.
-    EXPECT_TRUE(read_file(name + ".DAT") == read_file(golden(name + ".DAT")));
+    EXPECT_TRUE(slurp(name + ".DAT") == slurp(golden(name + ".DAT")));
 }
 
 TEST(Golden, BatchCommandWritesTheRecordedBytes) {

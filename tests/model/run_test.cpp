@@ -191,7 +191,7 @@ TEST_F(FittingRunTest, AFileChangedSinceTheScanIsReadByLineNumbersNotByOffsets) 
     // header line number now falls on its third point.
     size_t from = a.find("\r\n", a.find("9:05:04")) + 2, to = from;
     for (int i = 0; i < 5; i++) to = a.find("\r\n", to) + 2;
-    write_file("RUN1.DAT", a.substr(0, from) + a.substr(to) + b);
+    spit("RUN1.DAT", a.substr(0, from) + a.substr(to) + b);
     fptr = dos_fopen("RUN1.DAT", "rb");
     auto_mode = 1;
     current_file_entry = 1;
