@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "imputil/core/globals.h"
 
@@ -83,6 +84,9 @@ _data_point* parse_data(const char* line);
 int istext(const char* line);
 // Scans fptr from its start and fills file_header_data.
 void fetch_file_headers();
+// Sets number_entries to the entries before the index's terminator and
+// returns it.
+int count_index_entries();
 // 1 when set is fittable; with show, also writes the prompt on row 24.
 int valid_data_check(int set, int show);
 // mode 0: the list screen until ESC, returns -1; else fits every fittable set
@@ -95,11 +99,28 @@ void display_title();
 int do_fitting(int set);  // 0 when the operator aborted the fit, 1 otherwise
 void display_fit_list();
 void show_fit_precision();
-void save_fit_data();
+void save_fit_data();  // format_fit_data, then append_fit_data
+// Loads data set `set` and fits it without drawing or asking anything beyond
+// what the engine shows: 1 when the fit was aborted with ESC, 0 when done
+// (the engine then holds the result).
+int fit_data_set(int set);
+// The current fit as the result files get it: the ".mod" summary line and
+// the ".mdl" report block, with "\n" line ends.
+struct FIT_TEXT {
+    std::string summary, report;
+};
+void format_fit_data(FIT_TEXT& text);
+// Appends both to the result files beside file_name (a file that cannot be
+// opened is passed over), in a batch run echoes the summary on standard
+// output, and shows the status text.
+void append_fit_data(const FIT_TEXT& text);
 
 // ---- Batch command ---------------------------------------------------------
-// "imputil model FILE": argv[0] is FILE. Checks, indexes and fits every
-// fittable set of FILE without waiting for a key, appending to FILE's .mod and
-// .mdl files; each summary line also goes to standard output, bad points and
-// errors to standard error. Returns the exit status (0 when done).
+// "imputil model [-j N] FILE": the arguments after "model". Checks, indexes
+// and fits every fittable set of FILE without waiting for a key, appending to
+// FILE's .mod and .mdl files in the order of the sets; each summary line also
+// goes to standard output, bad points and errors to standard error. The sets
+// are fitted by N worker processes side by side (default: one per
+// processor); the files come out the same for every N. Returns the exit
+// status (0 when done).
 int model_batch(int argc, char** argv);

@@ -1,36 +1,171 @@
-// The batch command "imputil model FILE": the modelling run without an
+// The batch command "imputil model [-j N] FILE": the modelling run without an
 // operator, as the complete computation runs it. Bad data points are reported
 // and left in place, every fittable set is fitted and saved, and nothing
-// waits for a key.
+// waits for a key. The sets are independent, so worker processes fit them
+// side by side; their results are appended in the order of the sets, which
+// makes the files the same for any number of workers.
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "imputil/model/impclean.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
 #include "platform/dosfs.h"
 #include "platform/headless.h"
-#include "platform/keyboard.h"
+#include "platform/workers.h"
+
+namespace {
+
+// What the fit of one data set gives back to the run.
+struct SET_RESULT {
+    int16_t fitted = 0;  // 0: no result (the fit was aborted or its worker failed)
+    int16_t status = 0;  // the index entry's fit status, Recf and Ricf
+    float recf = 0, ricf = 0;
+    FIT_TEXT text;
+};
+
+SET_RESULT fit_one(int set) {
+    SET_RESULT r;
+    current_file_entry = int16_t(set);
+    if (fit_data_set(set) != 0) return r;
+    r.fitted = 1;
+    r.status = fit_status;
+    r.recf = Re;
+    r.ricf = Ri;
+    format_fit_data(r.text);
+    return r;
+}
+
+// A result as bytes from a worker, and back.
+template <class T>
+void put(std::string& out, const T& v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+void put_text(std::string& out, const std::string& s) {
+    put(out, uint64_t(s.size()));
+    out += s;
+}
+template <class T>
+bool get(const std::string& in, size_t& at, T& v) {
+    if (in.size() - at < sizeof v) return false;
+    memcpy(&v, in.data() + at, sizeof v);
+    at += sizeof v;
+    return true;
+}
+bool get_text(const std::string& in, size_t& at, std::string& s) {
+    uint64_t n;
+    if (!get(in, at, n) || in.size() - at < n) return false;
+    s.assign(in, at, size_t(n));
+    at += size_t(n);
+    return true;
+}
+
+std::string to_bytes(const SET_RESULT& r) {
+    std::string out;
+    put(out, r.fitted);
+    put(out, r.status);
+    put(out, r.recf);
+    put(out, r.ricf);
+    put_text(out, r.text.summary);
+    put_text(out, r.text.report);
+    return out;
+}
+
+bool from_bytes(const std::string& in, SET_RESULT& r) {
+    size_t at = 0;
+    return get(in, at, r.fitted) && get(in, at, r.status) && get(in, at, r.recf) &&
+           get(in, at, r.ricf) && get_text(in, at, r.text.summary) &&
+           get_text(in, at, r.text.report) && at == in.size();
+}
+
+// Records a set's result in the index and appends it to the result files.
+// Returns 0 when the set has no result.
+int keep_result(int set, const SET_RESULT& r) {
+    if (!r.fitted) {
+        fprintf(stderr, "%s: data set %d (%s) could not be fitted\n", file_name, set,
+                file_header_data[set].case_text);
+        return 0;
+    }
+    MODEL_RECORD& e = file_header_data[set];
+    e.status = r.status;
+    e.recf = r.recf;
+    e.ricf = r.ricf;
+    current_file_entry = int16_t(set);
+    append_fit_data(r.text);
+    return 1;
+}
+
+// Fits the fittable sets, `jobs` at a time; 0 when every one was saved.
+int fit_all_sets(int jobs) {
+    std::vector<int> sets;
+    for (int set = 0; set < number_entries; set++)
+        if (valid_data_check(set, 0)) sets.push_back(set);
+    int failed = 0;
+    if (jobs <= 1 || sets.size() <= 1) {
+        for (int set : sets)
+            if (!keep_result(set, fit_one(set))) failed++;
+        return failed;
+    }
+    run_in_workers(
+        jobs, int(sets.size()),
+        [] {
+            // Each worker reads through a file of its own: an inherited
+            // stream would share its position with every other process.
+            fptr = dos_fopen(file_name, "rb");
+        },
+        [&](int task) { return fptr ? to_bytes(fit_one(sets[task])) : std::string(); },
+        [&](int task, bool ok, const std::string& bytes) {
+            SET_RESULT r;
+            if (!ok || !from_bytes(bytes, r)) r = SET_RESULT();
+            if (!keep_result(sets[task], r)) failed++;
+        });
+    return failed;
+}
+
+// "-j N" or "-jN" with N from 1 up; 0 when the text is no such number.
+int parse_jobs(const char* text) {
+    char* end;
+    long n = strtol(text, &end, 10);
+    return *text >= '0' && *text <= '9' && *end == '\0' && n >= 1 && n <= 1024 ? int(n) : 0;
+}
+
+}  // namespace
 
 int model_batch(int argc, char** argv) {
-    if (argc != 1 || !argv[0] || !argv[0][0]) {
-        fprintf(stderr, "usage: imputil model FILE\n");
+    int jobs = processor_count();
+    int a = 0;
+    if (a < argc && argv[a] && strncmp(argv[a], "-j", 2) == 0) {
+        const char* n = argv[a][2] ? argv[a] + 2 : a + 1 < argc ? argv[++a] : "";
+        jobs = parse_jobs(n);
+        a++;
+        if (jobs == 0) {
+            fprintf(stderr, "usage: imputil model [-j N] FILE\n");
+            return 2;
+        }
+    }
+    if (argc - a != 1 || !argv[a] || !argv[a][0]) {
+        fprintf(stderr, "usage: imputil model [-j N] FILE\n");
         return 2;
     }
-    if (strlen(argv[0]) >= sizeof file_name) {
+    const char* name = argv[a];
+    if (strlen(name) >= sizeof file_name) {
         fprintf(stderr, "INVALID FILENAME\n");
         return 1;
     }
     headless_reset();
     // Nothing may wait for a key: should any prompt still read one, it gets ESC.
-    headless_on_idle([] { return int(KEY_CODE_ESC); });
+    headless_on_idle([] { return 27; });
     if (!file_header_data) file_header_data = new MODEL_RECORD[NUM_DATA_SETS];
     batch_mode = 1;
     int16_t saved_display = model_display;
     model_display = 0;
 
     int status = 0;
-    strcpy(file_name, argv[0]);
+    strcpy(file_name, name);
     check_imp_data(file_name);
     fptr = dos_fopen(file_name, "rb");
     if (!fptr) {
@@ -38,9 +173,14 @@ int model_batch(int argc, char** argv) {
         status = 1;
     } else {
         new_file = 1;
-        number_entries = 0;
+        auto_mode = 1;
         fetch_file_headers();
-        if (fetch_file_entry(1) < 0) status = 1;
+        if (count_index_entries() == 0) {
+            model_error("INVALID FILE - NO DATA", 10);
+            status = 1;
+        } else if (fit_all_sets(jobs) != 0) {
+            status = 1;
+        }
         fclose(fptr);
         fptr = nullptr;
     }

@@ -197,6 +197,13 @@ void fetch_file_headers() {
     lineclr(10, 0, 79);
 }
 
+int count_index_entries() {
+    number_entries = 0;
+    while (number_entries < NUM_DATA_SETS - 1 && file_header_data[number_entries].first_line != 0)
+        number_entries++;
+    return number_entries;
+}
+
 int valid_data_check(int set, int show) {
     const MODEL_RECORD& r = file_header_data[set];
     int ok = r.num_points >= MIN_FIT_POINTS && r.num_points <= MAX_FIT_POINTS &&

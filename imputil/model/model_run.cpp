@@ -65,6 +65,24 @@ static void load_data_set(const MODEL_RECORD& r) {
     }
 }
 
+int fit_data_set(int set) {
+    const MODEL_RECORD& r = file_header_data[set];
+    load_data_set(r);
+
+    lineclr(12, 0, 79);
+    putstr(9, 1, "Deleted   Fit(r)    Recf     Ricf      Cm       Td    alpha      Fc      DA",
+           ATTR_WHITE);
+    putstr(24, 1, "Press ESC to abort fit", ATTR_BROWN);
+    putstr(24, 29, auto_mode ? "(AUTO multi-data mode)" : "(SINGLE data mode)", ATTR_WHITE);
+
+    testing_flag = 0;
+    deleted = 0;
+    number_being_fitted = number_in_set;
+    line_number = 10;
+    _initpow();
+    return model_data();
+}
+
 int do_fitting(int set) {
     MODEL_RECORD& r = file_header_data[set];
     save_scrn(3, 0, 21, 79);
@@ -79,20 +97,7 @@ int do_fitting(int set) {
     putstr(5, 1, text, ATTR_NORMAL);
     putcstr(12, 0, 79, "Reading Data from file", ATTR_BLINK_LGREEN);
 
-    load_data_set(r);
-
-    lineclr(12, 0, 79);
-    putstr(9, 1, "Deleted   Fit(r)    Recf     Ricf      Cm       Td    alpha      Fc      DA",
-           ATTR_WHITE);
-    putstr(24, 1, "Press ESC to abort fit", ATTR_BROWN);
-    putstr(24, 29, auto_mode ? "(AUTO multi-data mode)" : "(SINGLE data mode)", ATTR_WHITE);
-
-    testing_flag = 0;
-    deleted = 0;
-    number_being_fitted = number_in_set;
-    line_number = 10;
-    _initpow();
-    if (model_data() != 0) {
+    if (fit_data_set(set) != 0) {  // aborted: nothing is recorded or saved
         rest_scrn();
         return 0;
     }

@@ -53,7 +53,15 @@ void expect_recorded(const std::string& name, const std::string& options) {
 
 TEST(Golden, BatchCommandWritesTheRecordedBytes) {
     TempDir dir;
+    for (const char* name : kCorpus) expect_recorded(name, "-j 1");
+}
+
+// Sets fitted side by side come back in file order: the same bytes.
+TEST(Golden, WorkersWriteTheSameBytesAsOne) {
+    TempDir dir;
     for (const char* name : kCorpus) expect_recorded(name, "");
+    expect_recorded("NOISY", "-j 3");
+    expect_recorded("LOWEND", "-j64");
 }
 
 }  // namespace
