@@ -4,8 +4,11 @@ collection writes them (case line, date line, time line, one data line per
 frequency, CR LF line ends).
 
     make_spectra.py corpus DIR           the fixed files of tests/model/golden
-    make_spectra.py bench DIR [SETS]     realistic noisy files for the benchmark:
-                                         BENCH25.DAT and BENCH50.DAT, SETS each
+    make_spectra.py bench DIR [SETS]     realistic spectra for the benchmark, SETS
+                                         each: NOISY25.DAT, NOISY50.DAT (0.2 % and
+                                         0.1 degree noise) and CORRUPT25.DAT,
+                                         CORRUPT50.DAT (one set in three with 1-3
+                                         corrupted frequencies)
 
 The noise comes from a small linear congruential generator of our own, so the
 same call writes the same bytes on every machine and every Python.
@@ -165,15 +168,18 @@ def corpus(out):
 
 
 def bench(out, sets):
-    for nfreq in (25, 50):
-        noise = Noise(1000 + nfreq)
-        freqs = log_spectrum(nfreq)
-        lines = []
-        for n in range(sets):
-            t = realistic_tissue(noise)
-            faults = random_faults(noise, 1 + noise.pick(3), nfreq) if n % 3 == 2 else ()
-            lines += data_set("%04d" % n, n, t, freqs, noise, faults=faults)
-        write(os.path.join(out, "BENCH%d.DAT" % nfreq), lines)
+    for kind in ("NOISY", "CORRUPT"):
+        for nfreq in (25, 50):
+            noise = Noise(1000 + nfreq)
+            freqs = log_spectrum(nfreq)
+            lines = []
+            for n in range(sets):
+                t = realistic_tissue(noise)
+                faults = ()
+                if kind == "CORRUPT" and n % 3 == 2:
+                    faults = random_faults(noise, 1 + noise.pick(3), nfreq)
+                lines += data_set("%04d" % n, n, t, freqs, noise, faults=faults)
+            write(os.path.join(out, "%s%d.DAT" % (kind, nfreq)), lines)
 
 
 if __name__ == "__main__":
