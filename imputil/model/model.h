@@ -61,10 +61,9 @@ struct SCANNED_FILE {
 extern SCANNED_FILE scan_file;
 // 1 when file_name is still the file the last scan read.
 int file_unchanged_since_scan();
-// 1 while the batch command runs: messages go to standard error instead of a
-// box that waits for a key, bad data points are skipped, summary lines are
-// echoed on standard output.
-extern int16_t batch_mode;
+// In a batch run (imputil/core/run.h) messages go to standard error instead
+// of a box that waits for a key, bad data points are skipped and summary
+// lines are echoed on standard output.
 // An error box on row, or in a batch run a line on standard error.
 void model_error(const char* message, int row);
 

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "imputil/core/run.h"
 #include "imputil/model/impclean.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
 #include "platform/dosfs.h"
 #include "platform/headless.h"
+#include "platform/keyboard.h"
 #include "platform/workers.h"
 
 namespace {
@@ -158,11 +160,9 @@ int model_batch(int argc, char** argv) {
     }
     headless_reset();
     // Nothing may wait for a key: should any prompt still read one, it gets ESC.
-    headless_on_idle([] { return 27; });
+    headless_on_idle([] { return int(KEY_CODE_ESC); });
     if (!file_header_data) file_header_data = new MODEL_RECORD[NUM_DATA_SETS];
-    batch_mode = 1;
-    int16_t saved_display = model_display;
-    model_display = 0;
+    BatchRun batch;
 
     int status = 0;
     strcpy(file_name, name);
@@ -185,7 +185,5 @@ int model_batch(int argc, char** argv) {
         fptr = nullptr;
     }
     fflush(stdout);
-    model_display = saved_display;
-    batch_mode = 0;
     return status;
 }

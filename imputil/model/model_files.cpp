@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/dos_bios.h"
+#include "imputil/core/run.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
 #include "platform/dosfs.h"
@@ -86,7 +87,7 @@ void append_fit_data(const FIT_TEXT& fit) {
         fputs(fit.summary.c_str(), f);
         fclose(f);
     }
-    if (batch_mode) fputs(fit.summary.c_str(), stdout);
+    if (run_context.batch) fputs(fit.summary.c_str(), stdout);
     snprintf(text, sizeof text, "Saving data to file %s", mdl_name);
     putstr(23, 1, text, ATTR_LGREEN);
     if (FILE* f = dos_fopen(mdl_name, "a")) {
