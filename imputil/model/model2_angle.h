@@ -27,36 +27,41 @@
 
 #include "imputil/model/model2_math.h"
 
-constexpr int ATAN_STEPS = 64;
-// atan(j / 64) for j = 0 .. 64, computed in long double and rounded once, so
-// within half a double ulp (filled at start-up in model2_grid.cpp).
-extern double atan_steps[ATAN_STEPS + 1];
+constexpr int ATAN_STEPS = 128;  // Taylor expansions of atan at 0, 1/128, ... 1
+constexpr int ATAN_TERMS = 7;    // their coefficients a0 .. a6
+// atan_taylor[j][k] = a_k, the k-th Taylor coefficient of atan at c = j/128:
+// a0 = atan(c), a_k = (-1)^(k-1) / k * Im((c - i)^-k). Computed at start-up
+// in long double and rounded once (model2_grid.cpp).
+extern double atan_taylor[ATAN_STEPS + 1][ATAN_TERMS];
 
 // atan2(x, r) for 0 <= x, 0 < r, both floats widened (so exact in double).
-// With num/den the smaller over the larger, t = num/den in [0, 1] picks
-// c = j/64 nearest to it, |t - c| <= 1/128 (plus a rounding), and
-//     atan(t) = atan(c) + atan(u),   u = (num - c den) / (den + c num).
-// t is taken in float: it only picks c. Errors: c den and c num are exact
-// (24-bit times 7-bit significands); the difference, the sum and the
-// division round once each, so u is within 3.4e-16 |u| of its value, and
-// |u| <= 0.0079: 3e-18.
-// atan(u) = u - u^3/3 + u^5/5 - u^7/7 + u^9/9 - ...: the series alternates
-// with falling terms, so stopping after u^7 errs by at most u^9/9 < 2e-20;
-// its rounding errors stay below one ulp of atan(u), 2e-18. The table entry
-// is within half an ulp of 0.8, 6e-17, and the final sum rounds within
-// another 6e-17. Where num is r (x > r) the angle is pi/2 minus that, with
-// pi/2 rounded (6e-17) and the subtraction rounded (1.2e-16). In all,
-// |a - theta| < 4e-16, well inside the 1e-14 the proof above allows.
+// With num/den the smaller over the larger, t = num/den in [0, 1]; c = j/128
+// is the step nearest to it, h = t - c, |h| <= 1/256, and
+//     atan(t) = a0 + a1 h + ... + a6 h^6 + remainder.
+// Errors: t rounds once, 1.1e-16, and atan's slope is at most 1. h is exact
+// where Sterbenz applies and otherwise rounds within 4e-19. The remainder:
+// |a_k| <= 1/k (|c - i| >= 1), so it is below h^7/7 / (1 - h), 2e-18. Horner's
+// rule in double: the last step rounds within half an ulp of 0.8, 6e-17; the
+// earlier ones are scaled by powers of h, below 1e-18 together; a0 is
+// within 6e-17, the others' rounding is scaled by h. Where num is r (x > r)
+// the angle is pi/2 minus that, with pi/2 rounded (6e-17) and the subtraction
+// rounded (1.2e-16). In all, |a - theta| < 5e-16, well inside the 1e-14 the
+// proof above allows.
 inline double fast_angle(float x, float r) {
     bool swapped = x > r;
-    float num = swapped ? r : x, den = swapped ? x : r;
-    int j = int(num / den * float(ATAN_STEPS) + 0.5f);  // 0 .. 64: num <= den
-    double c = j * (1.0 / ATAN_STEPS);
-    double u = (num - c * double(den)) / (den + c * double(num));
-    double u2 = u * u;
-    double atan_u = u + u * (u2 * (-1.0 / 3 + u2 * (1.0 / 5 + u2 * (-1.0 / 7))));
-    double a = atan_steps[j] + atan_u;
-    return swapped ? M_PI_2 - a : a;
+    double num = swapped ? r : x, den = swapped ? x : r;
+    double t = num / den;
+    int j = int(t * ATAN_STEPS + 0.5);  // 0 .. 128: num <= den
+    double h = t - j * (1.0 / ATAN_STEPS);
+    const double* a = atan_taylor[j];
+    double p = a[6];
+    p = a[5] + h * p;
+    p = a[4] + h * p;
+    p = a[3] + h * p;
+    p = a[2] + h * p;
+    p = a[1] + h * p;
+    p = a[0] + h * p;
+    return swapped ? M_PI_2 - p : p;
 }
 
 // float(phase - atan2(X, R) * RAD_TO_DEG), the same float as with libm.

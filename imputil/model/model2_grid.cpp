@@ -1,5 +1,6 @@
 // The adaptive grid search: per-candidate model terms, the error weights,
 // the 81-candidate grid, moving and adapting the steps, and the search loop.
+#include <complex>
 #include <cstdint>
 
 #include "console/dos_bios.h"
@@ -10,9 +11,18 @@
 
 using namespace kvmath;
 
-double atan_steps[ATAN_STEPS + 1];
-static const bool atan_steps_filled = [] {
-    for (int j = 0; j <= ATAN_STEPS; j++) atan_steps[j] = double(atanl((long double)j / ATAN_STEPS));
+double atan_taylor[ATAN_STEPS + 1][ATAN_TERMS];
+static const bool atan_taylor_filled = [] {
+    using cld = std::complex<long double>;
+    for (int j = 0; j <= ATAN_STEPS; j++) {
+        long double c = (long double)j / ATAN_STEPS;
+        atan_taylor[j][0] = double(atanl(c));
+        cld z = 1.0L / cld(c, -1.0L), w = 1.0L;
+        for (int k = 1; k < ATAN_TERMS; k++) {
+            w *= z;
+            atan_taylor[j][k] = double((k % 2 ? 1.0L : -1.0L) / k * w.imag());
+        }
+    }
     return true;
 }();
 
