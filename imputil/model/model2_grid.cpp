@@ -117,15 +117,17 @@ int setup_deltas(float* values, float step, float lower, float upper, int stride
 // 150 kHz or above, where the delay slope is read. The per-candidate work
 // runs over these compact lists.
 static int n_used, n_high;
+constexpr int BLOCK = 8;  // points whose terms are computed together
+constexpr int PADDED = MAX_POINTS + BLOCK;
 static int used_index[MAX_POINTS];  // point of list entry j
 static int high_entry[MAX_POINTS];  // list entries at 150 kHz or above, in order
 static bool used_high[MAX_POINTS];
-static float used_freq[MAX_POINTS], used_imp[MAX_POINTS], used_phase[MAX_POINTS];
-static double used_imp_w[MAX_POINTS], used_phs_w[MAX_POINTS];
+static float used_freq[PADDED], used_imp[PADDED], used_phase[PADDED];
+static double used_imp_w[PADDED], used_phs_w[PADDED];
 // Per entry for the candidate being evaluated: f^alpha, the model terms, the
 // real and capacitive parts and the phase residual.
-static float used_fa[MAX_POINTS], used_sin[MAX_POINTS], used_cos[MAX_POINTS];
-static float model_R[MAX_POINTS], model_X[MAX_POINTS], used_phase_err[MAX_POINTS];
+static float used_fa[PADDED], used_sin[PADDED], used_cos[PADDED];
+static float model_R[PADDED], model_X[PADDED], used_phase_err[PADDED];
 
 static void gather_points_in_use() {
     n_used = n_high = 0;
@@ -179,14 +181,21 @@ int compute_fit_errors() {
         float rp = Rp[k], rinf = Rinf[k];
         float sum = 0;
         int j = 0;
-        for (; j < n_used; j++) {
-            float X = used_sin[j] * rp;
-            float R = used_cos[j] * rp + rinf;
-            model_X[j] = X;
-            model_R[j] = R;
-            float err = float(dsqrt(R * R + X * X) - used_imp[j]);
-            sum += weighted_square(err, used_imp_w[j]);
-            if (sum >= best_error) break;
+        for (int b = 0; b < n_used && j == b; b += BLOCK) {
+            float term[BLOCK];
+            for (int m = 0; m < BLOCK; m++) {
+                float X = used_sin[b + m] * rp;
+                float R = used_cos[b + m] * rp + rinf;
+                model_X[b + m] = X;
+                model_R[b + m] = R;
+                float err = float(dsqrt(R * R + X * X) - used_imp[b + m]);
+                term[m] = weighted_square(err, used_imp_w[b + m]);
+            }
+            int end = n_used - b < BLOCK ? n_used - b : BLOCK;
+            for (int m = 0; m < end; m++, j++) {
+                sum += term[m];
+                if (sum >= best_error) break;
+            }
         }
         if (j < n_used) continue;  // abandoned
 
