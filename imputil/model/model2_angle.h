@@ -64,6 +64,10 @@ inline double fast_angle(float x, float r) {
     return swapped ? M_PI_2 - p : p;
 }
 
+inline float libm_residual(float phase, float X, float R) {
+    return float(phase - kvmath::datan2(X, R) * RAD_TO_DEG);
+}
+
 // float(phase - atan2(X, R) * RAD_TO_DEG), the same float as with libm.
 // A phase that is not finite makes v - d and v + d differ or not numbers,
 // so it goes to libm as well.
@@ -74,5 +78,47 @@ inline float phase_residual(float phase, float X, float R) {
         float lo = float(v - d), hi = float(v + d);
         if (lo == hi) return lo;
     }
-    return float(phase - kvmath::datan2(X, R) * RAD_TO_DEG);
+    return libm_residual(phase, X, R);
+}
+
+// The residuals of four points side by side: the steps of phase_residual on
+// vectors of four, element by element the same operations in the same order
+// (so the same floats), then libm for every element the fast way leaves
+// open. out[m] receives the residual of phase[m], X[m], R[m].
+typedef float kv_v4f __attribute__((vector_size(16)));
+typedef int kv_v4i __attribute__((vector_size(16)));
+typedef double kv_v4d __attribute__((vector_size(32)));
+typedef long long kv_v4l __attribute__((vector_size(32)));
+
+inline void phase_residuals4(const float* phase, const float* X, const float* R, float* out) {
+    kv_v4f xf, rf, pf;
+    __builtin_memcpy(&xf, X, sizeof xf);
+    __builtin_memcpy(&rf, R, sizeof rf);
+    __builtin_memcpy(&pf, phase, sizeof pf);
+    const kv_v4f zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+    kv_v4i usable = (rf > 0) & (xf >= 0) & (rf <= 3.4028235e38f) & (xf <= 3.4028235e38f);
+    xf = usable ? xf : zero;
+    rf = usable ? rf : one;
+    kv_v4d x = __builtin_convertvector(xf, kv_v4d), r = __builtin_convertvector(rf, kv_v4d);
+    kv_v4l swapped = x > r;
+    kv_v4d num = swapped ? r : x, den = swapped ? x : r;
+    kv_v4d t = num / den;
+    kv_v4i j = __builtin_convertvector(t * double(ATAN_STEPS) + 0.5, kv_v4i);
+    kv_v4d h = t - __builtin_convertvector(j, kv_v4d) * (1.0 / ATAN_STEPS);
+    kv_v4d a[ATAN_TERMS];
+    for (int k = 0; k < ATAN_TERMS; k++)
+        a[k] = kv_v4d{atan_taylor[j[0]][k], atan_taylor[j[1]][k], atan_taylor[j[2]][k], atan_taylor[j[3]][k]};
+    kv_v4d p = a[6];
+    p = a[5] + h * p;
+    p = a[4] + h * p;
+    p = a[3] + h * p;
+    p = a[2] + h * p;
+    p = a[1] + h * p;
+    p = a[0] + h * p;
+    kv_v4d angle = swapped ? M_PI_2 - p : p;
+    kv_v4d v = __builtin_convertvector(pf, kv_v4d) - angle * RAD_TO_DEG;
+    kv_v4d d = 1e-11 + (v < 0 ? -v : v) * 0x1p-50;  // fabs, but -0 stays -0: the same d
+    kv_v4f lo = __builtin_convertvector(v - d, kv_v4f), hi = __builtin_convertvector(v + d, kv_v4f);
+    kv_v4i sure = usable & (lo == hi);
+    for (int m = 0; m < 4; m++) out[m] = sure[m] ? lo[m] : libm_residual(phase[m], X[m], R[m]);
 }

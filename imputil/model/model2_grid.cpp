@@ -121,7 +121,6 @@ constexpr int BLOCK = 8;  // points whose terms are computed together
 constexpr int PADDED = MAX_POINTS + BLOCK;
 static int used_index[MAX_POINTS];  // point of list entry j
 static int high_entry[MAX_POINTS];  // list entries at 150 kHz or above, in order
-static bool used_high[MAX_POINTS];
 static float used_freq[PADDED], used_imp[PADDED], used_phase[PADDED];
 static double used_imp_w[PADDED], used_phs_w[PADDED];
 // Per entry for the candidate being evaluated: f^alpha, the model terms, the
@@ -140,8 +139,7 @@ static void gather_points_in_use() {
         used_phase[j] = phase[i];
         used_imp_w[j] = imp_weight(freq[i], impedance[i]);
         used_phs_w[j] = phs_weight(freq[i], impedance[i]);
-        used_high[j] = freq[i] >= 150.0;
-        if (used_high[j]) high_entry[n_high++] = j;
+        if (freq[i] >= 150.0) high_entry[n_high++] = j;
     }
 }
 
@@ -157,7 +155,6 @@ static void candidate_terms(int refresh, int k) {
     for (int j = 0; j < n_used; j++) point_terms(used_fa[j], K, refresh_S, refresh_C, used_sin[j], used_cos[j]);
 }
 
-static inline float entry_residual(int j) { return phase_residual(used_phase[j], model_X[j], model_R[j]); }
 
 // The delay slope through the origin of the phase residuals against
 // frequency at 150 kHz and above. When no point in use remains there (after
@@ -168,8 +165,14 @@ static float delay_slope(float A) {
 }
 
 // The sums run over the points in index order and stop as soon as they reach
-// the best error, exactly as over in_use; the phase residuals of the points
-// below 150 kHz are only computed as far as the phase sum gets.
+// the best error, exactly as over in_use. The terms they add are computed a
+// block at a time (the magnitude terms eight, the phase residuals four), so
+// a few are computed that an abandoned sum never adds. On x86-64 a second copy is built for processors with AVX2, which compute
+// four residuals in one go (the same IEEE operations, so the same floats);
+// the program picks the copy that suits the processor when it starts.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 int compute_fit_errors() {
     float best_error = 1e30f;
     int best = 0;  // when every candidate is abandoned the current point stays
@@ -199,16 +202,16 @@ int compute_fit_errors() {
         }
         if (j < n_used) continue;  // abandoned
 
+        for (int b = 0; b < n_used; b += 4)
+            phase_residuals4(used_phase + b, model_X + b, model_R + b, used_phase_err + b);
         float A = 0;
         for (int h = 0; h < n_high; h++) {
             int e = high_entry[h];
-            used_phase_err[e] = entry_residual(e);
             A += used_freq[e] * used_phase_err[e];
         }
         float s = delay_slope(A);
 
         for (j = 0; j < n_used; j++) {
-            if (!used_high[j]) used_phase_err[j] = entry_residual(j);
             sum += weighted_square(used_phase_err[j] - used_freq[j] * s, used_phs_w[j]);
             if (sum >= best_error) break;
         }

@@ -1,5 +1,6 @@
-// The grid search's phase residual must be the float that libm's atan2
-// gives, bit for bit, for the angles the model makes and for any others.
+// The grid search's phase residual, one at a time and four side by side,
+// must be the float that libm's atan2 gives, bit for bit, for the angles the
+// model makes and for any others.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,10 +22,21 @@ uint32_t bits(float v) {
     return b;
 }
 
-void expect_same(float phase, float X, float R) {
-    float want = with_libm(phase, X, R), got = phase_residual(phase, X, R);
+void expect_bits(float got, float want, float phase, float X, float R) {
     if (std::isnan(want)) EXPECT_TRUE(std::isnan(got)) << phase << " " << X << " " << R;
     else EXPECT_EQ(bits(got), bits(want)) << phase << " " << X << " " << R;
+}
+
+// One residual alone and the same one in each place of a group of four.
+void expect_same(float phase, float X, float R) {
+    float want = with_libm(phase, X, R);
+    expect_bits(phase_residual(phase, X, R), want, phase, X, R);
+    static int place = 0;
+    place = (place + 1) % 4;
+    float p4[4] = {1, 2, 3, 4}, x4[4] = {1, 2, 3, 4}, r4[4] = {5, 5, 5, 5}, out[4];
+    p4[place] = phase, x4[place] = X, r4[place] = R;
+    phase_residuals4(p4, x4, r4, out);
+    for (int m = 0; m < 4; m++) expect_bits(out[m], with_libm(p4[m], x4[m], r4[m]), p4[m], x4[m], r4[m]);
 }
 
 TEST(EngineAngle, MillionsOfModelAnglesGiveLibmsFloat) {
