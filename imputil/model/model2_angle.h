@@ -90,7 +90,7 @@ typedef int kv_v4i __attribute__((vector_size(16)));
 typedef double kv_v4d __attribute__((vector_size(32)));
 typedef long long kv_v4l __attribute__((vector_size(32)));
 
-inline void phase_residuals4(const float* phase, const float* X, const float* R, float* out) {
+__attribute__((always_inline)) inline void phase_residuals4(const float* phase, const float* X, const float* R, float* out) {
     kv_v4f xf, rf, pf;
     __builtin_memcpy(&xf, X, sizeof xf);
     __builtin_memcpy(&rf, R, sizeof rf);

@@ -156,6 +156,18 @@ static void candidate_terms(int refresh, int k) {
 }
 
 
+// Adds the terms of the block from entry b to sum, one by one in order,
+// stopping as soon as sum reaches limit. Returns the entry after the last
+// one added: b + BLOCK (or n_used) when the whole block went in.
+static inline int add_terms(float& sum, const float* term, int b, float limit) {
+    int end = n_used - b < BLOCK ? n_used - b : BLOCK;
+    for (int m = 0; m < end; m++) {
+        sum += term[m];
+        if (sum >= limit) return b + m;
+    }
+    return b + end;
+}
+
 // The delay slope through the origin of the phase residuals against
 // frequency at 150 kHz and above. When no point in use remains there (after
 // removals), the delay cannot be seen in the data: it is taken as none.
@@ -194,11 +206,7 @@ int compute_fit_errors() {
                 float err = float(dsqrt(R * R + X * X) - used_imp[b + m]);
                 term[m] = weighted_square(err, used_imp_w[b + m]);
             }
-            int end = n_used - b < BLOCK ? n_used - b : BLOCK;
-            for (int m = 0; m < end; m++, j++) {
-                sum += term[m];
-                if (sum >= best_error) break;
-            }
+            j = add_terms(sum, term, b, best_error);
         }
         if (j < n_used) continue;  // abandoned
 
@@ -211,9 +219,12 @@ int compute_fit_errors() {
         }
         float s = delay_slope(A);
 
-        for (j = 0; j < n_used; j++) {
-            sum += weighted_square(used_phase_err[j] - used_freq[j] * s, used_phs_w[j]);
-            if (sum >= best_error) break;
+        j = 0;
+        for (int b = 0; b < n_used && j == b; b += BLOCK) {
+            float term[BLOCK];
+            for (int m = 0; m < BLOCK; m++)
+                term[m] = weighted_square(used_phase_err[b + m] - used_freq[b + m] * s, used_phs_w[b + m]);
+            j = add_terms(sum, term, b, best_error);
         }
         // A sum that is not a number never wins either.
         if (j < n_used || !(sum < best_error)) continue;
