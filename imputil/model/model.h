@@ -113,6 +113,9 @@ void format_fit_data(FIT_TEXT& text);
 // opened is passed over), in a batch run echoes the summary on standard
 // output, and shows the status text.
 void append_fit_data(const FIT_TEXT& text);
+// file_name with the extension of its last path component replaced by ext
+// (".mod", ".mdl"; appended when it has none), cut to size.
+void result_file_name(char* out, size_t size, const char* ext);
 
 // ---- Batch command ---------------------------------------------------------
 // "imputil model [-j N] FILE": the arguments after "model". Checks, indexes
@@ -123,3 +126,11 @@ void append_fit_data(const FIT_TEXT& text);
 // processor); the files come out the same for every N. Returns the exit
 // status (0 when done).
 int model_batch(int argc, char** argv);
+// The run of the batch command on name, for it and for other batch commands
+// that want the same fits: the checker (bad points reported and left in
+// place), the index, and every fittable set fitted in automatic mode. Each
+// completed fit goes to fitted(set) while the engine still holds it, in the
+// order of the sets and in this process; with nullptr it is saved to the
+// result files, the sets fitted by `jobs` worker processes. 0 when done, 1
+// after an error or a set that could not be fitted (told on standard error).
+int model_file_batch(const char* name, void (*fitted)(int set), int jobs = 1);

@@ -84,9 +84,10 @@ bool from_bytes(const std::string& in, SET_RESULT& r) {
            get_text(in, at, r.text.report) && at == in.size();
 }
 
-// Records a set's result in the index and appends it to the result files.
-// Returns 0 when the set has no result.
-int keep_result(int set, const SET_RESULT& r) {
+// Records a set's result in the index and appends it to the result files,
+// or hands it to fitted while the engine still holds it. Returns 0 when the
+// set has no result.
+int keep_result(int set, const SET_RESULT& r, void (*fitted)(int set)) {
     if (!r.fitted) {
         fprintf(stderr, "%s: data set %d (%s) could not be fitted\n", file_name, set,
                 file_header_data[set].case_text);
@@ -97,19 +98,26 @@ int keep_result(int set, const SET_RESULT& r) {
     e.recf = r.recf;
     e.ricf = r.ricf;
     current_file_entry = int16_t(set);
-    append_fit_data(r.text);
+    if (fitted)
+        fitted(set);
+    else
+        append_fit_data(r.text);
     return 1;
 }
 
-// Fits the fittable sets, `jobs` at a time; 0 when every one was saved.
-int fit_all_sets(int jobs) {
+// Fits the fittable sets, `jobs` at a time, each handed to fitted (in this
+// process, one after the other) or, without it, saved. Returns the number of
+// sets that could not be fitted.
+int fit_all_sets(int jobs, void (*fitted)(int set)) {
     std::vector<int> sets;
     for (int set = 0; set < number_entries; set++)
         if (valid_data_check(set, 0)) sets.push_back(set);
     int failed = 0;
-    if (jobs <= 1 || sets.size() <= 1) {
-        for (int set : sets)
-            if (!keep_result(set, fit_one(set))) failed++;
+    if (fitted || jobs <= 1 || sets.size() <= 1) {
+        for (int set : sets) {
+            SET_RESULT r = fit_one(set);
+            if (!keep_result(set, r, fitted)) failed++;
+        }
         return failed;
     }
     run_in_workers(
@@ -123,7 +131,7 @@ int fit_all_sets(int jobs) {
         [&](int task, bool ok, const std::string& bytes) {
             SET_RESULT r;
             if (!ok || !from_bytes(bytes, r)) r = SET_RESULT();
-            if (!keep_result(sets[task], r)) failed++;
+            if (!keep_result(sets[task], r, nullptr)) failed++;
         });
     return failed;
 }
@@ -137,23 +145,7 @@ int parse_jobs(const char* text) {
 
 }  // namespace
 
-int model_batch(int argc, char** argv) {
-    int jobs = processor_count();
-    int a = 0;
-    if (a < argc && argv[a] && strncmp(argv[a], "-j", 2) == 0) {
-        const char* n = argv[a][2] ? argv[a] + 2 : a + 1 < argc ? argv[++a] : "";
-        jobs = parse_jobs(n);
-        a++;
-        if (jobs == 0) {
-            fprintf(stderr, "usage: imputil model [-j N] FILE\n");
-            return 2;
-        }
-    }
-    if (argc - a != 1 || !argv[a] || !argv[a][0]) {
-        fprintf(stderr, "usage: imputil model [-j N] FILE\n");
-        return 2;
-    }
-    const char* name = argv[a];
+int model_file_batch(const char* name, void (*fitted)(int set), int jobs) {
     if (strlen(name) >= sizeof file_name) {
         fprintf(stderr, "INVALID FILENAME\n");
         return 1;
@@ -178,7 +170,7 @@ int model_batch(int argc, char** argv) {
         if (count_index_entries() == 0) {
             model_error("INVALID FILE - NO DATA", 10);
             status = 1;
-        } else if (fit_all_sets(jobs) != 0) {
+        } else if (fit_all_sets(jobs, fitted) != 0) {
             status = 1;
         }
         fclose(fptr);
@@ -186,4 +178,23 @@ int model_batch(int argc, char** argv) {
     }
     fflush(stdout);
     return status;
+}
+
+int model_batch(int argc, char** argv) {
+    int jobs = processor_count();
+    int a = 0;
+    if (a < argc && argv[a] && strncmp(argv[a], "-j", 2) == 0) {
+        const char* n = argv[a][2] ? argv[a] + 2 : a + 1 < argc ? argv[++a] : "";
+        jobs = parse_jobs(n);
+        a++;
+        if (jobs == 0) {
+            fprintf(stderr, "usage: imputil model [-j N] FILE\n");
+            return 2;
+        }
+    }
+    if (argc - a != 1 || !argv[a] || !argv[a][0]) {
+        fprintf(stderr, "usage: imputil model [-j N] FILE\n");
+        return 2;
+    }
+    return model_file_batch(argv[a], nullptr, jobs);
 }

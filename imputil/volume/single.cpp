@@ -37,16 +37,6 @@ void put_value(int row, int col, const char* fmt, double v) {
     putstr(row, col, leading_spc_off(buf), ATTR_WHITE);
 }
 
-void appendf(std::string* out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void appendf(std::string* out, const char* fmt, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    *out += buf;
-}
-
 // The date and time as the standard text form has them, with its line feed.
 std::string date_text() {
     ClockDateTime now = clock_now();
@@ -71,6 +61,13 @@ std::string date_text() {
 void print_line(int port, const std::string& text) {
     printer_write(port, text.c_str());
     printer_lfcr(port);
+}
+
+// A report line of a label and a number in the printf format given.
+void print_value(int port, const char* label, const char* format, double value) {
+    std::string s = label;
+    appendf(&s, format, value);
+    print_line(port, s);
 }
 
 }  // namespace
@@ -195,38 +192,19 @@ void print_vol_info() {
 
     const RECORD& r = input_sheet[0];
     const PREDICT& p = predict[0];
-    std::string s;
     print_line(port, "   Printed " + date_text());
     print_line(port, std::string("Case ID : ") + (r.id ? r.id : ""));
     print_line(port, std::string("Gender  : ") + (r.gender == 0 ? "MALE" : "FEMALE"));
-    s = "Height  : ";
-    appendf(&s, "%6.2f cm", r.height);
-    print_line(port, s);
-    s = "Weight  : ";
-    appendf(&s, "%6.2f Kg", r.weight);
-    print_line(port, s);
-    s = "Recf    : ";
-    appendf(&s, "%6.2f", r.recf);
-    print_line(port, s);
-    s = "Ricf    : ";
-    appendf(&s, "%6.2f", r.ricf);
-    print_line(port, s);
+    print_value(port, "Height  : ", "%6.2f cm", r.height);
+    print_value(port, "Weight  : ", "%6.2f Kg", r.weight);
+    print_value(port, "Recf    : ", "%6.2f", r.recf);
+    print_value(port, "Ricf    : ", "%6.2f", r.ricf);
     print_line(port, "----------------------------");
-    s = "Predicted Vecf : ";
-    appendf(&s, "%6.2f", or_zero(p.vecf));
-    print_line(port, s);
-    s = "Predicted Vtbw : ";
-    appendf(&s, "%6.2f", or_zero(p.vtbw));
-    print_line(port, s);
-    s = "Predicted FFM  : ";
-    appendf(&s, "%6.2f", or_zero(p.ffm));
-    print_line(port, s);
-    s = "Fat Weight     : ";
-    appendf(&s, "%6.2f", or_zero(p.fat));
-    print_line(port, s);
-    s = "Percent Fat    : ";
-    appendf(&s, "%6.2f %%", or_zero(p.pct_fat));
-    print_line(port, s);
+    print_value(port, "Predicted Vecf : ", "%6.2f", or_zero(p.vecf));
+    print_value(port, "Predicted Vtbw : ", "%6.2f", or_zero(p.vtbw));
+    print_value(port, "Predicted FFM  : ", "%6.2f", or_zero(p.ffm));
+    print_value(port, "Fat Weight     : ", "%6.2f", or_zero(p.fat));
+    print_value(port, "Percent Fat    : ", "%6.2f %%", or_zero(p.pct_fat));
     printer_terminate(port);
     lineclr(24, 0, 25);
 }
