@@ -120,5 +120,8 @@ __attribute__((always_inline)) inline void phase_residuals4(const float* phase, 
     kv_v4d d = 1e-11 + (v < 0 ? -v : v) * 0x1p-50;  // fabs, but -0 stays -0: the same d
     kv_v4f lo = __builtin_convertvector(v - d, kv_v4f), hi = __builtin_convertvector(v + d, kv_v4f);
     kv_v4i sure = usable & (lo == hi);
-    for (int m = 0; m < 4; m++) out[m] = sure[m] ? lo[m] : libm_residual(phase[m], X[m], R[m]);
+    __builtin_memcpy(out, &lo, sizeof lo);
+    if (sure[0] & sure[1] & sure[2] & sure[3]) return;
+    for (int m = 0; m < 4; m++)
+        if (!sure[m]) out[m] = libm_residual(phase[m], X[m], R[m]);
 }
