@@ -1,11 +1,11 @@
-// The phase residual of the grid search, measured phase minus the model's
-// angle atan2(X, R) in degrees, rounded to float, without paying for libm's
-// atan2 on every point of every candidate.
+// The phase residuals of the grid search, measured phase minus the model's
+// angle atan2(X, R) in degrees, rounded to float, four at a time and without
+// paying for libm's atan2 on every point of every candidate.
 //
 // Why the result is libm's to the bit. Call theta the exact angle, y libm's
 // atan2 and a the angle computed below. The residual is
 //     v = phase - angle * 57.29577951      (double), then rounded to float.
-// 1. |a - theta| <= 1e-14 (worked out at fast_angle below). libm is taken to
+// 1. |a - theta| <= 1e-14 (worked out below). libm is taken to
 //    be within 1e-13 of theta, hundreds of times its documented 1 ulp, so
 //    |y - a| <= 1.1e-13.
 // 2. The angle is at most pi/2, the product at most 90, so the two products
@@ -34,7 +34,8 @@ constexpr int ATAN_TERMS = 7;    // their coefficients a0 .. a6
 // in long double and rounded once (model2_grid.cpp).
 extern double atan_taylor[ATAN_STEPS + 1][ATAN_TERMS];
 
-// atan2(x, r) for 0 <= x, 0 < r, both floats widened (so exact in double).
+// The angle a = atan2(x, r) for 0 <= x, 0 < r, both floats widened (so exact
+// in double).
 // With num/den the smaller over the larger, t = num/den in [0, 1]; c = j/128
 // is the step nearest to it, h = t - c, |h| <= 1/256, and
 //     atan(t) = a0 + a1 h + ... + a6 h^6 + remainder.
@@ -47,50 +48,26 @@ extern double atan_taylor[ATAN_STEPS + 1][ATAN_TERMS];
 // the angle is pi/2 minus that, with pi/2 rounded (6e-17) and the subtraction
 // rounded (1.2e-16). In all, |a - theta| < 5e-16, well inside the 1e-14 the
 // proof above allows.
-inline double fast_angle(float x, float r) {
-    bool swapped = x > r;
-    double num = swapped ? r : x, den = swapped ? x : r;
-    double t = num / den;
-    int j = int(t * ATAN_STEPS + 0.5);  // 0 .. 128: num <= den
-    double h = t - j * (1.0 / ATAN_STEPS);
-    const double* a = atan_taylor[j];
-    double p = a[6];
-    p = a[5] + h * p;
-    p = a[4] + h * p;
-    p = a[3] + h * p;
-    p = a[2] + h * p;
-    p = a[1] + h * p;
-    p = a[0] + h * p;
-    return swapped ? M_PI_2 - p : p;
-}
-
-inline float libm_residual(float phase, float X, float R) {
-    return float(phase - kvmath::datan2(X, R) * RAD_TO_DEG);
-}
-
-// float(phase - atan2(X, R) * RAD_TO_DEG), the same float as with libm.
-// A phase that is not finite makes v - d and v + d differ or not numbers,
-// so it goes to libm as well.
-inline float phase_residual(float phase, float X, float R) {
-    if (R > 0 && X >= 0 && R <= 3.4028235e38f && X <= 3.4028235e38f) {
-        double v = phase - fast_angle(X, R) * RAD_TO_DEG;
-        double d = 1e-11 + std::fabs(v) * 0x1p-50;
-        float lo = float(v - d), hi = float(v + d);
-        if (lo == hi) return lo;
-    }
-    return libm_residual(phase, X, R);
-}
-
-// The residuals of four points side by side: the steps of phase_residual on
-// vectors of four, element by element the same operations in the same order
-// (so the same floats), then libm for every element the fast way leaves
-// open. out[m] receives the residual of phase[m], X[m], R[m].
+//
+// Each residual is computed with the same IEEE operations in the same order
+// whichever of the four places it takes, and whether the compiler uses
+// vector instructions or not: element-wise vector arithmetic rounds like
+// the scalar one.
 typedef float kv_v4f __attribute__((vector_size(16)));
 typedef int kv_v4i __attribute__((vector_size(16)));
 typedef double kv_v4d __attribute__((vector_size(32)));
 typedef long long kv_v4l __attribute__((vector_size(32)));
 
-__attribute__((always_inline)) inline void phase_residuals4(const float* phase, const float* X, const float* R, float* out) {
+inline float libm_residual(float phase, float X, float R) {
+    return float(phase - kvmath::datan2(X, R) * RAD_TO_DEG);
+}
+
+// out[m] = float(phase[m] - atan2(X[m], R[m]) * RAD_TO_DEG) for m = 0 .. 3,
+// the same floats as with libm. Inputs outside the fast way's range are
+// replaced by harmless ones for it and computed by libm; a phase that is not
+// finite makes v - d and v + d differ or not numbers, so it goes to libm too.
+__attribute__((always_inline)) inline void phase_residuals4(const float* phase, const float* X,
+                                                            const float* R, float* out) {
     kv_v4f xf, rf, pf;
     __builtin_memcpy(&xf, X, sizeof xf);
     __builtin_memcpy(&rf, R, sizeof rf);
@@ -103,13 +80,13 @@ __attribute__((always_inline)) inline void phase_residuals4(const float* phase, 
     kv_v4l swapped = x > r;
     kv_v4d num = swapped ? r : x, den = swapped ? x : r;
     kv_v4d t = num / den;
-    kv_v4i j = __builtin_convertvector(t * double(ATAN_STEPS) + 0.5, kv_v4i);
+    kv_v4i j = __builtin_convertvector(t * double(ATAN_STEPS) + 0.5, kv_v4i);  // 0 .. 128
     kv_v4d h = t - __builtin_convertvector(j, kv_v4d) * (1.0 / ATAN_STEPS);
     kv_v4d a[ATAN_TERMS];
     for (int k = 0; k < ATAN_TERMS; k++)
         a[k] = kv_v4d{atan_taylor[j[0]][k], atan_taylor[j[1]][k], atan_taylor[j[2]][k], atan_taylor[j[3]][k]};
-    kv_v4d p = a[6];
-    p = a[5] + h * p;
+    kv_v4d p = a[ATAN_TERMS - 1];
+    p = a[5] + h * p;  // Horner's rule
     p = a[4] + h * p;
     p = a[3] + h * p;
     p = a[2] + h * p;
@@ -117,7 +94,7 @@ __attribute__((always_inline)) inline void phase_residuals4(const float* phase, 
     p = a[0] + h * p;
     kv_v4d angle = swapped ? M_PI_2 - p : p;
     kv_v4d v = __builtin_convertvector(pf, kv_v4d) - angle * RAD_TO_DEG;
-    kv_v4d d = 1e-11 + (v < 0 ? -v : v) * 0x1p-50;  // fabs, but -0 stays -0: the same d
+    kv_v4d d = 1e-11 + (v < 0 ? -v : v) * 0x1p-50;  // |v|, but -0 stays -0: the same d
     kv_v4f lo = __builtin_convertvector(v - d, kv_v4f), hi = __builtin_convertvector(v + d, kv_v4f);
     kv_v4i sure = usable & (lo == hi);
     __builtin_memcpy(out, &lo, sizeof lo);

@@ -1,6 +1,6 @@
-// The grid search's phase residual, one at a time and four side by side,
-// must be the float that libm's atan2 gives, bit for bit, for the angles the
-// model makes and for any others.
+// The grid search's phase residuals, four side by side, must be the floats
+// that libm's atan2 gives, bit for bit, for the angles the model makes and
+// for any others.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,10 +27,8 @@ void expect_bits(float got, float want, float phase, float X, float R) {
     else EXPECT_EQ(bits(got), bits(want)) << phase << " " << X << " " << R;
 }
 
-// One residual alone and the same one in each place of a group of four.
+// The residual in each place of a group of four in turn.
 void expect_same(float phase, float X, float R) {
-    float want = with_libm(phase, X, R);
-    expect_bits(phase_residual(phase, X, R), want, phase, X, R);
     static int place = 0;
     place = (place + 1) % 4;
     float p4[4] = {1, 2, 3, 4}, x4[4] = {1, 2, 3, 4}, r4[4] = {5, 5, 5, 5}, out[4];
