@@ -72,7 +72,7 @@ int processor_count() {
     return n >= 1 ? int(n) : 1;
 }
 
-void run_in_workers(int jobs, int count, const std::function<void()>& start,
+bool run_in_workers(int jobs, int count, const std::function<void()>& start,
                     const std::function<std::string(int)>& work,
                     const std::function<void(int, bool, const std::string&)>& done) {
     if (jobs > count) jobs = count;
@@ -115,6 +115,10 @@ void run_in_workers(int jobs, int count, const std::function<void()>& start,
         workers.push_back(k);
     }
 
+    if (workers.empty()) {
+        sigaction(SIGPIPE, &old_pipe, nullptr);
+        return false;
+    }
     int next = 0, handed = 0;  // next task to give, next result to hand on
     std::map<int, std::pair<bool, std::string>> back;
     auto give = [&](Worker& k) {
@@ -183,4 +187,5 @@ void run_in_workers(int jobs, int count, const std::function<void()>& start,
         }
     }
     sigaction(SIGPIPE, &old_pipe, nullptr);
+    return true;
 }

@@ -16,7 +16,8 @@ int processor_count();
 // bytes)` receives the results in task order, each as soon as it and every
 // task before it are back; ok is false for a task whose worker ended without
 // giving its result. Nothing is written to standard output by the workers'
-// exit. With jobs <= 1 the caller should run the tasks itself.
-void run_in_workers(int jobs, int count, const std::function<void()>& start,
+// exit. Returns false, having run nothing, when not one worker could be
+// started; the caller then runs the tasks itself, as it does for jobs <= 1.
+bool run_in_workers(int jobs, int count, const std::function<void()>& start,
                     const std::function<std::string(int)>& work,
                     const std::function<void(int, bool, const std::string&)>& done);

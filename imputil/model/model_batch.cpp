@@ -113,14 +113,15 @@ int fit_all_sets(int jobs, void (*fitted)(int set)) {
     for (int set = 0; set < number_entries; set++)
         if (valid_data_check(set, 0)) sets.push_back(set);
     int failed = 0;
-    if (fitted || jobs <= 1 || sets.size() <= 1) {
+    auto one_by_one = [&] {
         for (int set : sets) {
             SET_RESULT r = fit_one(set);
             if (!keep_result(set, r, fitted)) failed++;
         }
         return failed;
-    }
-    run_in_workers(
+    };
+    if (fitted || jobs <= 1 || sets.size() <= 1) return one_by_one();
+    bool ran = run_in_workers(
         jobs, int(sets.size()),
         [] {
             // Each worker reads through a file of its own: an inherited
@@ -133,7 +134,7 @@ int fit_all_sets(int jobs, void (*fitted)(int set)) {
             if (!ok || !from_bytes(bytes, r)) r = SET_RESULT();
             if (!keep_result(sets[task], r, nullptr)) failed++;
         });
-    return failed;
+    return ran ? failed : one_by_one();  // no worker could be started
 }
 
 // "-j N" or "-jN" with N from 1 up; 0 when the text is no such number.
