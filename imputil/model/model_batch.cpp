@@ -181,7 +181,29 @@ int model_file_batch(const char* name, void (*fitted)(int set), int jobs) {
     return status;
 }
 
+namespace {
+
+void usage(FILE* out) {
+    fputs("usage: imputil model [-j N] FILE\n"
+          "  Fits the Cole-Cole model to every data set of the measurement file FILE\n"
+          "  and adds the results to the files of its name with the extensions .mod\n"
+          "  (one summary line per set, also printed here) and .mdl (the fit\n"
+          "  report) beside it. Bad data points are reported on standard error and\n"
+          "  left in place.\n"
+          "  -j N  fit N data sets at a time (default: one per processor); the\n"
+          "        results are the same and in the same order for every N.\n"
+          "  Exit status: 0 when done, 1 when FILE cannot be read or modelled, 2 for\n"
+          "  a usage error.\n",
+          out);
+}
+
+}  // namespace
+
 int model_batch(int argc, char** argv) {
+    if (argc == 1 && argv[0] && (!strcmp(argv[0], "--help") || !strcmp(argv[0], "-h"))) {
+        usage(stdout);
+        return 0;
+    }
     int jobs = processor_count();
     int a = 0;
     if (a < argc && argv[a] && strncmp(argv[a], "-j", 2) == 0) {
@@ -189,12 +211,12 @@ int model_batch(int argc, char** argv) {
         jobs = parse_jobs(n);
         a++;
         if (jobs == 0) {
-            fprintf(stderr, "usage: imputil model [-j N] FILE\n");
+            usage(stderr);
             return 2;
         }
     }
     if (argc - a != 1 || !argv[a] || !argv[a][0]) {
-        fprintf(stderr, "usage: imputil model [-j N] FILE\n");
+        usage(stderr);
         return 2;
     }
     return model_file_batch(argv[a], nullptr, jobs);
