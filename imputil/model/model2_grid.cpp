@@ -155,10 +155,10 @@ static void candidate_terms(int refresh, int k) {
     for (int j = 0; j < n_used; j++) point_terms(used_fa[j], K, refresh_S, refresh_C, used_sin[j], used_cos[j]);
 }
 
-
 // Adds the terms of the block from entry b to sum, one by one in order,
-// stopping as soon as sum reaches limit. Returns the entry after the last
-// one added: b + BLOCK (or n_used) when the whole block went in.
+// stopping as soon as sum reaches limit. Returns the entry at which it did,
+// or, when the whole block went in below it, the entry after the block
+// (b + BLOCK, or n_used for the last block).
 static inline int add_terms(float& sum, const float* term, int b, float limit) {
     int end = n_used - b < BLOCK ? n_used - b : BLOCK;
     for (int m = 0; m < end; m++) {
@@ -178,10 +178,10 @@ static float delay_slope(float A) {
 
 // The sums run over the points in index order and stop as soon as they reach
 // the best error, exactly as over in_use. The terms they add are computed a
-// block at a time (the magnitude terms eight, the phase residuals four), so
-// a few are computed that an abandoned sum never adds. On x86-64 a second copy is built for processors with AVX2, which compute
-// four residuals in one go (the same IEEE operations, so the same floats);
-// the program picks the copy that suits the processor when it starts.
+// block at a time (eight at once, the phase residuals four), so a few are
+// computed that an abandoned sum never adds. On x86-64 a second copy of this
+// loop is built for processors with AVX2 (the same IEEE operations, so the
+// same floats); the program picks the copy that suits the processor.
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target_clones("avx2", "default")))
 #endif
