@@ -27,26 +27,26 @@
 
 #include "imputil/model/model2_math.h"
 
-constexpr int ATAN_STEPS = 512;  // Taylor expansions of atan at 0, 1/512, ... 1
-constexpr int ATAN_TERMS = 5;    // their coefficients a0 .. a4
-// atan_taylor[j][k] = a_k, the k-th Taylor coefficient of atan at c = j/512:
+constexpr int ATAN_STEPS = 2048;  // Taylor expansions of atan at 0, 1/2048, ... 1
+constexpr int ATAN_TERMS = 4;     // their coefficients a0 .. a3
+// atan_taylor[j][k] = a_k, the k-th Taylor coefficient of atan at c = j/2048:
 // a0 = atan(c), a_k = (-1)^(k-1) / k * Im((c - i)^-k). Computed at start-up
 // in long double and rounded once (model2_grid.cpp).
 extern double atan_taylor[ATAN_STEPS + 1][ATAN_TERMS];
 
 // The angle a = atan2(x, r) for 0 <= x, 0 < r, both floats widened (so exact
 // in double).
-// With num/den the smaller over the larger, t = num/den in [0, 1]; c = j/512
-// is the step nearest to it, h = t - c, |h| <= 1/1024, and
-//     atan(t) = a0 + a1 h + ... + a4 h^4 + remainder.
+// With num/den the smaller over the larger, t = num/den in [0, 1]; c = j/2048
+// is the step nearest to it, h = t - c, |h| <= 1/4096, and
+//     atan(t) = a0 + a1 h + a2 h^2 + a3 h^3 + remainder.
 // Errors: t rounds once, 1.1e-16, and atan's slope is at most 1. h is exact
 // where Sterbenz applies and otherwise rounds within 4e-19. The remainder:
-// |a_k| <= 1/k (|c - i| >= 1), so it is below h^5/5 / (1 - h), 2e-16. Horner's
+// |a_k| <= 1/k (|c - i| >= 1), so it is below h^4/4 / (1 - h), 9e-16. Horner's
 // rule in double: the last step rounds within half an ulp of 0.8, 6e-17; the
 // earlier ones are scaled by powers of h, below 1e-18 together; a0 is
 // within 6e-17, the others' rounding is scaled by h. Where num is r (x > r)
 // the angle is pi/2 minus that, with pi/2 rounded (6e-17) and the subtraction
-// rounded (1.2e-16). In all, |a - theta| < 7e-16, well inside the 1e-14 the
+// rounded (1.2e-16). In all, |a - theta| < 1.4e-15, well inside the 1e-14 the
 // proof above allows.
 //
 // Each residual is computed with the same IEEE operations in the same order
@@ -80,14 +80,13 @@ __attribute__((always_inline)) inline void phase_residuals4(const float* phase, 
     kv_v4l swapped = x > r;
     kv_v4d num = swapped ? r : x, den = swapped ? x : r;
     kv_v4d t = num / den;
-    kv_v4i j = __builtin_convertvector(t * double(ATAN_STEPS) + 0.5, kv_v4i);  // 0 .. 512
+    kv_v4i j = __builtin_convertvector(t * double(ATAN_STEPS) + 0.5, kv_v4i);  // 0 .. 2048
     kv_v4d h = t - __builtin_convertvector(j, kv_v4d) * (1.0 / ATAN_STEPS);
     kv_v4d a[ATAN_TERMS];
     for (int k = 0; k < ATAN_TERMS; k++)
         a[k] = kv_v4d{atan_taylor[j[0]][k], atan_taylor[j[1]][k], atan_taylor[j[2]][k], atan_taylor[j[3]][k]};
     kv_v4d p = a[ATAN_TERMS - 1];
-    p = a[3] + h * p;  // Horner's rule
-    p = a[2] + h * p;
+    p = a[2] + h * p;  // Horner's rule
     p = a[1] + h * p;
     p = a[0] + h * p;
     kv_v4d angle = swapped ? M_PI_2 - p : p;
