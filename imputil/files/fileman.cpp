@@ -263,8 +263,10 @@ void CleanupPathStr(char* path) {
 }
 
 int Get_New_Path(char* path) {
+    // The whole path: one cut short and accepted as it stands would lead to
+    // another directory.
     char text[kPathSize];
-    snprintf(text, 50, "%s", path);
+    snprintf(text, sizeof text, "%s", path);
     if (get_prompt_string(kPathRow, kPathCol, text, kPathWidth) == -1) return 0;
     size_t n = strlen(text);
     if (n == 0 || text[n - 1] != '\\') {

@@ -246,6 +246,16 @@ TEST_F(FileManagerTest, TypedPathsWithAndWithoutDrive) {
     run(FM_PRINT);
 }
 
+TEST_F(FileManagerTest, APathLongerThanTheFieldIsKeptWhole) {
+    fs::create_directories("aaaaaaaa/bbbbbbbb/cccccccc/dddddddd");
+    snprintf(PathStr, sizeof PathStr, "%s", (here + "AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\").c_str());
+    std::string deep = PathStr;
+    ASSERT_GT(deep.size(), 49u);
+    script.key('a').key(KEY_CODE_ENTER).key('q');
+    run(FM_MANAGE);
+    EXPECT_EQ(std::string(PathStr), deep);
+}
+
 TEST_F(FileManagerTest, FileSpecChangesTheFileList) {
     make_files(2);
     spit("notes.txt", "");
