@@ -73,8 +73,8 @@ protected:
             s->rows.clear();
             s->attrs.clear();
             for (int r = 0; r < 25; r++) {
-                std::string t = screen_row(r), a;
-                s->rows.push_back(t.erase(t.find_last_not_of(' ') + 1));
+                std::string a;
+                s->rows.push_back(::trimmed(r, 0, 80));
                 for (int c = 0; c < 80; c++) a += char(screen_attr(r, c));
                 s->attrs.push_back(a);
             }
