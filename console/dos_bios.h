@@ -14,6 +14,8 @@
 // ---- Colour attributes used across the system --------------------------
 enum {
     ATTR_NORMAL = 7,
+    ATTR_BLUE = 1,
+    ATTR_GREEN = 2,
     ATTR_CYAN = 3,
     ATTR_RED = 4,
     ATTR_MAGENTA = 5,

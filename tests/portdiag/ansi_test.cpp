@@ -106,28 +106,28 @@ TEST_F(AnsiTest, ColourAttributeOfReceivedText) {
         const char* bytes;
         int attr;
     } cases[] = {
-        {"X", 0x07},
-        {"\x1b[31mX", 0x04},         // red
-        {"\x1b[34mX", 0x01},         // blue
-        {"\x1b[32mX", 0x02},         // green
-        {"\x1b[33mX", 0x06},         // yellow (brown on the PC)
-        {"\x1b[35mX", 0x05},         // magenta
-        {"\x1b[36mX", 0x03},         // cyan
+        {"X", ATTR_NORMAL},
+        {"\x1b[31mX", ATTR_RED},
+        {"\x1b[34mX", ATTR_BLUE},
+        {"\x1b[32mX", ATTR_GREEN},
+        {"\x1b[33mX", ATTR_BROWN},    // yellow is brown on the PC
+        {"\x1b[35mX", ATTR_MAGENTA},
+        {"\x1b[36mX", ATTR_CYAN},
         {"\x1b[33;46mX", 0x36},
         {"\x1b[1;32;44mX", 0x1A},
         {"\x1b[41mX", 0x47},
-        {"\x1b[7mX", 0x70},
-        {"\x1b[7;7mX", 0x07},
+        {"\x1b[7mX", ATTR_HIGHLIGHT},
+        {"\x1b[7;7mX", ATTR_NORMAL},
         {"\x1b[5mX", 0x87},
         {"\x1b[6mX", 0x87},
-        {"\x1b[31m\x1b[1mX", 0x0C},  // bright red: the colours are not swapped twice
-        {"\x1b[1;31m\x1b[0mX", 0x07},
-        {"\x1b[31;4mX", 0x07},
-        {"\x1b[31;3mX", 0x07},
-        {"\x1b[1m\x1b[2mX", 0x07},
-        {"\x1b[34m\x1b[mX", 0x07},
-        {"\x1b[37;40mX", 0x07},
-        {"\x1b[99;31mX", 0x04},
+        {"\x1b[31m\x1b[1mX", ATTR_LRED},  // bright red: the colours are not swapped twice
+        {"\x1b[1;31m\x1b[0mX", ATTR_NORMAL},
+        {"\x1b[31;4mX", ATTR_NORMAL},
+        {"\x1b[31;3mX", ATTR_NORMAL},
+        {"\x1b[1m\x1b[2mX", ATTR_NORMAL},
+        {"\x1b[34m\x1b[mX", ATTR_NORMAL},
+        {"\x1b[37;40mX", ATTR_NORMAL},
+        {"\x1b[99;31mX", ATTR_RED},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.bytes);
