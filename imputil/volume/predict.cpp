@@ -126,15 +126,27 @@ void add_pair(double p, double c) {
     SumCriteria_Predict += p * c;
 }
 
-void sum_criteria(double RECORD::*field) {
+// Every subject, or only those of one gender.
+constexpr int ANY_GENDER = -1;
+
+bool of_gender(const RECORD& rec, int gender) {
+    return gender == ANY_GENDER || (gender == MALE ? rec.gender == 0 : rec.gender != 0);
+}
+
+// SumCriteria, SumCriteria2 over the subjects of gender with a criterion in
+// field; their number.
+int16_t sum_criteria(double RECORD::*field, int gender = ANY_GENDER) {
     SumCriteria = SumCriteria2 = 0.0;
+    int16_t n = 0;
     for (int i = 0; i < subject_count; ++i) {
         double c = input_sheet[i].*field;
-        if (c != 0.0) {
+        if (of_gender(input_sheet[i], gender) && c != 0.0) {
             SumCriteria += c;
             SumCriteria2 += c * c;
+            ++n;
         }
     }
+    return n;
 }
 
 int16_t count_criteria(double RECORD::*field) {
@@ -262,14 +274,28 @@ void Predict_V_TBW(double pECF_male, double pECF_female, double pICF_male, doubl
     }
 }
 
-void Predict_LBM(double dECF_male, double dECF_female, double dICF_male, double dICF_female) {
+namespace {
+
+void predict_lbm(double dECF_male, double dECF_female, double dICF_male, double dICF_female,
+                 int gender) {
     zero_predict_sums();
     for (int16_t i = 0; i < subject_count; ++i) {
         double p = LBM_Function(i, dECF_male, dECF_female, dICF_male, dICF_female);
         predict[i].ffm = p;
-        if (input_sheet[i].ffm != 0.0) add_pair(p, input_sheet[i].ffm);
+        if (of_gender(input_sheet[i], gender) && input_sheet[i].ffm != 0.0)
+            add_pair(p, input_sheet[i].ffm);
     }
 }
+
+}  // namespace
+
+void Predict_LBM(double dECF_male, double dECF_female, double dICF_male, double dICF_female) {
+    predict_lbm(dECF_male, dECF_female, dICF_male, dICF_female, ANY_GENDER);
+}
+
+void New_LBM(double dECF, double dICF, Sex sex) { predict_lbm(dECF, dECF, dICF, dICF, sex); }
+
+int16_t Sum_LBM_Criteria_Gender(Sex sex) { return sum_criteria(&RECORD::ffm, sex); }
 
 void Sum_ECF_Criteria() { sum_criteria(&RECORD::vecf); }
 void Sum_TBW_Criteria() { sum_criteria(&RECORD::vtbw); }
@@ -322,8 +348,10 @@ void Set_Statistic(int16_t index, int16_t n) {
     STATISTIC& s = Stat_Result[index];
     s.pearson = or_zero(Pearson_Function(n));
     s.see = or_zero(Steyx_Function(n));
-    s.offset = n > 0 ? or_zero((SumPredict - SumCriteria) / n) : 0.0;
+    s.offset = or_zero(Mean_Offset(n));
 }
+
+double Mean_Offset(int16_t n) { return n > 0 ? (SumPredict - SumCriteria) / n : 0.0; }
 
 int16_t Recal_Predicted() {
     const COEFFS& c = input_coeff;

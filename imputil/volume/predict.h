@@ -118,6 +118,11 @@ void Sum_LBM_Criteria();
 // Vecf and Vtbw predictions already made; sums over those with an FFM
 // criterion.
 void Predict_LBM(double dECF_male, double dECF_female, double dICF_male, double dICF_female);
+// The regression's form: FFM predictions of every subject with one pair for
+// both genders; sums over the subjects of gender sex with an FFM criterion.
+void New_LBM(double dECF, double dICF, Sex sex);
+// SumCriteria, SumCriteria2 over the FFM criteria of gender sex; their number.
+int16_t Sum_LBM_Criteria_Gender(Sex sex);
 int16_t Count_Vecf();
 int16_t Count_Vtbw();
 int16_t Count_FFM();
@@ -132,6 +137,9 @@ bool Pearson_Value(int16_t n, double* r);
 // prediction over n pairs: Pearson, SEE and the mean offset of prediction
 // from criterion. A value that cannot be computed is 0.0.
 void Set_Statistic(int16_t index, int16_t n);
+// The mean offset of prediction from criterion over n pairs from the sums;
+// 0.0 when n is 0.
+double Mean_Offset(int16_t n);
 
 // Single subjects, with input_coeff. Both return -1.
 int16_t Recal_Predicted();           // input_sheet[0] into predict[0]

@@ -57,8 +57,6 @@ bool settled(double a, double old_a, double b, double old_b) {
     return within(a, old_a, STEP_DOWN, STEP_UP) || within(b, old_b, STEP_DOWN, STEP_UP);
 }
 
-double offset_of(int16_t n) { return n > 0 ? (SumPredict - SumCriteria) / n : 0.0; }
-
 // Pearson value of the last prediction; 0.0 where it is undefined, which
 // the final statistics report.
 double pearson_quiet(int16_t n) {
@@ -92,8 +90,6 @@ double sum_ratio(double power) {
 
 GENDER_COEFFS& working(Sex sex) { return sex == MALE ? regress_coeff.male : regress_coeff.female; }
 const GENDER_COEFFS& original(Sex sex) { return sex == MALE ? input_coeff.male : input_coeff.female; }
-
-bool is_sex(const RECORD& rec, Sex sex) { return sex == MALE ? rec.gender == 0 : rec.gender != 0; }
 
 enum SearchEnd { END_CENTRE, END_BOUND, END_STOP };
 
@@ -197,7 +193,7 @@ bool beyond_male(const Search& s, double p) { return !within(p, s.fixed, 0.8, 1.
 
 double pecf_pearson(double m, double f, double* offset) {
     Predict_V_ECF(m, f);
-    if (offset) *offset = offset_of(Vecf_values);
+    if (offset) *offset = Mean_Offset(Vecf_values);
     return pearson_quiet(Vecf_values);
 }
 
@@ -217,7 +213,7 @@ int16_t pecf_implausible(const Search& s, double p) {
 
 double picf_pearson(double m, double f, double* offset) {
     Predict_V_TBW(regress_coeff.male.pECF, regress_coeff.female.pECF, m, f);
-    if (offset) *offset = offset_of(Vtbw_values);
+    if (offset) *offset = Mean_Offset(Vtbw_values);
     return pearson_quiet(Vtbw_values);
 }
 
@@ -245,7 +241,7 @@ int16_t picf_search_implausible(const Search& s, double p) {
 
 double lbm_pearson(double dE, double dI, Sex sex, int16_t n, double* offset) {
     New_LBM(dE, dI, sex);
-    if (offset) *offset = n > 0 ? (SumPredict - SumCriteria) / n : 0.0;
+    if (offset) *offset = Mean_Offset(n);
     return pearson_quiet(n);
 }
 
@@ -481,34 +477,6 @@ bool Picf_Regression() {
             regress_coeff.male.pICF, regress_coeff.female.pICF, Stat_Result[1].pearson,
             Stat_Result[1].see, Stat_Result[1].offset);
     return !stopped && !warned;
-}
-
-void New_LBM(double dECF, double dICF, Sex sex) {
-    SumPredict = SumPredict2 = SumCriteria_Predict = 0.0;
-    for (int16_t i = 0; i < subject_count; ++i) {
-        double p = LBM_Function(i, dECF, dECF, dICF, dICF);
-        predict[i].ffm = p;
-        double c = input_sheet[i].ffm;
-        if (is_sex(input_sheet[i], sex) && c != 0.0) {
-            SumPredict += p;
-            SumPredict2 += p * p;
-            SumCriteria_Predict += p * c;
-        }
-    }
-}
-
-int16_t Sum_LBM_Criteria_Gender(Sex sex) {
-    SumCriteria = SumCriteria2 = 0.0;
-    int16_t n = 0;
-    for (int i = 0; i < subject_count; ++i) {
-        double c = input_sheet[i].ffm;
-        if (is_sex(input_sheet[i], sex) && c != 0.0) {
-            SumCriteria += c;
-            SumCriteria2 += c * c;
-            ++n;
-        }
-    }
-    return n;
 }
 
 bool Adjust_Dicf(Sex sex, int16_t n) {

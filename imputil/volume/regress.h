@@ -26,12 +26,6 @@ double Balance_Criteria_Predict();
 // settled, false when it stopped.
 bool Adjust_Dicf(Sex sex, int16_t n);
 
-// FFM predictions of all subjects with the pair; sums over one gender.
-void New_LBM(double dECF, double dICF, Sex sex);
-
-// SumCriteria, SumCriteria2 over that gender's FFM criteria; their number.
-int16_t Sum_LBM_Criteria_Gender(Sex sex);
-
 // Warnings 400-406 below the progress lines; all but 406 wait for a key
 // (in batch mode one line on standard error, no wait).
 void Warning_Handler(double value, int16_t code, const char* name = nullptr);
