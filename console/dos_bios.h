@@ -120,9 +120,9 @@ void box2(int top, int left, int height, int width, int attr);
 // Single or double horizontal line from column first to last; end_type puts
 // corners at its ends: 1 bottom corners, 2 top corners, 3 tees, 0 none.
 void hline1(int row, int first, int last, int attr, int end_type);
+void hline2(int row, int first, int last, int attr, int end_type);
 // Single horizontal line with the given end characters.
 void hline1(int row, int first, int last, int attr, int left_ch, int right_ch);
-void hline2(int row, int first, int last, int attr, int end_type);
 // Single or double vertical line from row first to last; end_type puts
 // corners at its ends: 1 left corners, 2 right corners, 3 tees, 0 none.
 void vline1(int col, int first, int last, int attr, int end_type);
