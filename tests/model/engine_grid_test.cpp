@@ -5,6 +5,7 @@
 #include "imputil/core/run.h"
 #include "engine_spectrum.h"
 #include "platform/headless.h"
+#include "platform/keyboard.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ TEST_F(EngineSearch, AlphaAtOneIsNotLimitedAtTheLowerBoundItIs) {
 TEST_F(EngineSearch, EscAbortsOtherKeysChangeNothing) {
     Tissue t;
     load_tissue(t, spectrum25());
-    headless_keys({27});
+    headless_keys({KEY_CODE_ESC});
     EXPECT_EQ(model_data(), 1);
 
     load_tissue(t, spectrum25());
@@ -166,7 +167,7 @@ TEST_F(EngineSearch, EscAbortsOtherKeysChangeNothing) {
     const float quiet_Re = Re, quiet_alpha = alpha[0];
 
     load_tissue(t, spectrum25());
-    headless_keys({'x', ' ', 13});
+    headless_keys({'x', ' ', KEY_CODE_ENTER});
     ASSERT_EQ(model_data(), 0);
     EXPECT_EQ(headless_pending(), 0);
     EXPECT_EQ(Re, quiet_Re);

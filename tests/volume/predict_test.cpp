@@ -8,6 +8,7 @@
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/predict.h"
 #include "platform/headless.h"
+#include "platform/keyboard.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ TEST_F(Equations, ABoxNamesTheSubjectWithinTheScreen) {
     headless_on_idle([&] {
         for (int r = 0; r < 25; ++r)
             if (screen_row(r).find("Error 307") != std::string::npos) shown = screen_row(r);
-        return 13;
+        return KEY_CODE_ENTER;
     });
     Predict_V_ECF(40, 35);
     headless_on_idle(nullptr);
