@@ -84,17 +84,17 @@ TEST_F(ConfigTest, ScreenLayout) {
         EXPECT_EQ(screen_char(5, 10), 0xC9);  // double frame corner
         EXPECT_EQ(screen_char(19, 60), 0xBC);
         EXPECT_EQ(screen_text(7, 12, 31), "Kavren Impedance Analyzer Model");
-        EXPECT_EQ(screen_attr(7, 12), 0x70);  // entry 0 highlighted
-        EXPECT_EQ(screen_attr(9, 12), 12);    // hot C in light red
-        EXPECT_EQ(screen_attr(9, 13), 11);
+        EXPECT_EQ(screen_attr(7, 12), ATTR_HIGHLIGHT);  // entry 0 highlighted
+        EXPECT_EQ(screen_attr(9, 12), ATTR_LRED);  // hot C
+        EXPECT_EQ(screen_attr(9, 13), ATTR_LCYAN);
         EXPECT_EQ(screen_text(7, 45, 5), "7300B");
-        EXPECT_EQ(screen_attr(7, 45), 15);
+        EXPECT_EQ(screen_attr(7, 45), ATTR_WHITE);
         EXPECT_EQ(screen_text(9, 29, 4), "COM1");
         EXPECT_EQ(screen_text(11, 23, 5), "19200");
         EXPECT_EQ(screen_text(13, 26, 4), "LPT1");
         EXPECT_EQ(screen_text(15, 29, 3), "TAB");
         EXPECT_EQ(screen_text(17, 33, 6), "Cancel");
-        EXPECT_EQ(screen_attr(17, 38), 12);  // its hot l
+        EXPECT_EQ(screen_attr(17, 38), ATTR_LRED);  // its hot l
         return 'l';
     });
     configuration();

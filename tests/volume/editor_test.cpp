@@ -56,8 +56,8 @@ TEST_F(Editor, ShowsTheCoefficientsOfCoeffDat) {
     script.check([] {
         EXPECT_EQ(screen_text(6, 33, 11), " COEFF.DAT ");
         EXPECT_EQ(screen_text(9, 12, 11), "pECF Male :");
-        EXPECT_EQ(screen_attr(9, 12), 0x16);  // the current item's hot 'p'
-        EXPECT_EQ(screen_attr(9, 13), 0x13);
+        EXPECT_EQ(screen_attr(9, 12), ATTR_BROWN_ON_BLUE);  // the current item's hot 'p'
+        EXPECT_EQ(screen_attr(9, 13), ATTR_CYAN_ON_BLUE);
         EXPECT_EQ(screen_attr(9, 41), ATTR_LRED);  // the 'C' of pECF Female
         EXPECT_EQ(trimmed(9, 24, 12), "40.00");
         EXPECT_EQ(trimmed(9, 53, 12), "35.00");
@@ -67,7 +67,7 @@ TEST_F(Editor, ShowsTheCoefficientsOfCoeffDat) {
     });
     script.key(DOWN).check([] {
         EXPECT_EQ(screen_attr(9, 13), ATTR_LCYAN);
-        EXPECT_EQ(screen_attr(9, 40), 0x13);
+        EXPECT_EQ(screen_attr(9, 40), ATTR_CYAN_ON_BLUE);
     });
     script.key(ESC);
     run();

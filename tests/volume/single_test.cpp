@@ -64,7 +64,7 @@ TEST_F(SingleCase, PredictsOnlyWhenAllFourNumbersAreThere) {
         EXPECT_EQ(screen_text(6, 25, 19), " Volume Estimation ");
         EXPECT_EQ(screen_attr(6, 25), ATTR_LMAGENTA);
         EXPECT_EQ(trimmed(8, 5, 6), "Case :");
-        EXPECT_EQ(screen_attr(8, 5), 0x70);  // item 0 highlighted
+        EXPECT_EQ(screen_attr(8, 5), ATTR_HIGHLIGHT);  // item 0
         EXPECT_EQ(screen_attr(12, 6), ATTR_LRED);  // the 'e' of Recf
         EXPECT_EQ(trimmed(15, 3, 16), "Predicted Vecf :");
         EXPECT_EQ(trimmed(17, 2, 30), "");  // no FFM rows after N
