@@ -5,25 +5,13 @@
 
 #include "imputil/model/model2.h"
 #include "tests/model/model_fixture.h"
+#include "tests/support/command.h"
 
 namespace {
 
-struct BatchResult {
-    int status;
-    std::string out, err;
-};
+using BatchResult = CommandResult;
 
-BatchResult run_batch(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int status = model_batch(int(args.size()), argv.data());
-    std::string out = testing::internal::GetCapturedStdout();
-    std::string err = testing::internal::GetCapturedStderr();
-    return {status, out, err};
-}
+BatchResult run_batch(std::vector<std::string> args) { return run_command(model_batch, std::move(args)); }
 
 std::vector<std::string> split_lines(const std::string& s, const char* end) {
     std::vector<std::string> lines;

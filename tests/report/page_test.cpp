@@ -36,13 +36,7 @@ TEST_F(ReportTest, FitsEverySetAsTheModelCommandDoesAndWritesNoResultFiles) {
     // The batch modelling command on the same file: the same statuses and
     // numbers, set by set, as its summary lines give them.
     spit("COPY.DAT", mixed_file());
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    std::vector<std::string> args = {"COPY.DAT"};
-    char* argv[] = {args[0].data(), nullptr};
-    ASSERT_EQ(model_batch(1, argv), 0);
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(run_command(model_batch, {"COPY.DAT"}).status, 0);
     std::string mod = slurp("COPY.mod");
     std::string mine;
     for (const REPORT_SET& s : sets) {

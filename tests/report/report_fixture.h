@@ -8,22 +8,10 @@
 
 #include "imputil/report/report.h"
 #include "tests/model/model_fixture.h"
-
-struct CommandResult {
-    int status;
-    std::string out, err;
-};
+#include "tests/support/command.h"
 
 inline CommandResult run_report(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int status = report_batch(int(args.size()), argv.data());
-    std::string out = testing::internal::GetCapturedStdout();
-    std::string err = testing::internal::GetCapturedStderr();
-    return {status, out, err};
+    return run_command(report_batch, std::move(args));
 }
 
 // Four sets: a clean fit, one that cannot be fitted, one with corrupted

@@ -10,6 +10,7 @@
 #include "imputil/volume/predict.h"
 #include "imputil/volume/volume.h"
 #include "platform/headless.h"
+#include "tests/support/command.h"
 #include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
@@ -21,15 +22,10 @@ class Batch : public ::testing::Test {
 protected:
     void SetUp() override { headless_reset(); }
     int run(std::vector<std::string> args) {
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        int r = volume_batch(int(args.size()), argv.data());
-        out = testing::internal::GetCapturedStdout();
-        err = testing::internal::GetCapturedStderr();
-        return r;
+        CommandResult r = run_command(volume_batch, std::move(args));
+        out = r.out;
+        err = r.err;
+        return r.status;
     }
     static size_t files() {
         size_t n = 0;

@@ -13,6 +13,7 @@
 #include "imputil/volume/predict.h"
 #include "imputil/volume/volume.h"
 #include "platform/headless.h"
+#include "tests/support/command.h"
 #include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
@@ -130,13 +131,7 @@ TEST(HostileInput, TableOfCoefficientFilesAndSheets) {
         spit("sheet.txt", c.sheet);
         std::vector<std::string> args = {"sheet.txt"};
         if (c.regress) args.push_back("--regress");
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        int status = volume_batch(int(argv.size()), argv.data());
-        std::string out = testing::internal::GetCapturedStdout();
-        std::string err = testing::internal::GetCapturedStderr();
+        auto [status, out, err] = run_command(volume_batch, args);
 
         EXPECT_EQ(status, c.exit) << err;
         for (const std::string& e : c.err) EXPECT_EQ(count(err, e), 1) << e << "\n" << err;
@@ -181,13 +176,7 @@ TEST(HostileInput, TheOutputIsNeverTheInputSheet) {
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.args.back());
-        std::vector<char*> argv;
-        for (std::string& a : c.args) argv.push_back(a.data());
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        int status = volume_batch(int(argv.size()), argv.data());
-        testing::internal::GetCapturedStdout();
-        std::string err = testing::internal::GetCapturedStderr();
+        auto [status, out, err] = run_command(volume_batch, c.args);
         EXPECT_EQ(status, 1);
         EXPECT_NE(err.find("The output file is the input file; choose another name: "), std::string::npos) << err;
         EXPECT_EQ(slurp(c.input), kGoodRows);
@@ -201,15 +190,7 @@ TEST(HostileInput, StatisticsRowsBelongToTheirOwnSheet) {
     spit("coeff.dat", kTrueFile);
     spit("ref.txt", male_reference_sheet());
     spit("plain.txt", kGoodRows);
-    for (const char* name : {"ref.txt", "plain.txt"}) {
-        std::string arg = name;
-        char* argv[] = {arg.data()};
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        volume_batch(1, argv);
-        testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
-    }
+    for (const char* name : {"ref.txt", "plain.txt"}) run_command(volume_batch, {name});
     EXPECT_NE(slurp("ref.VOL").find("r\t0\t0.0\t0.0\t0.0\t0.0\t0.0\t0.0\t0.0\t1.000000"), std::string::npos);
     // The second sheet has no criteria: its rows say nothing of the first.
     std::string vol = slurp("plain.VOL");
