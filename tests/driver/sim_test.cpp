@@ -2,7 +2,7 @@
 // clock: the bytes the analyzer received, the exchange file, the screen, and
 // the way each of its faults ends a run.
 #include "driver_fixture.h"
-#include "sim_process.h"
+#include "tests/support/sim_process.h"
 #include "sweep_commands.h"
 
 #include "platform/dosfs.h"

@@ -2,75 +2,23 @@
 // port service as the driver reaches it.
 #include "serial/cport.h"
 #include "tests/support/files.h"
+#include "tests/support/sim_process.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// One simulator run: started with its options, its tty path read from the
-// first line of its output, ended by its process id.
-class Sim {
-public:
-    explicit Sim(std::vector<std::string> args) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            std::string prog = std::string(KV_BIN_DIR) + "/7300sim";
-            std::vector<char*> argv{prog.data()};
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(prog.c_str(), argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        struct pollfd p = {out[0], POLLIN, 0};
-        char c;
-        while (poll(&p, 1, 3000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') path_ += c;
-        close(out[0]);
-    }
-    ~Sim() { stop(); }
-    void stop() {
-        if (pid_ > 0 && !ended_) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        ended_ = true;
-    }
-    // True once the simulator has ended by itself.
-    bool ended_within(std::chrono::milliseconds t) {
-        for (auto waited = 0ms; waited < t; waited += 10ms) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return ended_ = true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    pid_t pid_ = -1;
-    bool ended_ = false;
-    std::string path_;
-};
 
 // A request as the driver makes it: discard, send, and take the reply once
 // its length has stood still for two polls of 50 ms.
@@ -104,8 +52,8 @@ protected:
         for (ComParam(&p); p.port; ComParam(&p)) ComClose();
         unsetenv("KAVREN_COM1");
     }
-    bool open_at(const Sim& sim, uint16_t divisor) {
-        setenv("KAVREN_COM1", sim.path().c_str(), 1);
+    bool open_at(const SimProcess& sim, uint16_t divisor) {
+        setenv("KAVREN_COM1", sim.tty.c_str(), 1);
         if (ComOpen(PORT_COM1, divisor, LCR_8N1, 256, 256) != COM_OK) return false;
         ComHandshake(18, 500);
         return true;
@@ -114,8 +62,8 @@ protected:
 };
 
 TEST_F(SimLineTest, AnswersOnlyAtItsRateAndLogsEveryByte) {
-    Sim sim({"--baud", "19200", "--log", "sim.log"});
-    ASSERT_FALSE(sim.path().empty());
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--baud", "19200", "--log", "sim.log"}));
     ASSERT_TRUE(open_at(sim, DIV_9600));
     EXPECT_EQ(ask("B110E\nB35E\nA150E\nD@\n", 400ms), "") << "silent at 9600";
 
@@ -130,7 +78,8 @@ TEST_F(SimLineTest, AnswersOnlyAtItsRateAndLogsEveryByte) {
 }
 
 TEST_F(SimLineTest, Plain7300DialectAndAPortReopened) {
-    Sim sim({"--model", "7300", "--baud", "1200"});
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--model", "7300", "--baud", "1200"}));
     ASSERT_TRUE(open_at(sim, DIV_1200));
     ComPuts("S100E");
     std::string reply = ask("@", 3000ms);
@@ -162,7 +111,8 @@ TEST_F(SimLineTest, FaultsReachTheLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-        Sim sim(c.args);
+        SimProcess sim;
+        ASSERT_TRUE(sim.start(c.args));
         bool slow = c.args[0] == "--pace";
         ASSERT_TRUE(open_at(sim, slow ? DIV_1200 : DIV_9600));
         std::string reply = ask("A150E\nD@\n");
@@ -189,7 +139,8 @@ TEST_F(SimLineTest, FaultsReachTheLine) {
 }
 
 TEST_F(SimLineTest, ALineThatStopsGoesDown) {
-    Sim sim({"--stop-at", "2"});
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--stop-at", "2"}));
     ASSERT_TRUE(open_at(sim, DIV_9600));
     ComPuts("A310E\n20E\n0E\n");
     EXPECT_EQ(atoi(ask("D@\n").c_str()), 10);
@@ -200,10 +151,10 @@ TEST_F(SimLineTest, ALineThatStopsGoesDown) {
 
 TEST_F(SimLineTest, EndingTheSimulatorRemovesItsLink) {
     std::string link = dir.path() + "/com1";
-    Sim sim({"--link", link, "--path-file", "tty.txt"});
-    ASSERT_FALSE(sim.path().empty());
-    EXPECT_EQ(std::filesystem::read_symlink(link).string(), sim.path());
-    EXPECT_EQ(slurp("tty.txt"), sim.path() + "\n");
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--link", link, "--path-file", "tty.txt"}));
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), sim.tty);
+    EXPECT_EQ(slurp("tty.txt"), sim.tty + "\n");
     setenv("KAVREN_COM1", link.c_str(), 1);
     ASSERT_EQ(ComOpen(PORT_COM1, DIV_9600, LCR_8N1, 256, 256), COM_OK);
     sim.stop();

@@ -2,8 +2,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -50,6 +52,18 @@ public:
         out_ = -1;
     }
     ~SimProcess() { stop(); }
+    // True once the simulator has ended by itself within t.
+    bool ended_within(std::chrono::milliseconds t) {
+        using namespace std::chrono_literals;
+        for (auto waited = 0ms; waited < t; waited += 10ms) {
+            if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
 
     std::string tty;
 
