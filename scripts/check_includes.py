@@ -41,7 +41,7 @@ ALLOWED = {
     "kv_platform": set(),
     "kv_console": {"kv_platform"},
     "kv_serial": {"kv_platform"},
-    "kv_sim": {"kv_platform", "kv_serial"},
+    "kv_sim": {"kv_platform"},
     "kv_driver": BASE | {"kv_serial"},
     "kv_portdiag": BASE | {"kv_serial", "kv_driver"},
     "kv_core": BASE,
@@ -55,6 +55,11 @@ ALLOWED = {
                             "kv_volume", "kv_caseform"},
     "kv_shell": BASE | {"kv_core", "kv_files", "kv_collect", "kv_model",
                         "kv_volume", "kv_caseform", "kv_worksheet", "kv_report"},
+}
+
+# Where a library may use only some headers of another: user -> {header, ...}.
+ONLY = {
+    ("kv_portdiag", "kv_driver"): {"driver/rs232.h"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
@@ -156,6 +161,9 @@ def main():
                 elif them not in may:
                     problems.append(f"{rel}:{lineno}: includes {m.group(1)} "
                                     f"({them}), against the layers")
+                elif target not in ONLY.get((me, them), {target}):
+                    problems.append(f"{rel}:{lineno}: includes {m.group(1)}; of "
+                                    f"{them} only {', '.join(sorted(ONLY[(me, them)]))}")
 
     for p in problems:
         print(p)
