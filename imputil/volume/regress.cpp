@@ -266,6 +266,22 @@ int16_t dicf_implausible(const Search& s, double p) {
     return within(p, s.orig, 0.5, 1.5) ? 0 : VOL_WARN_LBM_ORIGINAL;
 }
 
+// A round of the pECF or pICF iteration that stopped: both genders' values
+// of coefficient c go back to the original ones, and the stop is shown.
+void stop_round(double GENDER_COEFFS::*c, int row, const char* what) {
+    regress_coeff.male.*c = input_coeff.male.*c;
+    regress_coeff.female.*c = input_coeff.female.*c;
+    show_stop(row, what);
+}
+
+// A round that ended with values: they are taken; true when they settled.
+bool take_round(double GENDER_COEFFS::*c, double male, double female, double old_male,
+                double old_female) {
+    regress_coeff.male.*c = male;
+    regress_coeff.female.*c = female;
+    return settled(male, old_male, female, old_female);
+}
+
 void restore_lbm(Sex sex) {
     working(sex).dECF = original(sex).dECF;
     working(sex).dICF = original(sex).dICF;
@@ -346,15 +362,11 @@ bool Pecf_Regression() {
             }
             if (end == END_STOP) {
                 if (stop_name) Warning_Handler(stop_value, VOL_WARN_PECF_ORIGINAL, stop_name);
-                regress_coeff.male.pECF = input_coeff.male.pECF;
-                regress_coeff.female.pECF = input_coeff.female.pECF;
-                show_stop(8, "Pecf");
+                stop_round(&GENDER_COEFFS::pECF, 8, "Pecf");
                 stopped = true;
                 break;
             }
-            regress_coeff.male.pECF = cm;
-            regress_coeff.female.pECF = s.found;
-            if (settled(cm, om, s.found, of)) break;
+            if (take_round(&GENDER_COEFFS::pECF, cm, s.found, om, of)) break;
         }
     }
 
@@ -458,15 +470,11 @@ bool Picf_Regression() {
             }
             if (end == END_STOP) {
                 if (stop_code) Warning_Handler(stop_value, stop_code, stop_name);
-                regress_coeff.male.pICF = input_coeff.male.pICF;
-                regress_coeff.female.pICF = input_coeff.female.pICF;
-                show_stop(9, "Picf");
+                stop_round(&GENDER_COEFFS::pICF, 9, "Picf");
                 stopped = true;
                 break;
             }
-            regress_coeff.male.pICF = cm;
-            regress_coeff.female.pICF = s.found;
-            if (settled(cm, om, s.found, of)) break;
+            if (take_round(&GENDER_COEFFS::pICF, cm, s.found, om, of)) break;
         }
     }
 
