@@ -158,7 +158,9 @@ int16_t Load_Input_Memory() {
         if (continued) {
             int next = fgetc(f);
             if (next != EOF) ungetc(next, f);
-            char last = line[strlen(line) - 1];
+            // A line holding a NUL byte reads as shorter than it is, even empty.
+            size_t len = strlen(line);
+            char last = len ? line[len - 1] : '\0';
             bool split = next != EOF && !is_white(char(next)) && next != ',' && !is_white(last) &&
                          last != ',';
             if (split) continue;
