@@ -8,10 +8,13 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/keyboard.h"  // the KEY_CODE_* names of readkey's codes
+
 // ---- Colour attributes used across the system --------------------------
 enum {
     ATTR_NORMAL = 7,
     ATTR_CYAN = 3,
+    ATTR_RED = 4,
     ATTR_MAGENTA = 5,
     ATTR_BROWN = 6,
     ATTR_LBLUE = 9,
@@ -21,12 +24,17 @@ enum {
     ATTR_LMAGENTA = 13,
     ATTR_YELLOW = 14,
     ATTR_WHITE = 15,
+    ATTR_CYAN_ON_BLUE = 0x13,
+    ATTR_BROWN_ON_BLUE = 0x16,
     ATTR_WHITE_ON_BLUE = 0x17,
     ATTR_BWHITE_ON_BLUE = 0x1F,
+    ATTR_BLACK_ON_GREEN = 0x20,
     ATTR_HIGHLIGHT = 0x70,
+    ATTR_BLUE_ON_WHITE = 0x71,
     ATTR_BLINK_CYAN = 0x83,
     ATTR_BLINK_RED = 0x84,
     ATTR_BLINK_LGREEN = 0x8A,
+    ATTR_BLINK_BWHITE = 0x8F,
 };
 
 // ---- Date and time of the latest measurement ---------------------------

@@ -10,6 +10,7 @@
 #include "imputil/model/model2.h"
 #include "platform/dosfs.h"
 #include "platform/headless.h"
+#include "platform/keyboard.h"
 
 int model_batch(int argc, char** argv) {
     if (argc != 1 || !argv[0] || !argv[0][0]) {
@@ -22,7 +23,7 @@ int model_batch(int argc, char** argv) {
     }
     headless_reset();
     // Nothing may wait for a key: should any prompt still read one, it gets ESC.
-    headless_on_idle([] { return 27; });
+    headless_on_idle([] { return int(KEY_CODE_ESC); });
     if (!file_header_data) file_header_data = new MODEL_RECORD[NUM_DATA_SETS];
     batch_mode = 1;
     int16_t saved_display = model_display;

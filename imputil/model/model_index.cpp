@@ -185,7 +185,7 @@ int valid_data_check(int set, int show) {
     if (show) {
         if (!ok) {
             lineclr(24, 1, 77);
-            putstr(24, 1, "UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE", 4);
+            putstr(24, 1, "UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE", ATTR_RED);
         } else {
             putstr(24, 1, "Press ENTER to fit selected data, A to fit all.", ATTR_NORMAL);
             putstr(24, 7, "ENTER", ATTR_LGREEN);

@@ -109,7 +109,7 @@ int do_fitting(int set) {
         putstr(24, 41, "ESC", ATTR_LMAGENTA);
         for (;;) {
             int key = readkey();
-            if (key == 27) break;
+            if (key == KEY_CODE_ESC) break;
             if (key == ' ')
                 display_fit_list();
             else if (key == 'S' || key == 's')

@@ -135,8 +135,8 @@ int configuration() {
             move_to(current == 6 ? 0 : current + 1);
             continue;
         }
-        bool accept = (key == 13 && current == 5) || folded == 'a';
-        bool cancel = (key == 13 && current == 6) || folded == 'l';
+        bool accept = (key == KEY_CODE_ENTER && current == 5) || folded == 'a';
+        bool cancel = (key == KEY_CODE_ENTER && current == 6) || folded == 'l';
         if (accept) {
             rest_scrn();
             if (!Save_New_Config())
@@ -148,7 +148,7 @@ int configuration() {
             rest_scrn();
             return 1;
         }
-        if (key == 13) {
+        if (key == KEY_CODE_ENTER) {
             ConfigHandler(current);
             RefreshConfig();
             continue;

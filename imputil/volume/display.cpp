@@ -40,8 +40,8 @@ const EDIT_ITEM kItems[ITEMS] = {
 void draw_item(int i, bool current) {
     const EDIT_ITEM& it = kItems[i];
     int hot = int(strchr(it.label, it.hot) - it.label);
-    putstr(it.row, it.col, it.label, current ? 0x13 : ATTR_LCYAN);
-    putcolchr(it.row, it.col + hot, it.hot, current ? 0x16 : ATTR_LRED);
+    putstr(it.row, it.col, it.label, current ? ATTR_CYAN_ON_BLUE : ATTR_LCYAN);
+    putcolchr(it.row, it.col + hot, it.hot, current ? ATTR_BROWN_ON_BLUE : ATTR_LRED);
 }
 
 // The window of file names shared by the viewer and the replacer: up to
@@ -58,7 +58,7 @@ struct NameWindow {
     }
     void draw(int index, bool current) const {
         putjstr(FIRST_ROW + index - top, col, names[index]->name,
-                current ? 0x20 : ATTR_NORMAL, 12);
+                current ? ATTR_BLACK_ON_GREEN : ATTR_NORMAL, 12);
     }
     void draw_all() const {
         for (int i = 0; i < int(names.size()) && i < ROWS; i++) draw(i, i == cur);

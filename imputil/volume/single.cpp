@@ -197,7 +197,7 @@ void Save_Data() {
 
 void print_vol_info() {
     int port = Deft_Conf.printer;
-    while (lpt_status(port) != 0x90) {
+    while (lpt_status(port) != (LPT_SELECTED | LPT_NOT_BUSY)) {
         putcstr(24, 0, 79, "Printer is not ready; Please correct, and then press any key.",
                 ATTR_BLINK_RED);
         int key = readkey();

@@ -6,6 +6,7 @@
 
 #include "imputil/volume/coeff.h"
 #include "platform/headless.h"
+#include "platform/keyboard.h"
 
 #include <cstdio>
 #include <cstring>
@@ -55,7 +56,7 @@ int volume_batch(int argc, char** argv) {
     std::string output = n_names == 2 ? std::string(names[1]) : outpfile_name(names[0]);
 
     // Nothing here may wait for the operator.
-    headless_on_idle([] { return 27; });
+    headless_on_idle([] { return int(KEY_CODE_ESC); });
     bool was_batch = vol_batch;
     vol_batch = true;
     if (!Alloc_Input_Sheet()) {
