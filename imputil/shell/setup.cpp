@@ -73,7 +73,7 @@ void ConfigHandler(int field) {
         Deft_Conf.model = int16_t(r);
         // The 7300 runs only at 2400 and 1200 baud, the 7300B at 19200-4800
         // as well: keep the rate within what the chosen model can do.
-        if (Deft_Conf.model == 0 && Deft_Conf.baud_index < 3) Deft_Conf.baud_index = 3;
+        keep_7300_rate(&Deft_Conf);
         if (Deft_Conf.model == 1 && Deft_Conf.baud_index > 2) Deft_Conf.baud_index = 0;
         return;
     case 1:
