@@ -8,27 +8,17 @@
 #include <sys/time.h>
 
 #include "console/dos_bios.h"
+#include "imputil/core/globals.h"
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/display.h"
-#include "imputil/core/globals.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
+#include "tests/support/files.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/tempdir.h"
 #include "tests/volume/keyscript.h"
 
 namespace {
-
-std::string slurp(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string trimmed(int row, int col, int n) {
-    std::string s = screen_text(row, col, n);
-    return s.substr(0, s.find_last_not_of(' ') + 1);
-}
 
 void set_local_time(const char* name, int hour, int minute, int second) {
     std::tm t{};

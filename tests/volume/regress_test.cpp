@@ -11,6 +11,7 @@
 #include "imputil/volume/predict.h"
 #include "imputil/volume/regress.h"
 #include "platform/headless.h"
+#include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -49,13 +50,6 @@ void make_sheet(const COEFFS& truth, int males, int females, unsigned crit_m, un
     Vecf_values = Count_Vecf();
     Vtbw_values = Count_Vtbw();
     FFM_values = Count_FFM();
-}
-
-std::string read_bytes(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 int count(const std::string& text, const std::string& what) {
@@ -140,7 +134,7 @@ TEST_F(Regression, RecoversKnownCoefficients) {
     char expect[128];
     std::snprintf(expect, sizeof expect, "%6.2f,%6.2f\r\n", regress_coeff.male.pECF,
                   regress_coeff.female.pECF);
-    EXPECT_EQ(read_bytes("coeff.new").substr(0, 15), expect);
+    EXPECT_EQ(slurp("coeff.new").substr(0, 15), expect);
 }
 
 TEST_F(Regression, OneGenderScalesBothPecfAlike) {
