@@ -267,6 +267,19 @@ int t_ready() {
     return 1;
 }
 
+int t_take(int key) {
+    if (!g_open) return 0;
+    t_flush();
+    // Everything typed so far joins the keys read while testing for one.
+    for (int k; (k = read_one(false)) >= 0;) g_pending.push_back(k);
+    for (auto it = g_pending.begin(); it != g_pending.end(); ++it)
+        if (*it == key) {
+            g_pending.erase(it);
+            return 1;
+        }
+    return 0;
+}
+
 int t_read() {
     t_flush();
     if (!g_pending.empty()) {
@@ -324,7 +337,7 @@ void at_exit() { t_close(); }
 
 }  // namespace
 
-const ScreenBackend terminal_backend = {t_flush, t_ready, t_read, t_drop_input, t_beep,
+const ScreenBackend terminal_backend = {t_flush, t_ready, t_read, t_take, t_drop_input, t_beep,
                                         t_suspend, t_resume, t_close};
 
 bool screen_open_terminal() {

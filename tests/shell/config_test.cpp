@@ -85,13 +85,13 @@ TEST_F(ConfigTest, A7300WithARateOnlyThe7300BHasGetsTheCouplingRule) {
     // 7300 at 19200 and at 4800: both become 2400; 1200 stays.
     for (auto [baud, expected] : {std::pair{0, 3}, {2, 3}, {3, 3}, {4, 4}}) {
         Deft_Conf = Default_Conf;
-        write_bytes("KAVREN.CFG", std::string("\0\0\0\0", 4) + char(baud) + std::string("\0\0\0\x01\0", 5));
+        spit("KAVREN.CFG", std::string("\0\0\0\0", 4) + char(baud) + std::string("\0\0\0\x01\0", 5));
         EXPECT_EQ(Load_New_Config(), 1);
         EXPECT_EQ(Deft_Conf.model, 0);
         EXPECT_EQ(Deft_Conf.baud_index, expected) << "baud index " << baud;
     }
     // The 7300B keeps every rate, 1200 included.
-    write_bytes("KAVREN.CFG", std::string("\x01\0\0\0\x04\0\0\0\x01\0", 10));
+    spit("KAVREN.CFG", std::string("\x01\0\0\0\x04\0\0\0\x01\0", 10));
     EXPECT_EQ(Load_New_Config(), 1);
     EXPECT_EQ(Deft_Conf.baud_index, 4);
 }
@@ -99,16 +99,16 @@ TEST_F(ConfigTest, A7300WithARateOnlyThe7300BHasGetsTheCouplingRule) {
 TEST_F(ConfigTest, AcceptThroughALinkAndOntoAReadOnlyFile) {
     // Through a link: the file it names gets the settings, the link stays.
     std::filesystem::create_directory("real");
-    write_bytes("real/settings", std::string(10, '\0'));
+    spit("real/settings", std::string(10, '\0'));
     std::filesystem::create_symlink("real/settings", "KAVREN.CFG");
     headless_keys({'a'});
     configuration();
     EXPECT_TRUE(std::filesystem::is_symlink("KAVREN.CFG"));
-    EXPECT_EQ(read_bytes("real/settings"), std::string("\x01\0\0\0\0\0\0\0\x01\0", 10));
+    EXPECT_EQ(slurp("real/settings"), std::string("\x01\0\0\0\0\0\0\0\x01\0", 10));
 
     // A read-only file is not replaced, and the operator is told.
     std::filesystem::remove("KAVREN.CFG");
-    write_bytes("KAVREN.CFG", std::string(10, '\0'));
+    spit("KAVREN.CFG", std::string(10, '\0'));
     chmod("KAVREN.CFG", 0444);
     bool told = false;
     headless_keys({'a'});
@@ -118,7 +118,7 @@ TEST_F(ConfigTest, AcceptThroughALinkAndOntoAReadOnlyFile) {
     });
     configuration();
     EXPECT_TRUE(told);
-    EXPECT_EQ(read_bytes("KAVREN.CFG"), std::string(10, '\0'));
+    EXPECT_EQ(slurp("KAVREN.CFG"), std::string(10, '\0'));
 }
 
 TEST_F(ConfigTest, ScreenLayout) {

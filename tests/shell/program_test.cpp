@@ -152,9 +152,9 @@ TEST_F(ProgramTest, CleaningAtStartAndExit) {
 TEST_F(ProgramTest, WorkFilesOfAKilledRunAreRemovedAtStart) {
     // A run killed while the data checker or a rewrite was at work leaves
     // the checker's work file and a hidden temporary file beside the target.
-    write_file("7300.tmp", "half a checked file");
-    write_file(".kvtmpQ7x9Zk", "half a settings file");
-    write_file("KEEP.DAT", "the operator's data");
+    spit("7300.tmp", "half a checked file");
+    spit(".kvtmpQ7x9Zk", "half a settings file");
+    spit("KEEP.DAT", "the operator's data");
     int step = 0;
     headless_on_idle([&]() -> int {
         if (step++ == 0) return ' ';
