@@ -116,6 +116,17 @@ struct EDIT_LINE {
 
 EDIT_LINE* edit_line(const PtrsArray& list, int i) { return static_cast<EDIT_LINE*>(list[i]); }
 
+// Gives the line a new text of its own size (an edited line may be shorter
+// than the "." that deletes it). false when there is no memory for it.
+bool set_text(EDIT_LINE* l, const char* text) {
+    char* copy = new (std::nothrow) char[strlen(text) + 1];
+    if (!copy) return false;
+    strcpy(copy, text);
+    delete[] l->text;
+    l->text = copy;
+    return true;
+}
+
 void free_list(PtrsArray& list) {
     for (int i = 0; i < list.count; i++) {
         EDIT_LINE* l = edit_line(list, i);
@@ -230,8 +241,7 @@ int edit_imp_data(FILE* file, long position) {
             for (int k = 0; k < EDIT_ROWS && top + k < list.count; k++) {
                 EDIT_LINE* l = edit_line(list, top + k);
                 if (!l->bad) continue;
-                if (ask_row(k, "Delete this? (y/n) ") == 'Y') {
-                    strcpy(l->text, ".");
+                if (ask_row(k, "Delete this? (y/n) ") == 'Y' && set_text(l, ".")) {
                     l->bad = 0;
                     changed = true;
                     lineclr(k, 1, 45);
@@ -246,15 +256,7 @@ int edit_imp_data(FILE* file, long position) {
                 if (ask_row(k, "Edit this? (y/n) ") != 'Y') continue;
                 char copy[64];
                 snprintf(copy, sizeof copy, "%.59s", l->text);
-                if (get_prompt_string(k, 1, copy, 59) == 1) {
-                    char* text = new (std::nothrow) char[strlen(copy) + 1];
-                    if (text) {
-                        strcpy(text, copy);
-                        delete[] l->text;
-                        l->text = text;
-                        changed = true;
-                    }
-                }
+                if (get_prompt_string(k, 1, copy, 59) == 1 && set_text(l, copy)) changed = true;
                 lineclr(k, 1, 45);
                 draw_edit_line(k, l, ATTR_WHITE);
             }
