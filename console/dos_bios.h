@@ -121,6 +121,33 @@ struct _MENU_ITEM_ {
 int menu(const _MENU_ITEM_* items, const char* title, int n, int (*handler)(int));
 int PulldownMenu(int row, int col, const char* const* texts, int n);
 
+// ---- Field-list forms --------------------------------------------------------
+// A screen of labelled fields, one highlighted, chosen with Enter or with the
+// hot letter of its label (either case).
+struct FORM_FIELD {
+    const char* label;
+    int16_t row, col;   // where the label stands
+    int16_t value_col;  // where the field's value is shown; -1 for a button
+    int16_t hot;        // index of the hot letter in the label
+};
+struct FORM_LOOK {
+    int16_t label, hot;                  // a field that is not current
+    int16_t current, current_hot;        // the current field
+};
+struct FORM {
+    const FORM_FIELD* fields;
+    int n;
+    int exits;        // fields from this index on end the form when chosen
+    FORM_LOOK look;
+    bool sideways;    // Left, Right, Tab and Shift-Tab move as Up and Down do
+    bool esc_leaves;  // ESC ends the form (otherwise it is ignored)
+};
+void form_draw_field(const FORM& form, int field, bool current);
+// Moves the highlight from field `current` (already drawn current); a chosen
+// field below `exits` goes to `choose`, a hot letter highlighting it first.
+// Returns the exit field chosen, or -1 for ESC.
+int form_run(const FORM& form, int current, void (*choose)(int field));
+
 // ---- Line editor and dialogs -----------------------------------------------
 int getstr(int row, int col, char* text, int width, int* cursor_col, int attr, int first);
 int get_prompt_string(int row, int col, char* text, int width);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/dos_bios.h"
+#include "imputil/core/run.h"
 #include "console/ptrsarr.h"
 #include "imputil/model/model.h"
 #include "platform/dosfs.h"
@@ -322,7 +323,7 @@ int check_imp_data(const char* name) {
         char message[160];
         snprintf(message, sizeof message, "Bad data point in case %s at line %d", case_text,
                  this_line);
-        if (batch_mode) {
+        if (run_context.batch) {
             fprintf(stderr, "%s\n", message);
             continue;
         }

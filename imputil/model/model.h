@@ -47,10 +47,9 @@ extern int16_t number_entries;           // index entries before the terminator
 extern int16_t current_file_entry;       // selected or currently fitted set
 extern int16_t new_file;                 // set by model_main for each file
 extern _data_point temp_data_point;      // filled by parse_data
-// 1 while the batch command runs: messages go to standard error instead of a
-// box that waits for a key, bad data points are skipped, summary lines are
-// echoed on standard output.
-extern int16_t batch_mode;
+// In a batch run (imputil/core/run.h) messages go to standard error instead
+// of a box that waits for a key, bad data points are skipped and summary
+// lines are echoed on standard output.
 // An error box on row, or in a batch run a line on standard error.
 void model_error(const char* message, int row);
 

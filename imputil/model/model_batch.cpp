@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "imputil/core/run.h"
 #include "imputil/model/impclean.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
@@ -25,9 +26,7 @@ int model_batch(int argc, char** argv) {
     // Nothing may wait for a key: should any prompt still read one, it gets ESC.
     headless_on_idle([] { return int(KEY_CODE_ESC); });
     if (!file_header_data) file_header_data = new MODEL_RECORD[NUM_DATA_SETS];
-    batch_mode = 1;
-    int16_t saved_display = model_display;
-    model_display = 0;
+    BatchRun batch;
 
     int status = 0;
     strcpy(file_name, argv[0]);
@@ -45,7 +44,5 @@ int model_batch(int argc, char** argv) {
         fptr = nullptr;
     }
     fflush(stdout);
-    model_display = saved_display;
-    batch_mode = 0;
     return status;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/dos_bios.h"
+#include "imputil/core/run.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
 #include "platform/dosfs.h"
@@ -26,7 +27,7 @@ static void write_summary(FILE* f, const MODEL_RECORD& r) {
              r.case_text, unsigned(fit_status), double(Re), double(Ri), double(Cm) * 1e9,
              double(Td) * 1000, double(alpha[0]), double(Fc), double(DA));
     fputs(line, f);
-    if (batch_mode) fputs(line, stdout);
+    if (run_context.batch) fputs(line, stdout);
 }
 
 static void write_report(FILE* f, const MODEL_RECORD& r) {

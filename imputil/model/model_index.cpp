@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "console/dos_bios.h"
+#include "imputil/core/run.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
 
@@ -16,14 +17,10 @@ int16_t auto_mode = 0;
 int16_t number_entries = 0;
 int16_t current_file_entry = 0;
 int16_t new_file = 0;
-int16_t batch_mode = 0;
 _data_point temp_data_point;
 
 void model_error(const char* message, int row) {
-    if (batch_mode)
-        fprintf(stderr, "%s\n", message);
-    else
-        PutError(message, row);
+    run_report(message, row);
 }
 
 void clean_model_line(char* buf, int n) {

@@ -4,6 +4,7 @@
 // and its progress lines on standard output.
 #include "imputil/volume/volume.h"
 
+#include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
@@ -57,11 +58,9 @@ int volume_batch(int argc, char** argv) {
 
     // Nothing here may wait for the operator.
     headless_on_idle([] { return int(KEY_CODE_ESC); });
-    bool was_batch = vol_batch;
-    vol_batch = true;
+    BatchRun batch;
     if (!Alloc_Input_Sheet()) {
         fprintf(stderr, "imputil volume: Out of Memory...\n");
-        vol_batch = was_batch;
         return 1;
     }
     delete[] Inp_File;
@@ -73,6 +72,5 @@ int volume_batch(int argc, char** argv) {
     int16_t result = MultipleCase(1);
 
     Free_Input_Sheet();
-    vol_batch = was_batch;
     return result == 1 ? 0 : 1;
 }

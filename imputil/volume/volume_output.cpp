@@ -3,6 +3,7 @@
 #include "imputil/volume/volume.h"
 
 #include "console/dos_bios.h"
+#include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/regress.h"
 #include "platform/dosfs.h"
@@ -33,14 +34,6 @@ void appendf(std::string* out, const char* fmt, ...) {
     va_end(ap2);
 }
 
-void set_statistic(int16_t index, int16_t n) {
-    double pearson = Pearson_Function(n);
-    double see = Steyx_Function(n);
-    Stat_Result[index].pearson = or_zero(pearson);
-    Stat_Result[index].see = or_zero(see);
-    Stat_Result[index].offset = or_zero((SumPredict - SumCriteria) / n);
-}
-
 }  // namespace
 
 void vol_printf(int row, int col, const char* fmt, ...) {
@@ -49,13 +42,7 @@ void vol_printf(int row, int col, const char* fmt, ...) {
     va_start(ap, fmt);
     vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
-    if (vol_batch) {
-        fputs(buf, stdout);
-        fflush(stdout);
-    } else {
-        if (row >= 0) locate(row, col);
-        tty_write(buf);
-    }
+    run_show(row, col, buf);
 }
 
 void Calculate_Predictions(int16_t mask) {
@@ -64,29 +51,19 @@ void Calculate_Predictions(int16_t mask) {
         Sum_ECF_Criteria();
         Predict_V_ECF(c.male.pECF, c.female.pECF);
         Vecf_values = Count_Vecf();
-        if (Vecf_values >= 3) set_statistic(0, Vecf_values);
+        if (Vecf_values >= 3) Set_Statistic(0, Vecf_values);
     }
     if (mask & 2) {
         Sum_TBW_Criteria();
         Predict_V_TBW(c.male.pECF, c.female.pECF, c.male.pICF, c.female.pICF);
         Vtbw_values = Count_Vtbw();
-        if (Vtbw_values >= 3) set_statistic(1, Vtbw_values);
+        if (Vtbw_values >= 3) Set_Statistic(1, Vtbw_values);
     }
     if (mask & 4) {
         Sum_LBM_Criteria();
-        SumPredict = SumPredict2 = SumCriteria_Predict = 0.0;
-        for (int16_t i = 0; i < subject_count; i++) {
-            double p = LBM_Function(i, c.male.dECF, c.female.dECF, c.male.dICF, c.female.dICF);
-            predict[i].ffm = p;
-            double crit = input_sheet[i].ffm;
-            if (crit != 0.0) {
-                SumPredict += p;
-                SumPredict2 += p * p;
-                SumCriteria_Predict += p * crit;
-            }
-        }
+        Predict_LBM(c.male.dECF, c.female.dECF, c.male.dICF, c.female.dICF);
         FFM_values = Count_FFM();
-        if (FFM_values >= 3) set_statistic(2, FFM_values);
+        if (FFM_values >= 3) Set_Statistic(2, FFM_values);
     }
 }
 

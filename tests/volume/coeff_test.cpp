@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
@@ -21,12 +22,12 @@ class CoeffFile : public ::testing::Test {
 protected:
     void SetUp() override {
         headless_reset();
-        vol_batch = true;
+        run_context.batch = true;
         input_coeff = {};
         regress_coeff = {};
         Coeff_Deli = ',';
     }
-    void TearDown() override { vol_batch = false; }
+    void TearDown() override { run_context.batch = false; }
     TempDir dir;
 };
 
@@ -198,7 +199,7 @@ TEST_F(CoeffFile, FailedWriteIsReportedAndLeavesTheOldFile) {
 
 TEST(CoeffErrors, BoxShowsNumberedMessageAndWaitsForKey) {
     headless_reset();
-    vol_batch = false;
+    run_context.batch = false;
     struct Case {
         int16_t code;
         const char* name;

@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/resource.h>
 
+#include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/predict.h"
 #include "imputil/volume/volume.h"
@@ -31,7 +32,7 @@ class Spreadsheet : public ::testing::Test {
 protected:
     void SetUp() override {
         headless_reset();
-        vol_batch = true;
+        run_context.batch = true;
         clock_use_virtual(uint32_t(32704.5 * TICKS_PER_DAY / 86400));
         ASSERT_TRUE(Alloc_Input_Sheet());
         spit("coeff.dat", "40,35\n100,90\n1.0,1.2\n1.5,1.4\n");
@@ -42,7 +43,7 @@ protected:
     }
     void TearDown() override {
         Free_Input_Sheet();
-        vol_batch = false;
+        run_context.batch = false;
         clock_use_real();
     }
     int16_t run(int16_t mode) {

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "imputil/core/run.h"
 #include "console/dos_bios.h"
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/predict.h"
@@ -71,12 +72,12 @@ class Regression : public ::testing::Test {
 protected:
     void SetUp() override {
         headless_reset();
-        vol_batch = true;
+        run_context.batch = true;
         ASSERT_TRUE(Alloc_Input_Sheet());
     }
     void TearDown() override {
         Free_Input_Sheet();
-        vol_batch = false;
+        run_context.batch = false;
     }
     void start_from(const COEFFS& c) { input_coeff = regress_coeff = c; }
     void capture() {
@@ -357,7 +358,7 @@ TEST_F(Regression, BalanceFindsTheCriterionSum) {
 
 TEST(RegressionScreen, WarningsBelowTheProgressAndTheirKey) {
     headless_reset();
-    vol_batch = false;
+    run_context.batch = false;
     for (int r = 19; r < 25; ++r) putstr(r, 0, "old line", 7);
     headless_keys({'x', 'y'});
     Warning_Handler(61.5, 401);
@@ -400,7 +401,7 @@ int screen_run_checks() {
     };
     auto expect_blank = [&](int row, const char* when) { expect_prefix(row, std::string(80, ' '), when); };
     headless_reset();
-    vol_batch = false;
+    run_context.batch = false;
     headless_on_idle([] { return 13; });
     if (!Alloc_Input_Sheet()) return 100;
     make_sheet(kTruth, 8, 8, VECF | VTBW | FFM, VECF | VTBW | FFM);
