@@ -73,7 +73,9 @@ int getstr(int row, int col, char* text, int width, int* cursor_col, int attr, i
             break;
         case KEY_CODE_RIGHT:
             if (i < L) i++;
-            if (i == L) i++;
+            // One place past the end at most, and never past a full field:
+            // the cell after it belongs to the frame around it.
+            if (i == L && i < width) i++;
             insert = false;
             underline_cursor();
             break;

@@ -1,6 +1,7 @@
 // The coefficient file, on any bytes: loaded as "coeff.dat" and checked as
 // the coefficient file viewer checks a candidate.
 #include "fuzz/fuzz_support.h"
+#include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/volume.h"
 
@@ -8,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_enter_workdir();
-    vol_batch = true;  // errors on standard error, no box waiting for a key
+    run_context.batch = true;  // errors on standard error, no box waiting for a key
     fuzz_write_file(coeff_file, data, size);
     memset(&input_coeff, 0, sizeof input_coeff);
     Load_Coeff();

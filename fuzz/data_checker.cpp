@@ -3,6 +3,7 @@
 // measurement file is only ever replaced whole, so after the check it is
 // either the input or a file the checker wrote.
 #include "fuzz/fuzz_support.h"
+#include "imputil/core/run.h"
 #include "imputil/model/impclean.h"
 #include "imputil/model/model.h"
 #include "platform/dosfs.h"
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     fuzz_enter_workdir();
     headless_reset();
-    batch_mode = 0;
+    run_context.batch = false;
     uint32_t seed = data[0];
     int budget = 200;
     // After the budget the answers alternate ESC and 's', which ends every

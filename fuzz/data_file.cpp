@@ -1,6 +1,7 @@
 // A measurement data file: the modeller's line reader, the data-point
 // parser and the scan into data sets, on any bytes.
 #include "fuzz/fuzz_support.h"
+#include "imputil/core/run.h"
 #include "imputil/model/model.h"
 #include "platform/dosfs.h"
 #include "platform/headless.h"
@@ -10,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static MODEL_RECORD* index = [] {
         headless_reset();
-        batch_mode = 1;  // errors on standard error, no box waiting for a key
+        run_context.batch = true;  // errors on standard error, no box waiting for a key
         return new MODEL_RECORD[NUM_DATA_SETS];
     }();
     file_header_data = index;

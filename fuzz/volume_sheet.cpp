@@ -1,6 +1,7 @@
 // The volume estimation's input sheet, on any bytes, read as a multiple-case
 // run reads it.
 #include "fuzz/fuzz_support.h"
+#include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/predict.h"
 #include "imputil/volume/volume.h"
@@ -9,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_enter_workdir();
-    vol_batch = true;  // errors on standard error, no box waiting for a key
+    run_context.batch = true;  // errors on standard error, no box waiting for a key
     static char name[] = "SHEET.TXT";
     fuzz_write_file(name, data, size);
     if (!Alloc_Input_Sheet()) return 0;
