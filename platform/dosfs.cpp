@@ -101,6 +101,45 @@ int replace_file(const std::string& named, Feed feed) {
 
 }  // namespace
 
+int dos_append_text(const char* dospath, const std::string& text) {
+    std::string h = host_or_fail(dospath);
+    if (h.empty()) return -1;
+    bool existed = access(h.c_str(), F_OK) == 0;
+    if (dos_host_writable(h) != 0) return -1;
+    int fd = open(h.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        int err = errno;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    std::string data;
+    data.reserve(text.size() + text.size() / 16);
+    for (char ch : text) {
+        if (ch == '\n') data += '\r';
+        data += ch;
+    }
+    bool ok = write_all(fd, data.data(), data.size()) && fsync(fd) == 0;
+    int err = errno;
+    if (!ok) {
+        // Nothing of this block stays: the file is as it was.
+        int cut = ftruncate(fd, st.st_size);
+        (void)cut;  // the write's own error is the one to tell
+        if (!existed) unlink(h.c_str());
+    }
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        errno = err;
+        return -1;
+    }
+    return 0;
+}
+
 int dos_host_writable(const std::string& host) {
     struct stat st;
     if (stat(host.c_str(), &st) == 0) {

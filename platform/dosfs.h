@@ -40,6 +40,12 @@ bool dos_is_directory(const char* dospath);
 // 0 on success, -1 on failure.
 int dos_write_file_atomic(const char* dospath, const void* data, size_t size);
 
+// Appends text (LF line ends, written as CR LF) to the end of a file, which
+// is created when missing: all of it or nothing, for a failed write cuts the
+// file back to its old length (and removes a file it had just created).
+// 0 on success, -1 on failure (errno set).
+int dos_append_text(const char* dospath, const std::string& text);
+
 // Whether a host file may be opened for writing as DOS would allow it: an
 // existing file needs its owner's write permission, a new one a directory
 // whose owner may write it. The permission bits count on their own, so that

@@ -5,6 +5,7 @@
 #include "imputil/model/impclean.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -72,16 +73,26 @@ bool copy_bytes(FILE* f, long from, long to, FILE* w) {
 // Closes the work file; it counts as written only when every write and the
 // close succeeded. An incomplete work file is removed.
 bool close_work_file(FILE* w, bool ok) {
+    int err = errno;
     if (ferror(w)) ok = false;
-    if (fclose(w) != 0) ok = false;
-    if (!ok) dos_remove(imp_work_file);
+    if (fclose(w) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        dos_remove(imp_work_file);
+        errno = err ? err : EIO;
+    }
     return ok;
 }
 
 // Replaces the contents of the measurement file by the work file's and
 // deletes the work file. The replacement itself is atomic.
-bool replace_with_work_file(const char* name) {
+// On failure the measurement file is as it was, and the failure is told:
+// what was not saved, the file and the reason.
+bool replace_with_work_file(const char* name, const char* what) {
     bool ok = false;
+    int err = EIO;
     if (FILE* w = dos_fopen(imp_work_file, "rb")) {
         std::vector<char> data;
         char buf[4096];
@@ -89,9 +100,15 @@ bool replace_with_work_file(const char* name) {
         while ((got = fread(buf, 1, sizeof buf, w)) > 0) data.insert(data.end(), buf, buf + got);
         bool read_ok = !ferror(w);
         fclose(w);
-        if (read_ok) ok = dos_write_file_atomic(name, data.data(), data.size()) == 0;
+        if (read_ok) {
+            ok = dos_write_file_atomic(name, data.data(), data.size()) == 0;
+            if (!ok) err = errno;
+        }
+    } else {
+        err = errno;
     }
     dos_remove(imp_work_file);
+    if (!ok) report_file_failure(what, name, err);
     return ok;
 }
 
@@ -282,7 +299,10 @@ int edit_imp_data(FILE* file, long position) {
         Vertical_Scroll(0, 10, 33, 2, 13, 0, ATTR_NORMAL);
         putstr(11, 33, "Save changes? ", ATTR_BLINK_LGREEN);
         locate(11, 47);
-        if (GetYN() == 'Y') written = write_edited_set(file, position, end, list) ? 1 : 0;
+        if (GetYN() == 'Y') {
+            written = write_edited_set(file, position, end, list) ? 1 : 0;
+            if (!written) report_file_failure("Changes not saved, cannot write", imp_work_file, errno);
+        }
     }
     free_list(list);
     rest_scrn();
@@ -291,7 +311,8 @@ int edit_imp_data(FILE* file, long position) {
 
 int check_imp_data(const char* name) {
     putcstr(10, 1, 79, "Checking data...", ATTR_BLINK_CYAN);
-    FILE* f = dos_fopen(name, "rb+");
+    // A batch run only reports bad points, so a read-only file is checked too.
+    FILE* f = dos_fopen(name, run_context.batch ? "rb" : "rb+");
     if (!f) return -1;
     std::vector<int> deletions;
     std::string raw, text;
@@ -344,9 +365,15 @@ int check_imp_data(const char* name) {
                 continue;
             }
             fclose(f);
-            bool replaced = replace_with_work_file(name);
+            bool replaced = replace_with_work_file(name, "Changes not saved to");
             f = dos_fopen(name, "rb+");
-            if (!f) break;
+            // Made read-only meanwhile: the check goes on reading, and what
+            // is to be saved at its end is told as not saved.
+            if (!f) f = dos_fopen(name, "rb");
+            if (!f) {
+                if (!deletions.empty()) report_file_failure("Deletions not saved to", name, errno);
+                break;
+            }
             // Deletions inside the edited set referred to its old lines; the
             // set is read again and its remaining bad points asked anew.
             if (replaced) std::erase_if(deletions, [&](int n) { return n >= header_line; });
@@ -356,11 +383,15 @@ int check_imp_data(const char* name) {
         }
     }
     if (f) {
-        if (!deletions.empty() && write_without_lines(f, deletions)) {
+        if (deletions.empty()) {
             fclose(f);
-            replace_with_work_file(name);
+        } else if (write_without_lines(f, deletions)) {
+            fclose(f);
+            replace_with_work_file(name, "Deletions not saved to");
         } else {
+            int err = errno;
             fclose(f);
+            report_file_failure("Deletions not saved, cannot write", imp_work_file, err);
         }
     }
     lineclr(10, 1, 79);

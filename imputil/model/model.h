@@ -52,6 +52,9 @@ extern _data_point temp_data_point;      // filled by parse_data
 // lines are echoed on standard output.
 // An error box on row, or in a batch run a line on standard error.
 void model_error(const char* message, int row);
+// "<what> <name>: <reason>" the same way, on row 10; in a box a long name is
+// cut at its front so that the reason still shows.
+void report_file_failure(const char* what, const char* name, int err);
 
 // ---- Line reader ---------------------------------------------------------
 // Reads at most 99 characters (up to and including a line feed) into buf
@@ -71,21 +74,34 @@ int istext(const char* line);
 void fetch_file_headers();
 // 1 when set is fittable; with show, also writes the prompt on row 24.
 int valid_data_check(int set, int show);
+// Why set cannot be fitted ("UNFITABLE DATA - ..."), nullptr when it can.
+const char* unfit_reason(int set);
 // mode 0: the list screen until ESC, returns -1; else fits every fittable set
-// and returns 1. -1 after an error message.
+// (a batch run reports each set it passes over, with its case text and the
+// reason) and returns the number of fits completed. -1 after an error message.
 int fetch_file_entry(int mode);
 
 // ---- Fitting run ---------------------------------------------------------
 int model_main(int16_t mode, const char* name);  // returns 0
+// Opens a measurement file for reading; nullptr when it cannot be opened or
+// is a directory, which DOS would refuse to open.
+FILE* open_measurement_file(const char* name);
 void display_title();
 int do_fitting(int set);  // 0 when the operator aborted the fit, 1 otherwise
 void display_fit_list();
 void show_fit_precision();
-void save_fit_data();
+// Appends the current fit to the .mod and .mdl files beside the measurement
+// file, each block whole or not at all; a file that cannot take it is told
+// (name and reason). 1 saved to both, 0 otherwise.
+int save_fit_data();
+// Fits of this run that could not be saved whole; the batch command's exit
+// status counts them.
+extern int16_t fits_not_saved;
 
 // ---- Batch command ---------------------------------------------------------
 // "imputil model FILE": argv[0] is FILE. Checks, indexes and fits every
 // fittable set of FILE without waiting for a key, appending to FILE's .mod and
 // .mdl files; each summary line also goes to standard output, bad points and
-// errors to standard error. Returns the exit status (0 when done).
+// errors to standard error, with each set that cannot be fitted. Returns the
+// exit status: 0 when something was fitted and every fit was saved.
 int model_batch(int argc, char** argv);

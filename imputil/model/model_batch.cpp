@@ -30,8 +30,9 @@ int model_batch(int argc, char** argv) {
 
     int status = 0;
     strcpy(file_name, argv[0]);
+    fits_not_saved = 0;
     check_imp_data(file_name);
-    fptr = dos_fopen(file_name, "rb");
+    fptr = open_measurement_file(file_name);
     if (!fptr) {
         fprintf(stderr, "INVALID FILENAME\n");
         status = 1;
@@ -39,7 +40,8 @@ int model_batch(int argc, char** argv) {
         new_file = 1;
         number_entries = 0;
         fetch_file_headers();
-        if (fetch_file_entry(1) < 0) status = 1;
+        // Done only when something was fitted and every fit was saved.
+        if (fetch_file_entry(1) <= 0 || fits_not_saved > 0) status = 1;
         fclose(fptr);
         fptr = nullptr;
     }

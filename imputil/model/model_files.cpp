@@ -1,7 +1,11 @@
 // The fit result files beside a measurement file: a one-line summary per fit
 // (".mod") and a detailed report per fit (".mdl"), both appended to.
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "console/dos_bios.h"
 #include "imputil/core/run.h"
@@ -21,62 +25,81 @@ static void result_file_name(char* out, size_t size, const char* ext) {
     snprintf(out, size, "%.*s%s", int(len), file_name, ext);
 }
 
-static void write_summary(FILE* f, const MODEL_RECORD& r) {
-    char line[256];
-    snprintf(line, sizeof line, "%s\t%1u\t%5.1f\t%5.1f\t%5.2f\t%5.1f\t%5.3f\t%5.1f\t%5.1f\n",
-             r.case_text, unsigned(fit_status), double(Re), double(Ri), double(Cm) * 1e9,
-             double(Td) * 1000, double(alpha[0]), double(Fc), double(DA));
-    fputs(line, f);
-    if (run_context.batch) fputs(line, stdout);
+// printf onto the end of a text.
+static void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+static void appendf(std::string& out, const char* format, ...) {
+    char buf[256];
+    va_list ap;
+    va_start(ap, format);
+    int n = vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    if (n > 0) out.append(buf, std::min(size_t(n), sizeof buf - 1));
 }
 
-static void write_report(FILE* f, const MODEL_RECORD& r) {
-    fprintf(f, "%s\n", r.case_text);
-    fputs(" Deleted   Fit    Recf    Ricf    R0     Rinf   Cm    Td    alpha    Fc    DA\n", f);
-    fputs("   KHz      r     ohms    ohms    ohms   ohms   nF    ns             KHz   deg\n", f);
+static std::string summary_line(const MODEL_RECORD& r) {
+    std::string line;
+    appendf(line, "%s\t%1u\t%5.1f\t%5.1f\t%5.2f\t%5.1f\t%5.3f\t%5.1f\t%5.1f\n", r.case_text,
+            unsigned(fit_status), double(Re), double(Ri), double(Cm) * 1e9, double(Td) * 1000,
+            double(alpha[0]), double(Fc), double(DA));
+    return line;
+}
+
+static std::string report_block(const MODEL_RECORD& r) {
+    std::string f;
+    appendf(f, "%s\n", r.case_text);
+    f += " Deleted   Fit    Recf    Ricf    R0     Rinf   Cm    Td    alpha    Fc    DA\n";
+    f += "   KHz      r     ohms    ohms    ohms   ohms   nF    ns             KHz   deg\n";
     for (int s = 0; s <= deleted && s < MAX_HISTORY; s++) {
         int p = H_deleted[s];
         if (s == 0 || p < 0 || p >= number_in_set)
-            fputs("  none", f);
+            f += "  none";
         else
-            fprintf(f, "  %4.0f", double(freq[p]));
-        fprintf(f, "\t%6.4f\t%6.1f\t%6.1f\t%6.1f\t%6.1f\t%6.2f\t%5.1f\t%6.4f\t%5.1f\t%4.1f\n",
+            appendf(f, "  %4.0f", double(freq[p]));
+        appendf(f, "\t%6.4f\t%6.1f\t%6.1f\t%6.1f\t%6.1f\t%6.2f\t%5.1f\t%6.4f\t%5.1f\t%4.1f\n",
                 double(H_r[s]), double(H_Re[s]), double(H_Ri[s]), double(H_Re[s]),
                 double(H_Rinf[s]), double(H_Cm[s]) * 1e9, double(H_Td[s]) * 1000,
                 double(H_alpha[s]), double(H_Fc[s]), double(H_DA[s]));
     }
-    fputs(" Frequency        Impedance              Phase\n", f);
-    fputs("    KHz       Measured Calculated  Measured Calculated\n", f);
+    f += " Frequency        Impedance              Phase\n";
+    f += "    KHz       Measured Calculated  Measured Calculated\n";
     for (int i = 0; i < number_in_set; i++) {
-        fprintf(f, "   %4.0f        %5.1f     %5.1f       %4.1f      %4.1f", double(freq[i]),
+        appendf(f, "   %4.0f        %5.1f     %5.1f       %4.1f      %4.1f", double(freq[i]),
                 double(impedance[i]), double(calc_impedance(i)), double(phase[i]),
                 double(calc_phase(i)));
-        fputs(in_use[i] ? "            \n" : " -- DELETED \n", f);
+        f += in_use[i] ? "            \n" : " -- DELETED \n";
     }
-    fputs("\n\n", f);
-    fputs(fit_status_text(fit_status), f);
-    fputs("\n\n", f);
+    f += "\n\n";
+    f += fit_status_text(fit_status);
+    f += "\n\n";
+    return f;
 }
 
-void save_fit_data() {
+// Appends one block to a result file, whole or not at all; a failure is
+// told with the file's name and the reason.
+static bool append_block(const char* name, const std::string& block) {
+    char text[sizeof file_name + 8 + 32];
+    snprintf(text, sizeof text, "Saving data to file %s", name);
+    lineclr(23, 1, 79);
+    putstr(23, 1, text, ATTR_LGREEN);
+    if (dos_append_text(name, block) == 0) return true;
+    report_file_failure("Fit not saved to", name, errno);
+    return false;
+}
+
+int16_t fits_not_saved = 0;
+
+int save_fit_data() {
     const MODEL_RECORD& r = file_header_data[current_file_entry];
     char mod_name[sizeof file_name + 8], mdl_name[sizeof file_name + 8];
-    char text[sizeof mod_name + 32];
     result_file_name(mod_name, sizeof mod_name, ".mod");
     result_file_name(mdl_name, sizeof mdl_name, ".mdl");
 
-    lineclr(23, 1, 79);
-    snprintf(text, sizeof text, "Saving data to file %s", mod_name);
-    putstr(23, 1, text, ATTR_LGREEN);
-    if (FILE* f = dos_fopen(mod_name, "a")) {
-        write_summary(f, r);
-        fclose(f);
-    }
-    snprintf(text, sizeof text, "Saving data to file %s", mdl_name);
-    putstr(23, 1, text, ATTR_LGREEN);
-    if (FILE* f = dos_fopen(mdl_name, "a")) {
-        write_report(f, r);
-        fclose(f);
-    }
+    std::string summary = summary_line(r);
+    // The summary is the batch command's answer, saved or not.
+    if (run_context.batch) fputs(summary.c_str(), stdout);
+    bool ok = append_block(mod_name, summary);
+    if (!append_block(mdl_name, report_block(r))) ok = false;
+    if (!ok && fits_not_saved < INT16_MAX) fits_not_saved++;
     show_fit_precision();
+    return ok ? 1 : 0;
 }

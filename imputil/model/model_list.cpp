@@ -2,9 +2,11 @@
 // fits, or fitting every fittable set at once in the automatic entry.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <new>
 
 #include "console/dos_bios.h"
+#include "imputil/core/run.h"
 #include "imputil/model/model.h"
 #include "platform/teletype.h"
 
@@ -222,8 +224,15 @@ int fetch_file_entry(int mode) {
     }
     Vertical_Scroll(0, 3, 0, 20, 79, 0, ATTR_NORMAL);
     if (mode) {
-        fit_sets([](int set) { return valid_data_check(set, 0) != 0; });
-        return 1;
+        if (run_context.batch) {
+            for (int set = 0; set < number_entries; set++) {
+                if (const char* why = unfit_reason(set)) {
+                    std::string text = std::string(file_header_data[set].case_text) + ": " + why;
+                    model_error(text.c_str(), 10);
+                }
+            }
+        }
+        return fit_sets([](int set) { return valid_data_check(set, 0) != 0; });
     }
     return run_list();
 }
