@@ -7,6 +7,7 @@
 // covers rows top..top+height and columns left..left+width, both inclusive.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/keyboard.h"  // the KEY_CODE_* names of readkey's codes
 
@@ -174,3 +175,5 @@ char* expandstr(const char* src, char* dst);
 int DOSfilechr(int ch);
 int isfilestr(const char* text);
 int isfilename(const char* name, int allow_dir);
+// Appends the printf-formatted text, however long, to out.
+void appendf(std::string* out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

@@ -97,6 +97,9 @@ int save_fit_data();
 // Fits of this run that could not be saved whole; the batch command's exit
 // status counts them.
 extern int16_t fits_not_saved;
+// file_name with the extension of its last path component replaced by ext
+// (".mod", ".mdl"; appended when it has none), cut to size.
+void result_file_name(char* out, size_t size, const char* ext);
 
 // ---- Batch command ---------------------------------------------------------
 // "imputil model FILE": argv[0] is FILE. Checks, indexes and fits every
@@ -105,3 +108,13 @@ extern int16_t fits_not_saved;
 // errors to standard error, with each set that cannot be fitted. Returns the
 // exit status: 0 when something was fitted and every fit was saved.
 int model_batch(int argc, char** argv);
+// The run of the batch command on name, for it and for other batch commands
+// that want the same fits: the checker (bad points reported and left in
+// place), the index, and every fittable set fitted in automatic mode. Each
+// completed fit goes to fitted(set) while the engine still holds it; with
+// nullptr it is saved to the result files. 0 when done (every fit that was
+// to be saved saved), 1 after an error (told on standard error).
+int model_file_batch(const char* name, void (*fitted)(int set));
+// What do_fitting does with a completed fit in automatic mode instead of
+// saving it; nullptr (outside model_file_batch) saves it.
+extern void (*fit_done_hook)(int set);

@@ -13,12 +13,16 @@
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 
-int model_batch(int argc, char** argv) {
-    if (argc != 1 || !argv[0] || !argv[0][0]) {
-        fprintf(stderr, "usage: imputil model FILE\n");
-        return 2;
-    }
-    if (strlen(argv[0]) >= sizeof file_name) {
+void (*fit_done_hook)(int set) = nullptr;
+
+namespace {
+
+int batch_fits = 0;  // fits completed by the last model_file_batch
+
+}  // namespace
+
+int model_file_batch(const char* name, void (*fitted)(int set)) {
+    if (strlen(name) >= sizeof file_name) {
         fprintf(stderr, "INVALID FILENAME\n");
         return 1;
     }
@@ -27,10 +31,12 @@ int model_batch(int argc, char** argv) {
     headless_on_idle([] { return int(KEY_CODE_ESC); });
     if (!file_header_data) file_header_data = new MODEL_RECORD[NUM_DATA_SETS];
     BatchRun batch;
+    fit_done_hook = fitted;
 
     int status = 0;
-    strcpy(file_name, argv[0]);
+    strcpy(file_name, name);
     fits_not_saved = 0;
+    batch_fits = 0;
     check_imp_data(file_name);
     fptr = open_measurement_file(file_name);
     if (!fptr) {
@@ -40,11 +46,22 @@ int model_batch(int argc, char** argv) {
         new_file = 1;
         number_entries = 0;
         fetch_file_headers();
-        // Done only when something was fitted and every fit was saved.
-        if (fetch_file_entry(1) <= 0 || fits_not_saved > 0) status = 1;
+        batch_fits = fetch_file_entry(1);
+        if (batch_fits < 0 || fits_not_saved > 0) status = 1;
         fclose(fptr);
         fptr = nullptr;
     }
     fflush(stdout);
+    fit_done_hook = nullptr;
     return status;
+}
+
+int model_batch(int argc, char** argv) {
+    if (argc != 1 || !argv[0] || !argv[0][0]) {
+        fprintf(stderr, "usage: imputil model FILE\n");
+        return 2;
+    }
+    // Done only when something was fitted (and, by model_file_batch, saved).
+    int status = model_file_batch(argv[0], nullptr);
+    return status == 0 && batch_fits == 0 ? 1 : status;
 }

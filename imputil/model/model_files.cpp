@@ -16,7 +16,7 @@
 // The measurement file's name with its extension replaced. Only a dot in the
 // last path component starts the extension, so a dotted directory name keeps
 // its result files inside that directory.
-static void result_file_name(char* out, size_t size, const char* ext) {
+void result_file_name(char* out, size_t size, const char* ext) {
     const char* base = file_name;
     for (const char* p = file_name; *p; p++)
         if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;

@@ -102,7 +102,10 @@ int do_fitting(int set) {
     r.ricf = Ri;
 
     if (auto_mode) {
-        save_fit_data();
+        if (fit_done_hook)
+            fit_done_hook(set);
+        else
+            save_fit_data();
     } else {
         lineclr(8, 28, 40);
         putstr(8, 28, "Completed", ATTR_BLINK_LGREEN);

@@ -37,16 +37,6 @@ void put_value(int row, int col, const char* fmt, double v) {
     putstr(row, col, leading_spc_off(buf), ATTR_WHITE);
 }
 
-void appendf(std::string* out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void appendf(std::string* out, const char* fmt, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    *out += buf;
-}
-
 // The date and time as the standard text form has them, with its line feed.
 std::string date_text() {
     ClockDateTime now = clock_now();

@@ -16,26 +16,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-void appendf(std::string* out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void appendf(std::string* out, const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    va_list ap2;
-    va_copy(ap2, ap);
-    int n = vsnprintf(nullptr, 0, fmt, ap);
-    va_end(ap);
-    if (n > 0) {
-        std::vector<char> buf(size_t(n) + 1);
-        vsnprintf(buf.data(), buf.size(), fmt, ap2);
-        out->append(buf.data(), size_t(n));
-    }
-    va_end(ap2);
-}
-
-}  // namespace
-
 void vol_printf(int row, int col, const char* fmt, ...) {
     char buf[512];
     va_list ap;
