@@ -121,6 +121,17 @@ TEST_F(CheckTest, AnInterruptedRewriteLeavesTheOriginal) {
     EXPECT_EQ(slurp("CHECK.DAT"), kFile);
 }
 
+TEST_F(CheckTest, DeletionsGoThroughALinkToTheFile) {
+    std::filesystem::create_directory("real");
+    std::filesystem::rename("CHECK.DAT", "real/run.dat");
+    std::filesystem::create_symlink("real/run.dat", "CHECK.DAT");
+    bad_point("line 5", 'd');
+    bad_point("line 11", 's');
+    EXPECT_EQ(check_imp_data("CHECK.DAT"), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink("CHECK.DAT"));
+    EXPECT_EQ(slurp("real/run.dat"), without(kFile, "0  0.0  0.0  0.0  0.0\r\n"));
+}
+
 TEST_F(CheckTest, AReplacementThatFailsIsToldAndLeavesTheFile) {
     // The work file is written, but the measurement file cannot be replaced
     // (the operator made it read-only after the check began): the edits are
