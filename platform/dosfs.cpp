@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <dirent.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,7 +121,9 @@ int dos_append_text(const char* dospath, const std::string& text) {
         if (ch == '\n') data += '\r';
         data += ch;
     }
-    bool ok = write_all(fd, data.data(), data.size()) && fsync(fd) == 0;
+    // No sync: a file system that is full says so at the write, and an
+    // append leaves nothing to rename; a batch of fits stays quick.
+    bool ok = write_all(fd, data.data(), data.size());
     int err = errno;
     if (!ok) {
         // Nothing of this block stays: the file is as it was.

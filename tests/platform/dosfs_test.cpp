@@ -3,6 +3,7 @@
 #include "platform/floppy.h"
 
 #include "tests/support/files.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -374,4 +375,25 @@ TEST_F(DosFs, LeftoverTemporaryFilesAreRemoved) {
     EXPECT_TRUE(fs::exists("SUB/.kvtmpZZZZZZ"));
     dos_remove_work_files("SUB");
     EXPECT_FALSE(fs::exists("SUB/.kvtmpZZZZZZ"));
+}
+
+TEST_F(DosFs, AnAppendIsWholeOrNothing) {
+    ASSERT_EQ(dos_append_text("LOG.TXT", "one\n"), 0);
+    ASSERT_EQ(dos_append_text("log.txt", "two\n"), 0);
+    EXPECT_EQ(slurp("LOG.TXT"), "one\r\ntwo\r\n");
+    // A full disk: the block that does not fit leaves nothing behind, and a
+    // file made for it goes again.
+    FullDisk disk(4096);
+    std::string dir = disk.mounted() ? disk.path() : ".";
+    std::string old(disk.mounted() ? 3000 : 4000, 'x');
+    spit(dir + "/OLD.TXT", old);
+    std::string block(2000, 'y');
+    errno = 0;
+    EXPECT_EQ(dos_append_text((dir + "/OLD.TXT").c_str(), block), -1);
+    EXPECT_TRUE(errno == ENOSPC || errno == EFBIG) << errno;
+    EXPECT_EQ(slurp(dir + "/OLD.TXT"), old);
+    if (disk.mounted()) {
+        EXPECT_EQ(dos_append_text((dir + "/NEW.TXT").c_str(), block + block), -1);
+        EXPECT_FALSE(fs::exists(dir + "/NEW.TXT"));
+    }
 }
