@@ -101,6 +101,16 @@ int replace_file(const std::string& named, Feed feed) {
 
 }  // namespace
 
+std::string dos_text_bytes(const std::string& text) {
+    std::string data;
+    data.reserve(text.size() + text.size() / 16);
+    for (char ch : text) {
+        if (ch == '\n') data += '\r';
+        data += ch;
+    }
+    return data;
+}
+
 int dos_append_text(const char* dospath, const std::string& text) {
     std::string h = host_or_fail(dospath);
     if (h.empty()) return -1;
@@ -115,12 +125,7 @@ int dos_append_text(const char* dospath, const std::string& text) {
         errno = err;
         return -1;
     }
-    std::string data;
-    data.reserve(text.size() + text.size() / 16);
-    for (char ch : text) {
-        if (ch == '\n') data += '\r';
-        data += ch;
-    }
+    std::string data = dos_text_bytes(text);
     // No sync: a file system that is full says so at the write, and an
     // append leaves nothing to rename; a batch of fits stays quick.
     bool ok = write_all(fd, data.data(), data.size());

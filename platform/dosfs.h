@@ -40,6 +40,9 @@ bool dos_is_directory(const char* dospath);
 // 0 on success, -1 on failure.
 int dos_write_file_atomic(const char* dospath, const void* data, size_t size);
 
+// The bytes of a DOS text file for text with LF line ends: each LF as CR LF.
+std::string dos_text_bytes(const std::string& text);
+
 // Appends text (LF line ends, written as CR LF) to the end of a file, which
 // is created when missing: all of it or nothing, for a failed write cuts the
 // file back to its old length (and removes a file it had just created).
