@@ -7,7 +7,9 @@
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -113,7 +115,12 @@ int configuration() {
     form_draw_field(kForm, 0, true);
     if (form_run(kForm, 0, choose_entry) == ACCEPT) {
         rest_scrn();
-        if (!Save_New_Config()) PutError("The settings could not be saved to KAVREN.CFG", 10);
+        if (!Save_New_Config()) {
+            char msg[76];
+            snprintf(msg, sizeof msg, "The settings could not be saved to %s: %s", config_file,
+                     strerror(errno));
+            PutError(msg, 10);
+        }
         return 1;
     }
     Deft_Conf = backup;

@@ -113,7 +113,8 @@ TEST_F(ConfigTest, AcceptThroughALinkAndOntoAReadOnlyFile) {
     bool told = false;
     headless_keys({'a'});
     headless_on_idle([&] {
-        told = screen_row_utf8(11).find("could not be saved to KAVREN.CFG") != std::string::npos;
+        told = screen_row_utf8(11).find("could not be saved to KAVREN.CFG: Permission denied") !=
+               std::string::npos;
         return ' ';
     });
     configuration();
