@@ -1,6 +1,5 @@
 // The fit result files beside a measurement file: a one-line summary per fit
 // (".mod") and a detailed report per fit (".mdl"), both appended to.
-#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -25,53 +24,55 @@ void result_file_name(char* out, size_t size, const char* ext) {
     snprintf(out, size, "%.*s%s", int(len), file_name, ext);
 }
 
-// printf onto the end of a text.
-static void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-static void appendf(std::string& out, const char* format, ...) {
+// printf into the end of a string.
+__attribute__((format(printf, 2, 3))) static void appendf(std::string& out, const char* fmt, ...) {
     char buf[256];
     va_list ap;
-    va_start(ap, format);
-    int n = vsnprintf(buf, sizeof buf, format, ap);
+    va_start(ap, fmt);
+    int n = vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
-    if (n > 0) out.append(buf, std::min(size_t(n), sizeof buf - 1));
+    if (n > 0) out.append(buf, size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1);
 }
 
-static std::string summary_line(const MODEL_RECORD& r) {
-    std::string line;
-    appendf(line, "%s\t%1u\t%5.1f\t%5.1f\t%5.2f\t%5.1f\t%5.3f\t%5.1f\t%5.1f\n", r.case_text,
+static void format_summary(std::string& out, const MODEL_RECORD& r) {
+    appendf(out, "%s\t%1u\t%5.1f\t%5.1f\t%5.2f\t%5.1f\t%5.3f\t%5.1f\t%5.1f\n", r.case_text,
             unsigned(fit_status), double(Re), double(Ri), double(Cm) * 1e9, double(Td) * 1000,
             double(alpha[0]), double(Fc), double(DA));
-    return line;
 }
 
-static std::string report_block(const MODEL_RECORD& r) {
-    std::string f;
-    appendf(f, "%s\n", r.case_text);
-    f += " Deleted   Fit    Recf    Ricf    R0     Rinf   Cm    Td    alpha    Fc    DA\n";
-    f += "   KHz      r     ohms    ohms    ohms   ohms   nF    ns             KHz   deg\n";
+static void format_report(std::string& out, const MODEL_RECORD& r) {
+    appendf(out, "%s\n", r.case_text);
+    out += " Deleted   Fit    Recf    Ricf    R0     Rinf   Cm    Td    alpha    Fc    DA\n";
+    out += "   KHz      r     ohms    ohms    ohms   ohms   nF    ns             KHz   deg\n";
     for (int s = 0; s <= deleted && s < MAX_HISTORY; s++) {
         int p = H_deleted[s];
         if (s == 0 || p < 0 || p >= number_in_set)
-            f += "  none";
+            out += "  none";
         else
-            appendf(f, "  %4.0f", double(freq[p]));
-        appendf(f, "\t%6.4f\t%6.1f\t%6.1f\t%6.1f\t%6.1f\t%6.2f\t%5.1f\t%6.4f\t%5.1f\t%4.1f\n",
-                double(H_r[s]), double(H_Re[s]), double(H_Ri[s]), double(H_Re[s]),
-                double(H_Rinf[s]), double(H_Cm[s]) * 1e9, double(H_Td[s]) * 1000,
-                double(H_alpha[s]), double(H_Fc[s]), double(H_DA[s]));
+            appendf(out, "  %4.0f", double(freq[p]));
+        appendf(out, "\t%6.4f\t%6.1f\t%6.1f\t%6.1f\t%6.1f\t%6.2f\t%5.1f\t%6.4f\t%5.1f\t%4.1f\n",
+                double(H_r[s]), double(H_Re[s]), double(H_Ri[s]), double(H_Re[s]), double(H_Rinf[s]),
+                double(H_Cm[s]) * 1e9, double(H_Td[s]) * 1000, double(H_alpha[s]), double(H_Fc[s]),
+                double(H_DA[s]));
     }
-    f += " Frequency        Impedance              Phase\n";
-    f += "    KHz       Measured Calculated  Measured Calculated\n";
+    out += " Frequency        Impedance              Phase\n";
+    out += "    KHz       Measured Calculated  Measured Calculated\n";
     for (int i = 0; i < number_in_set; i++) {
-        appendf(f, "   %4.0f        %5.1f     %5.1f       %4.1f      %4.1f", double(freq[i]),
-                double(impedance[i]), double(calc_impedance(i)), double(phase[i]),
-                double(calc_phase(i)));
-        f += in_use[i] ? "            \n" : " -- DELETED \n";
+        appendf(out, "   %4.0f        %5.1f     %5.1f       %4.1f      %4.1f", double(freq[i]),
+                double(impedance[i]), double(calc_impedance(i)), double(phase[i]), double(calc_phase(i)));
+        out += in_use[i] ? "            \n" : " -- DELETED \n";
     }
-    f += "\n\n";
-    f += fit_status_text(fit_status);
-    f += "\n\n";
-    return f;
+    out += "\n\n";
+    out += fit_status_text(fit_status);
+    out += "\n\n";
+}
+
+void format_fit_data(FIT_TEXT& text) {
+    const MODEL_RECORD& r = file_header_data[current_file_entry];
+    text.summary.clear();
+    text.report.clear();
+    format_summary(text.summary, r);
+    format_report(text.report, r);
 }
 
 // Appends one block to a result file, whole or not at all; a failure is
@@ -88,18 +89,21 @@ static bool append_block(const char* name, const std::string& block) {
 
 int16_t fits_not_saved = 0;
 
-int save_fit_data() {
-    const MODEL_RECORD& r = file_header_data[current_file_entry];
+int append_fit_data(const FIT_TEXT& fit) {
     char mod_name[sizeof file_name + 8], mdl_name[sizeof file_name + 8];
     result_file_name(mod_name, sizeof mod_name, ".mod");
     result_file_name(mdl_name, sizeof mdl_name, ".mdl");
-
-    std::string summary = summary_line(r);
     // The summary is the batch command's answer, saved or not.
-    if (run_context.batch) fputs(summary.c_str(), stdout);
-    bool ok = append_block(mod_name, summary);
-    if (!append_block(mdl_name, report_block(r))) ok = false;
+    if (run_context.batch) fputs(fit.summary.c_str(), stdout);
+    bool ok = append_block(mod_name, fit.summary);
+    if (!append_block(mdl_name, fit.report)) ok = false;
     if (!ok && fits_not_saved < INT16_MAX) fits_not_saved++;
     show_fit_precision();
     return ok ? 1 : 0;
+}
+
+int save_fit_data() {
+    FIT_TEXT fit;
+    format_fit_data(fit);
+    return append_fit_data(fit);
 }

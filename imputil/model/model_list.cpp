@@ -2,11 +2,9 @@
 // fits, or fitting every fittable set at once in the automatic entry.
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <new>
 
 #include "console/dos_bios.h"
-#include "imputil/core/run.h"
 #include "imputil/model/model.h"
 #include "platform/teletype.h"
 
@@ -208,24 +206,11 @@ int run_list() {
 int fetch_file_entry(int mode) {
     auto_mode = int16_t(mode);
     current_file_entry = 0;
-    number_entries = 0;
-    while (number_entries < NUM_DATA_SETS - 1 && file_header_data[number_entries].first_line != 0)
-        number_entries++;
-    if (number_entries == 0) {
+    if (count_index_entries() == 0) {
         model_error("INVALID FILE - NO DATA", 10);
         return -1;
     }
     Vertical_Scroll(0, 3, 0, 20, 79, 0, ATTR_NORMAL);
-    if (mode) {
-        if (run_context.batch) {
-            for (int set = 0; set < number_entries; set++) {
-                if (const char* why = unfit_reason(set)) {
-                    std::string text = std::string(file_header_data[set].case_text) + ": " + why;
-                    model_error(text.c_str(), 10);
-                }
-            }
-        }
-        return fit_sets([](int set) { return valid_data_check(set, 0) != 0; });
-    }
+    if (mode) return fit_sets([](int set) { return valid_data_check(set, 0) != 0; });
     return run_list();
 }

@@ -287,6 +287,19 @@ TEST_F(DosFs, CopyRenameAndDelete) {
     EXPECT_TRUE(fs::is_directory("SUB"));
 }
 
+TEST_F(DosFs, SameFileThroughCaseFormsAndLinks) {
+    spit("DATA.DAT", "abc");
+    spit("OTHER.DAT", "abc");
+    fs::create_symlink("DATA.DAT", "soft.lnk");
+    fs::create_hard_link("DATA.DAT", "hard.lnk");
+    EXPECT_TRUE(dos_same_file("data.dat", "DATA.DAT"));
+    EXPECT_TRUE(dos_same_file(".\\DATA.DAT", "DATA.DAT"));
+    EXPECT_TRUE(dos_same_file("SOFT.LNK", "data.dat"));
+    EXPECT_TRUE(dos_same_file("HARD.LNK", "data.dat"));
+    EXPECT_FALSE(dos_same_file("OTHER.DAT", "DATA.DAT"));  // same bytes, another file
+    EXPECT_FALSE(dos_same_file("NEW.DAT", "new.dat"));     // nothing there yet
+}
+
 TEST_F(DosFs, FloppyTestsFollowTheDrivesDirectory) {
     EXPECT_EQ(floppy_verify(0), 0x8000);  // no setting: no disk
     EXPECT_EQ(floppy_write_test(0), 0x8000);
