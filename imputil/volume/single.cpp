@@ -155,6 +155,9 @@ int SingleCaseHandler(int item) {
     default:
         return 0;
     }
+    // A number set back to zero leaves the subject incomplete: the
+    // predictions of its earlier numbers are no longer its own.
+    predicted = false;
     if (coeff_loaded && r.recf != 0.0 && r.weight != 0.0 && r.ricf != 0.0 && r.height != 0.0) {
         Recal_Predicted();
         predicted = Subject_Computed(0);

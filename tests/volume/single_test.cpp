@@ -195,6 +195,24 @@ TEST_F(SingleCase, AFreshFormShowsNoPredictionsOfTheLastSubject) {
     run();
 }
 
+TEST_F(SingleCase, ANumberSetBackToZeroTakesThePredictionsAway) {
+    Deft_Conf.delimiter = 0;  // blank
+    script.key('N');
+    script.key('c').type("Z").key(ENTER);
+    reference_subject(script);
+    script.check([] { EXPECT_EQ(trimmed(15, 20, 12), "6.28"); });
+    number(script, 'i', "0");
+    script.check([] {
+        EXPECT_EQ(trimmed(13, 13, 12), "0.00");
+        EXPECT_EQ(trimmed(15, 20, 12), "");
+        EXPECT_EQ(trimmed(16, 20, 12), "");
+    });
+    script.key('s').key(ENTER).key(ESC);
+    run();
+    EXPECT_EQ(slurp("KAVREN.VOL"),
+              "Z 0 170.0  70.0  600.0     0.0  0.00   0.00   0.0  0.00   0.00   0.0   0.0   0.0\r\n");
+}
+
 TEST_F(SingleCase, ANumberBeyondAFloatIsRefusedInTheDialog) {
     script.key('N');
     script.key('h').type("1e39").key(ENTER);
