@@ -213,6 +213,19 @@ TEST_F(SingleCase, ANumberSetBackToZeroTakesThePredictionsAway) {
               "Z 0 170.0  70.0  600.0     0.0  0.00   0.00   0.0  0.00   0.00   0.0   0.0   0.0\r\n");
 }
 
+TEST_F(SingleCase, AWideNumberStaysInsideItsField) {
+    script.key('N');
+    number(script, 'h', "1e30");
+    script.check([] {
+        EXPECT_EQ(trimmed(10, 13, 12), "1.0000e+30");
+        EXPECT_EQ(screen_text(10, 25, 11), "centimeters");
+    });
+    number(script, 'h', "170");
+    script.check([] { EXPECT_EQ(trimmed(10, 13, 40), "170.00      centimeters"); });
+    script.key('q');
+    run();
+}
+
 TEST_F(SingleCase, ANumberBeyondAFloatIsRefusedInTheDialog) {
     script.key('N');
     script.key('h').type("1e39").key(ENTER);
