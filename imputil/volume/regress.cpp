@@ -489,7 +489,7 @@ void New_LBM(double dECF, double dICF, Sex sex) {
         double p = LBM_Function(i, dECF, dECF, dICF, dICF);
         predict[i].ffm = p;
         double c = input_sheet[i].ffm;
-        if (is_sex(input_sheet[i], sex) && c != 0.0) {
+        if (is_sex(input_sheet[i], sex) && Criterion_Used(int16_t(i), 4)) {
             SumPredict += p;
             SumPredict2 += p * p;
             SumCriteria_Predict += p * c;
@@ -502,7 +502,7 @@ int16_t Sum_LBM_Criteria_Gender(Sex sex) {
     int16_t n = 0;
     for (int i = 0; i < subject_count; ++i) {
         double c = input_sheet[i].ffm;
-        if (is_sex(input_sheet[i], sex) && c != 0.0) {
+        if (is_sex(input_sheet[i], sex) && Criterion_Used(int16_t(i), 4)) {
             SumCriteria += c;
             SumCriteria2 += c * c;
             ++n;
