@@ -168,6 +168,20 @@ bool read_sheet_line(FILE* f, char line[256], bool* cut, bool* nul) {
 
 bool blank(const char* line) { return *skip_white(line) == '\0'; }
 
+// A title line that would read as a subject record: one whose identifier
+// begins with ID. It is skipped as a title, but as a subject lost.
+bool title_holds_subject(const char* line) {
+    const char* p = skip_white(line);
+    if (strncmp(p, "ID", 2) != 0) return false;
+    std::string probe = std::string("x") + p;  // no longer a title line
+    uint8_t vecf = Type_Vecf, vtbw = Type_Vtbw;
+    RECORD rec;
+    bool subject = Convert_Data_String(probe.c_str(), &rec);
+    Type_Vecf = vecf, Type_Vtbw = vtbw;
+    delete[] rec.id;
+    return subject;
+}
+
 void note_skipped(int32_t line_no) {
     if (Skipped_Count < SKIPPED_SHOWN) Skipped_Lines[Skipped_Count] = line_no;
     Skipped_Count++;
@@ -209,7 +223,10 @@ int16_t Load_Input_Memory() {
             note_skipped(line_no);
             continue;
         }
-        if (!cut && (blank(line) || is_titles(line))) continue;
+        if (!cut && (blank(line) || is_titles(line))) {
+            if (title_holds_subject(line)) note_skipped(line_no);
+            continue;
+        }
         RECORD* rec = subject_count < MAX_SUBJECTS ? &input_sheet[subject_count] : &extra;
         if (cut || !Convert_Data_String(line, rec)) {
             note_skipped(line_no);

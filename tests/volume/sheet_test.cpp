@@ -189,4 +189,19 @@ TEST_F(Sheet, AFieldCutAtTheEndOfALinePieceRejectsTheLine) {
     EXPECT_DOUBLE_EQ(input_sheet[0].ricf, 1100);
 }
 
+TEST_F(Sheet, ASubjectWhoseIdentifierBeginsWithIdIsSkippedButTold) {
+    // Such a line reads as a title line; header rows stay unmentioned.
+    write("ids.txt", "ID  Gender  Height  Weight  Recf  Ricf\n"
+                     "  ID  Gen  Ht     Wt   Recf   Ricf    Vecf\n"
+                     "ID17 0 170 70 600 1000 15.2\n"
+                     "S1 1 160 60 650 1100\n");
+    use_input("ids.txt");
+    EXPECT_EQ(Load_Input_Memory(), 1);
+    ASSERT_EQ(subject_count, 1);
+    EXPECT_STREQ(input_sheet[0].id, "S1");
+    EXPECT_EQ(Type_Vecf, 0) << "the skipped line's criteria are not the sheet's";
+    EXPECT_EQ(Skipped_Count, 1);
+    EXPECT_EQ(Skipped_Lines[0], 3);
+}
+
 }  // namespace
