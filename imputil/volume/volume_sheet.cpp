@@ -240,8 +240,15 @@ int16_t Load_Input_Memory() {
         subject_state[subject_count].line = line_no;
         subject_count++;
     }
+    // A sheet that could not be read to its end (a directory, a read
+    // error) is not the sheet asked for.
+    bool unread = ferror(f) != 0;
     fclose(f);
     delete[] extra.id;
+    if (unread && result == 1) {
+        Error_Handler(VOL_ERR_OPEN, name);
+        return -1;
+    }
     return result;
 }
 

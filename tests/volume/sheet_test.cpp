@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 
 #include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
@@ -144,6 +145,14 @@ TEST_F(Sheet, MissingSheetIsReported) {
     EXPECT_EQ(Load_Input_Memory(), -1);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Error 304: Can't Open File nosuch.txt"), std::string::npos) << err;
+
+    // A directory opens but cannot be read: no sheet of 0 subjects.
+    mkdir("adir", 0755);
+    use_input("adir");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Load_Input_Memory(), -1);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Error 304: Can't Open File adir"), std::string::npos) << err;
 }
 
 TEST_F(Sheet, OverlongAndBrokenLinesAreSkipped) {
