@@ -97,6 +97,9 @@ bool Convert_Data_String(const char* line, RECORD* rec) {
             close++;
         }
         if (!*close) return false;
+        // The character after the closing quote is its delimiter; any other
+        // would be taken away from the gender and shift every field.
+        if (close[1] && !is_white(close[1]) && close[1] != ',') return false;
         id.assign(p, close + 1);
         p = close[1] ? close + 2 : close + 1;
     } else if (!take_field(&p, &id)) {

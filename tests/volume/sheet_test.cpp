@@ -62,6 +62,10 @@ TEST_F(Sheet, FieldRulesOfSubjectLines) {
         {"ID17 0 170 70 600 1000\n", false, nullptr, 0, 0, 0, 0, 0},
         {"Generated as of 1-15-2026   at  9:05:4\n", false, nullptr, 0, 0, 0, 0, 0},
         {"\"GROUP 7 0 170 70 600 1000\n", false, nullptr, 0, 0, 0, 0, 0},
+        // A closing quote run into the next field would shift every field.
+        {"\"A\"1 170 70 600 1000 15\n", false, nullptr, 0, 0, 0, 0, 0},
+        {"\"A\",1,170,70,600,1000\n", true, "\"A\"", 1, 1000, 0, 0, 0},
+        {"\"A\"\t1 170 70 600 1000\n", true, "\"A\"", 1, 1000, 0, 0, 0},
         {"S1 ,0 170 70 600 1000\n", false, nullptr, 0, 0, 0, 0, 0},
         {",S1 0 170 70 600 1000\n", false, nullptr, 0, 0, 0, 0, 0},
         {"S1 0 170 70 1e999 1000\n", false, nullptr, 0, 0, 0, 0, 0},
