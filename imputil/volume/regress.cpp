@@ -550,6 +550,9 @@ bool Decf_Dicf_Regression() {
     // Success needs the female iteration to have had its three criteria.
     bool result = females >= 3 && (male_ok || female_ok) && !warned;
 
+    // The line is shorter than a stop message at column 30: its tail would
+    // read on as "... coefficients produced."
+    if (screen_run()) lineclr(10, 0, 80);
     show_at(10, 0, "New Decf, Dicf:  (%4.2f, %4.2f), (%4.2f, %4.2f)\n", m.dECF, f.dECF, m.dICF,
             f.dICF);
 
