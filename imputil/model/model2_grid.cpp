@@ -11,7 +11,7 @@
 
 using namespace kvmath;
 
-double atan_taylor[ATAN_STEPS + 1][ATAN_TERMS];
+alignas(32) double atan_taylor[ATAN_STEPS + 1][ATAN_TERMS];
 static const bool atan_taylor_filled = [] {
     using cld = std::complex<long double>;
     for (int j = 0; j <= ATAN_STEPS; j++) {
@@ -108,7 +108,14 @@ int setup_deltas(float* values, float step, float lower, float upper, int stride
     }
     if (L[2] < lower) L[2] = lower;
     if (L[1] > upper) L[1] = upper;
-    for (int k = 0; k < NUM_CANDIDATES; k++) values[k] = L[(k / stride) % 3];
+    // values[k] = L[(k / stride) % 3], counted along instead of divided
+    for (int k = 0, level = 0, run = 0; k < NUM_CANDIDATES; k++) {
+        values[k] = L[level];
+        if (++run == stride) {
+            run = 0;
+            level = level == 2 ? 0 : level + 1;
+        }
+    }
     return result;
 }
 
@@ -120,6 +127,7 @@ static int n_used, n_high;
 constexpr int PADDED = MAX_POINTS + 8;
 static int used_index[MAX_POINTS];  // point of list entry j
 static int high_entry[MAX_POINTS];  // list entries at 150 kHz or above, in order
+static bool used_high[MAX_POINTS];  // entry j is one of them
 static float used_freq[PADDED], used_imp[PADDED], used_phase[PADDED];
 static double used_imp_w[PADDED], used_phs_w[PADDED];
 static float used_fa[PADDED];  // f^alpha of the last refresh
@@ -135,7 +143,8 @@ static void gather_points_in_use() {
         used_phase[j] = phase[i];
         used_imp_w[j] = imp_weight(freq[i], impedance[i]);
         used_phs_w[j] = phs_weight(freq[i], impedance[i]);
-        if (freq[i] >= 150.0) high_entry[n_high++] = j;
+        used_high[j] = freq[i] >= 150.0;
+        if (used_high[j]) high_entry[n_high++] = j;
     }
 }
 
@@ -146,7 +155,7 @@ static int set_of[NUM_CANDIDATES];
 
 // The terms of every listed point for candidate k into set s, as
 // setup_freq_data.
-static void candidate_terms(int refresh, int k, int s) {
+__attribute__((always_inline)) static inline void candidate_terms(int refresh, int k, int s) {
     if (refresh) {
         float t = alpha[k] * HALF_PI;
         refresh_S = float(dsin(t));
@@ -180,10 +189,24 @@ struct LANE_SUMS {
     bool open[LANES];    // false: it cannot win, sum and slope mean nothing
 };
 
-__attribute__((always_inline)) static inline bool any_below(const float* sum, const bool* open, float limit) {
+// Closes the lanes whose sums reached limit (or are not numbers), for good,
+// and marks the fours with a lane still open; false when none is.
+__attribute__((always_inline)) static inline bool close_lanes(bool* open, bool* four_open, const float* sum,
+                                                              float limit) {
     bool any = false;
-    for (int l = 0; l < LANES; l++) any |= open[l] && sum[l] < limit;
+    for (int l = 0; l < LANES; l++) open[l] = open[l] && sum[l] < limit;
+    for (int q = 0; q < LANES / 4; q++) {
+        four_open[q] = open[4 * q] | open[4 * q + 1] | open[4 * q + 2] | open[4 * q + 3];
+        any |= four_open[q];
+    }
     return any;
+}
+
+// The phase residuals of entry j for the open fours of lanes.
+__attribute__((always_inline)) static inline void lane_residuals(int j, const bool* four_open) {
+    float ph[4] = {used_phase[j], used_phase[j], used_phase[j], used_phase[j]};
+    for (int q = 0; q < LANES / 4; q++)
+        if (four_open[q]) phase_residuals4(ph, lane_X[j] + 4 * q, lane_R[j] + 4 * q, lane_err[j] + 4 * q);
 }
 
 // Evaluates candidates k0 .. k0 + count - 1 (count <= LANES) against limit,
@@ -203,6 +226,7 @@ __attribute__((always_inline)) static inline bool any_below(const float* sum, co
 // phase residuals and the slope of a lane matter only where it wins (Td).
 __attribute__((always_inline)) static inline void evaluate_lanes(int k0, int count, float limit, LANE_SUMS& out) {
     float rp[LANES], rinf[LANES];
+    bool four_open[LANES / 4];
     bool* open = out.open;
     float* sum = out.sum;
     for (int l = 0; l < LANES; l++) {
@@ -230,21 +254,13 @@ __attribute__((always_inline)) static inline void evaluate_lanes(int k0, int cou
                 sum[l] += weighted_square(err, used_imp_w[j]);
             }
         }
-        if (!any_below(sum, open, limit)) {
-            for (int l = 0; l < LANES; l++) open[l] = false;
-            return;
-        }
+        if (!close_lanes(open, four_open, sum, limit)) return;
     }
-    for (int l = 0; l < LANES; l++) open[l] = open[l] && sum[l] < limit;
-
-    // Phase residuals four lanes at a time, for the fours with a lane open.
-    bool four_open[LANES / 4];
-    for (int q = 0; q < LANES / 4; q++) four_open[q] = open[4 * q] | open[4 * q + 1] | open[4 * q + 2] | open[4 * q + 3];
-    for (int j = 0; j < n_used; j++) {
-        float ph[4] = {used_phase[j], used_phase[j], used_phase[j], used_phase[j]};
-        for (int q = 0; q < LANES / 4; q++)
-            if (four_open[q]) phase_residuals4(ph, lane_X[j] + 4 * q, lane_R[j] + 4 * q, lane_err[j] + 4 * q);
-    }
+    // The phase residuals four lanes at a time, only for the fours with a
+    // lane open: first at the points the delay slope needs, the others as far
+    // as the sums get. A closed lane may so add terms never computed: its sum
+    // means nothing from then on, and is never looked at again.
+    for (int h = 0; h < n_high; h++) lane_residuals(high_entry[h], four_open);
     float A[LANES] = {};
     for (int h = 0; h < n_high; h++) {
         int e = high_entry[h];
@@ -256,12 +272,11 @@ __attribute__((always_inline)) static inline void evaluate_lanes(int k0, int cou
     for (int b = 0; b < n_used; b += CHECK) {
         int end = n_used - b < CHECK ? n_used : b + CHECK;
         for (int j = b; j < end; j++)
+            if (!used_high[j]) lane_residuals(j, four_open);
+        for (int j = b; j < end; j++)
             for (int l = 0; l < LANES; l++)
                 sum[l] += weighted_square(lane_err[j][l] - used_freq[j] * s[l], used_phs_w[j]);
-        if (!any_below(sum, open, limit)) {
-            for (int l = 0; l < LANES; l++) open[l] = false;
-            return;
-        }
+        if (!close_lanes(open, four_open, sum, limit)) return;
     }
 }
 
@@ -276,7 +291,8 @@ int compute_fit_errors() {
     float best_error = 1e30f;
     int best = 0;  // when every candidate is abandoned the current point stays
     gather_points_in_use();
-    // The term sets, renewed where a candidate-by-candidate run renews them.
+    // The term sets, renewed where a candidate-by-candidate run renews them,
+    // so f^alpha and the terms kept for setup_freq_data end as they did.
     int sets = 0;
     for (int k = 0; k < NUM_CANDIDATES; k++) {
         if (k == 0 || alpha[k] != alpha[k - 1]) candidate_terms(1, k, sets++);
