@@ -3,6 +3,7 @@
 #include "platform/backend.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "platform/keydecode.h"
 #include "platform/screen.h"
 #include "platform/video.h"
 
@@ -27,6 +28,7 @@ uint16_t g_shown[SCREEN_ROWS][SCREEN_COLS];
 bool g_shown_valid = false;
 std::deque<int> g_pending;  // keys read while testing for one
 bool g_colour = false;
+bool g_bright = false;  // the terminal has the bright colours 8-15
 
 // PC colour numbers (black, blue, green, cyan, red, magenta, brown, grey)
 // to curses colour numbers.
@@ -37,12 +39,16 @@ void init_colours() {
     if (!has_colors()) return;
     start_color();
     g_colour = true;
-    // Pair bg*8+fg for the eight PC colours; pair 0 stays grey on black.
+    // With 16 colours a bright foreground is a colour of its own (yellow,
+    // not bold brown): pair bg*16+fg for all sixteen. With 8, pair bg*8+fg
+    // and brightness as bold. Pair 0 stays grey on black.
+    g_bright = COLORS >= 16 && COLOR_PAIRS > 8 * 16;
+    int fgs = g_bright ? 16 : 8;
     for (int bg = 0; bg < 8; bg++)
-        for (int fg = 0; fg < 8; fg++) {
-            int p = bg * 8 + fg;
+        for (int fg = 0; fg < fgs; fg++) {
+            int p = bg * fgs + fg;
             if (p == 0 || p >= COLOR_PAIRS) continue;
-            init_pair(short(p), kPcToCurses[fg], kPcToCurses[bg]);
+            init_pair(short(p), short(kPcToCurses[fg & 7] + (fg & 8)), kPcToCurses[bg]);
         }
 }
 
@@ -88,13 +94,13 @@ void draw_cell(int r, int c, uint16_t cell) {
     attr_t a = A_NORMAL;
     short pair = 0;
     if (g_colour) {
-        int fg = attr & 7, bg = (attr >> 4) & 7;
-        int p = bg * 8 + fg;
+        int fg = g_bright ? attr & 15 : attr & 7, bg = (attr >> 4) & 7;
+        int p = bg * (g_bright ? 16 : 8) + fg;
         if (p < COLOR_PAIRS) pair = short(p);
     } else if ((attr & 0x70) != 0) {
         a |= A_REVERSE;
     }
-    if (attr & 0x08) a |= A_BOLD;
+    if ((attr & 0x08) && !g_bright) a |= A_BOLD;
     if (attr & 0x80) a |= A_BLINK;
     cchar_t cc;
     setcchar(&cc, wc, a, pair, nullptr);
@@ -132,51 +138,12 @@ int escape_next(wint_t* ch) {
     return r;
 }
 
-// The key of a CSI (ESC [) or SS3 (ESC O) sequence that the terminal
-// description did not list: terminals send Home and End, and the cursor keys
-// outside keypad-transmit mode, under names of their own. -1 for a sequence
-// without a PC code (a modified key, say), which is read to its end and
-// dropped so that none of it reaches the program as typed characters.
+// The rest of a CSI or SS3 sequence, read within the escape delay.
 int decode_sequence(bool csi) {
-    std::string params;
-    wint_t ch = 0;
-    int r;
-    for (;;) {
-        r = escape_next(&ch);
-        if (r != OK) return -1;
-        if (csi && ch >= 0x20 && ch <= 0x3F && params.size() < 16) {
-            params += char(ch);
-            continue;
-        }
-        break;
-    }
-    if (ch < 0x40 || ch > 0x7E || params.find(';') != std::string::npos) return -1;
-    switch (ch) {
-    case 'A': return KEY_CODE_UP;
-    case 'B': return KEY_CODE_DOWN;
-    case 'C': return KEY_CODE_RIGHT;
-    case 'D': return KEY_CODE_LEFT;
-    case 'H': return KEY_CODE_HOME;
-    case 'F': return KEY_CODE_END;
-    case 'Z': return KEY_CODE_SHIFT_TAB;
-    case 'M': return csi ? -1 : KEY_CODE_ENTER;
-    case 'P': case 'Q': case 'R': case 'S':
-        return csi ? -1 : KEY_CODE_F1 + int(ch - 'P');
-    case '~': break;
-    default: return -1;
-    }
-    int n = atoi(params.c_str());
-    switch (n) {
-    case 1: case 7: return KEY_CODE_HOME;
-    case 2: return KEY_CODE_INSERT;
-    case 3: return KEY_CODE_DELETE;
-    case 4: case 8: return KEY_CODE_END;
-    case 5: return KEY_CODE_PGUP;
-    case 6: return KEY_CODE_PGDN;
-    case 11: case 12: case 13: case 14: case 15: return KEY_CODE_F1 + n - 11;  // F1-F5
-    case 17: case 18: case 19: case 20: case 21: return KEY_CODE_F1 + n - 12;  // F6-F10
-    default: return -1;
-    }
+    return decode_key_sequence(csi, [] {
+        wint_t ch;
+        return escape_next(&ch) == OK ? int(ch) : -1;
+    });
 }
 
 // A lone ESC, ESC and a letter from the terminal's Alt key, or the rest of an
@@ -267,6 +234,19 @@ int t_ready() {
     return 1;
 }
 
+int t_take(int key) {
+    if (!g_open) return 0;
+    t_flush();
+    // Everything typed so far joins the keys read while testing for one.
+    for (int k; (k = read_one(false)) >= 0;) g_pending.push_back(k);
+    for (auto it = g_pending.begin(); it != g_pending.end(); ++it)
+        if (*it == key) {
+            g_pending.erase(it);
+            return 1;
+        }
+    return 0;
+}
+
 int t_read() {
     t_flush();
     if (!g_pending.empty()) {
@@ -324,7 +304,7 @@ void at_exit() { t_close(); }
 
 }  // namespace
 
-const ScreenBackend terminal_backend = {t_flush, t_ready, t_read, t_drop_input, t_beep,
+const ScreenBackend terminal_backend = {t_flush, t_ready, t_read, t_take, t_drop_input, t_beep,
                                         t_suspend, t_resume, t_close};
 
 bool screen_open_terminal() {

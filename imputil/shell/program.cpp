@@ -5,8 +5,10 @@
 #include "imputil/core/config.h"
 #include "imputil/shell/setup.h"
 #include "imputil/core/globals.h"
+#include "imputil/model/impclean.h"
 #include "imputil/model/model.h"
 #include "imputil/worksheet/store.h"
+#include "imputil/files/fileman.h"
 #include "imputil/files/util.h"
 #include "imputil/volume/volume.h"
 #include "platform/dosfs.h"
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -25,6 +28,32 @@ const _MENU_ITEM_ kMainMenu[] = {
 constexpr int kMainMenuItems = sizeof kMainMenu / sizeof kMainMenu[0];
 
 void not_available() { PutError("This function is not yet available.", 10); }
+
+const char kAllFiles[] = "*.out,*.dat,*.frq,*.txt,*.mod,*.mdl,*.tmp,*.vol";
+
+// The file manager in a mode that returns no name, PathStr put back after it.
+void manage_files(int16_t mode) {
+    char saved_path[sizeof PathStr];
+    memcpy(saved_path, PathStr, sizeof PathStr);
+    FileManager(mode, kAllFiles);
+    memcpy(PathStr, saved_path, sizeof PathStr);
+}
+
+// Data Modeling: the modelling file manager, and a fit of each file chosen
+// there, until it is left without a name.
+void model_files() {
+    save_scrn(0, 0, 24, 79);
+    char saved_path[sizeof PathStr];
+    memcpy(saved_path, PathStr, sizeof PathStr);
+    while (char* name = FileManager(FM_MODELING, "*.dat,*.out,*.txt,*.vol")) {
+        std::string path = std::string(PathStr) + name;
+        delete[] name;
+        model_main(0, path.c_str());
+        Vertical_Scroll(0, 3, 1, 21, 78, 0, ATTR_NORMAL);
+    }
+    memcpy(PathStr, saved_path, sizeof PathStr);
+    rest_scrn();
+}
 
 // The cleaning steps are skipped on a write-protected floppy.
 bool current_drive_writable() { return iswritable(dos_getdrive()) != 0x300; }
@@ -70,6 +99,10 @@ void warning_message() {
 void clean_intermediate_files() {
     if (file_exists("7300.OUT")) dos_remove("7300.OUT");
     if (file_exists("7300.DAT")) dos_remove("7300.DAT");
+    // What a killed run left half written: the data checker's work file and
+    // the hidden temporary files of whole-file rewrites.
+    if (file_exists(imp_work_file)) dos_remove(imp_work_file);
+    dos_remove_work_files("");
 }
 
 void clean_temp_files() {
@@ -88,6 +121,9 @@ int Main_Menu(int item) {
         measure_mode = 0;
         not_available();
         break;
+    case 2:
+        model_files();
+        break;
     case 3: {
         save_scrn(0, 0, 24, 79);
         char saved_path[sizeof PathStr];
@@ -97,6 +133,12 @@ int Main_Menu(int item) {
         rest_scrn();
         break;
     }
+    case 5:
+        manage_files(FM_PRINT);
+        break;
+    case 6:
+        manage_files(FM_MANAGE);
+        break;
     default:
         not_available();
         break;

@@ -5,6 +5,7 @@
 #include "imputil/shell/program.h"
 #include "platform/dosfs.h"
 #include "platform/headless.h"
+#include "platform/keyboard.h"
 #include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
@@ -93,9 +94,10 @@ TEST_F(ProgramTest, PathStrNamesTheWorkingDirectory) {
 
     // Deeper than PathStr can hold: the current directory named relatively,
     // so that names joined to it still lead to the files here.
-    std::string deep(40, 'd');
-    fs::create_directories(deep + "/" + deep);
-    fs::current_path(deep + "/" + deep);
+    std::string deep;
+    for (int i = 0; i < 9; i++) deep += "dddddddd/";
+    fs::create_directories(deep);
+    fs::current_path(deep);
     headless_keys({' ', 'n', 'q', 'y'});  // no settings file here
     imputil_run("imputil");
     EXPECT_EQ(std::string(PathStr), ".\\");
@@ -149,6 +151,27 @@ TEST_F(ProgramTest, CleaningAtStartAndExit) {
     EXPECT_FALSE(fs::exists("_@KVN~#_"));
 }
 
+TEST_F(ProgramTest, WorkFilesOfAKilledRunAreRemovedAtStart) {
+    // A run killed while the data checker or a rewrite was at work leaves
+    // the checker's work file and a hidden temporary file beside the target.
+    spit("7300.tmp", "half a checked file");
+    spit(".kvtmpQ7x9Zk", "half a settings file");
+    spit("KEEP.DAT", "the operator's data");
+    int step = 0;
+    headless_on_idle([&]() -> int {
+        if (step++ == 0) return ' ';
+        if (step == 2) {
+            EXPECT_FALSE(fs::exists("7300.tmp"));
+            EXPECT_FALSE(fs::exists(".kvtmpQ7x9Zk"));
+            EXPECT_TRUE(fs::exists("KEEP.DAT"));
+            return 'q';
+        }
+        return 'y';
+    });
+    imputil_run("imputil");
+    EXPECT_EQ(step, 3);
+}
+
 TEST_F(ProgramTest, WriteProtectedFloppyIsLeftAlone) {
     fs::create_directory("floppy");
     spit("floppy/7300.DAT", "");
@@ -195,7 +218,7 @@ TEST_F(ProgramTest, VolumeEstimationOpensItsMenuAndComesBack) {
 }
 
 TEST_F(ProgramTest, ItemsStillToComeSayTheyAreNotYetAvailable) {
-    for (int hot : {'d', 'm', 'c', 'p', 'f'}) {
+    for (int hot : {'d', 'c'}) {
         headless_reset();
         int step = 0;
         headless_on_idle([&]() -> int {
@@ -211,6 +234,43 @@ TEST_F(ProgramTest, ItemsStillToComeSayTheyAreNotYetAvailable) {
         });
         imputil_run("imputil");
         EXPECT_EQ(step, 5);
+    }
+}
+
+TEST_F(ProgramTest, FileItemsOpenTheirFileManagerAndPutPathStrBack) {
+    std::filesystem::create_directory("Sub");
+    const struct {
+        int hot;
+        const char* title;
+    } items[] = {{'m', " Modeling File Manager "}, {'p', " Print Manager "}, {'f', " File Manager "}};
+    for (const auto& item : items) {
+        headless_reset();
+        std::string start;
+        int step = 0;
+        headless_on_idle([&]() -> int {
+            switch (step++) {
+            case 0: return ' ';
+            case 1: return 'n';  // no settings file
+            case 2:
+                start = PathStr;
+                return item.hot;
+            case 3:
+                EXPECT_TRUE(contains(4, item.title)) << item.title;
+                return KEY_CODE_TAB;
+            case 4: return KEY_CODE_DOWN;  // from ".." to SUB
+            case 5: return KEY_CODE_ENTER;
+            case 6:
+                EXPECT_EQ(std::string(PathStr), start + "SUB\\");
+                return KEY_CODE_ESC;
+            case 7:
+                EXPECT_TRUE(contains(6, " Main Menu ")) << item.title;
+                EXPECT_EQ(std::string(PathStr), start);
+                return 'q';
+            default: return 'y';
+            }
+        });
+        imputil_run("imputil");
+        EXPECT_EQ(step, 9) << item.title;
     }
 }
 
