@@ -32,7 +32,7 @@ constexpr int ATAN_TERMS = 4;     // their coefficients a0 .. a3
 // atan_taylor[j][k] = a_k, the k-th Taylor coefficient of atan at c = j/2048:
 // a0 = atan(c), a_k = (-1)^(k-1) / k * Im((c - i)^-k). Computed at start-up
 // in long double and rounded once (model2_grid.cpp).
-extern double atan_taylor[ATAN_STEPS + 1][ATAN_TERMS];
+alignas(32) extern double atan_taylor[ATAN_STEPS + 1][ATAN_TERMS];  // a row is one vector load
 
 // The angle a = atan2(x, r) for 0 <= x, 0 < r, both floats widened (so exact
 // in double).
@@ -82,9 +82,22 @@ __attribute__((always_inline)) inline void phase_residuals4(const float* phase, 
     kv_v4d t = num / den;
     kv_v4i j = __builtin_convertvector(t * double(ATAN_STEPS) + 0.5, kv_v4i);  // 0 .. 2048
     kv_v4d h = t - __builtin_convertvector(j, kv_v4d) * (1.0 / ATAN_STEPS);
-    kv_v4d a[ATAN_TERMS];
-    for (int k = 0; k < ATAN_TERMS; k++)
-        a[k] = kv_v4d{atan_taylor[j[0]][k], atan_taylor[j[1]][k], atan_taylor[j[2]][k], atan_taylor[j[3]][k]};
+    // a[k][m] = atan_taylor[j[m]][k]: the four rows loaded whole and
+    // transposed, the same doubles moved, none computed.
+    static_assert(ATAN_TERMS == 4, "one row of coefficients is one four-wide vector");
+    kv_v4d r0, r1, r2, r3;
+    __builtin_memcpy(&r0, atan_taylor[j[0]], sizeof r0);
+    __builtin_memcpy(&r1, atan_taylor[j[1]], sizeof r1);
+    __builtin_memcpy(&r2, atan_taylor[j[2]], sizeof r2);
+    __builtin_memcpy(&r3, atan_taylor[j[3]], sizeof r3);
+    kv_v4d lo01 = __builtin_shufflevector(r0, r1, 0, 4, 2, 6);
+    kv_v4d hi01 = __builtin_shufflevector(r0, r1, 1, 5, 3, 7);
+    kv_v4d lo23 = __builtin_shufflevector(r2, r3, 0, 4, 2, 6);
+    kv_v4d hi23 = __builtin_shufflevector(r2, r3, 1, 5, 3, 7);
+    kv_v4d a[ATAN_TERMS] = {__builtin_shufflevector(lo01, lo23, 0, 1, 4, 5),
+                            __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5),
+                            __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7),
+                            __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7)};
     kv_v4d p = a[ATAN_TERMS - 1];
     p = a[2] + h * p;  // Horner's rule
     p = a[1] + h * p;

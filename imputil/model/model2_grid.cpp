@@ -11,7 +11,7 @@
 
 using namespace kvmath;
 
-double atan_taylor[ATAN_STEPS + 1][ATAN_TERMS];
+alignas(32) double atan_taylor[ATAN_STEPS + 1][ATAN_TERMS];
 static const bool atan_taylor_filled = [] {
     using cld = std::complex<long double>;
     for (int j = 0; j <= ATAN_STEPS; j++) {
@@ -108,7 +108,14 @@ int setup_deltas(float* values, float step, float lower, float upper, int stride
     }
     if (L[2] < lower) L[2] = lower;
     if (L[1] > upper) L[1] = upper;
-    for (int k = 0; k < NUM_CANDIDATES; k++) values[k] = L[(k / stride) % 3];
+    // values[k] = L[(k / stride) % 3], counted along instead of divided
+    for (int k = 0, level = 0, run = 0; k < NUM_CANDIDATES; k++) {
+        values[k] = L[level];
+        if (++run == stride) {
+            run = 0;
+            level = level == 2 ? 0 : level + 1;
+        }
+    }
     return result;
 }
 
@@ -117,16 +124,13 @@ int setup_deltas(float* values, float step, float lower, float upper, int stride
 // 150 kHz or above, where the delay slope is read. The per-candidate work
 // runs over these compact lists.
 static int n_used, n_high;
-constexpr int BLOCK = 8;  // points whose terms are computed together
-constexpr int PADDED = MAX_POINTS + BLOCK;
+constexpr int PADDED = MAX_POINTS + 8;
 static int used_index[MAX_POINTS];  // point of list entry j
 static int high_entry[MAX_POINTS];  // list entries at 150 kHz or above, in order
+static bool used_high[MAX_POINTS];  // entry j is one of them
 static float used_freq[PADDED], used_imp[PADDED], used_phase[PADDED];
 static double used_imp_w[PADDED], used_phs_w[PADDED];
-// Per entry for the candidate being evaluated: f^alpha, the model terms, the
-// real and capacitive parts and the phase residual.
-static float used_fa[PADDED], used_sin[PADDED], used_cos[PADDED];
-static float model_R[PADDED], model_X[PADDED], used_phase_err[PADDED];
+static float used_fa[PADDED];  // f^alpha of the last refresh
 
 static void gather_points_in_use() {
     n_used = n_high = 0;
@@ -139,12 +143,19 @@ static void gather_points_in_use() {
         used_phase[j] = phase[i];
         used_imp_w[j] = imp_weight(freq[i], impedance[i]);
         used_phs_w[j] = phs_weight(freq[i], impedance[i]);
-        if (freq[i] >= 150.0) high_entry[n_high++] = j;
+        used_high[j] = freq[i] >= 150.0;
+        if (used_high[j]) high_entry[n_high++] = j;
     }
 }
 
-// The terms of every listed point for candidate k, as setup_freq_data.
-static void candidate_terms(int refresh, int k) {
+// The model terms of the grid: one set per run of candidates that share
+// alpha and tor, set_of[k] being candidate k's.
+static float set_sin[NUM_CANDIDATES][PADDED], set_cos[NUM_CANDIDATES][PADDED];
+static int set_of[NUM_CANDIDATES];
+
+// The terms of every listed point for candidate k into set s, as
+// setup_freq_data.
+__attribute__((always_inline)) static inline void candidate_terms(int refresh, int k, int s) {
     if (refresh) {
         float t = alpha[k] * HALF_PI;
         refresh_S = float(dsin(t));
@@ -152,20 +163,7 @@ static void candidate_terms(int refresh, int k) {
         for (int j = 0; j < n_used; j++) used_fa[j] = _pow(used_index[j], alpha[k]);
     }
     float K = float(dpow(tor[k], alpha[k]));
-    for (int j = 0; j < n_used; j++) point_terms(used_fa[j], K, refresh_S, refresh_C, used_sin[j], used_cos[j]);
-}
-
-// Adds the terms of the block from entry b to sum, one by one in order,
-// stopping as soon as sum reaches limit. Returns the entry at which it did,
-// or, when the whole block went in below it, the entry after the block
-// (b + BLOCK, or n_used for the last block).
-static inline int add_terms(float& sum, const float* term, int b, float limit) {
-    int end = n_used - b < BLOCK ? n_used - b : BLOCK;
-    for (int m = 0; m < end; m++) {
-        sum += term[m];
-        if (sum >= limit) return b + m;
-    }
-    return b + end;
+    for (int j = 0; j < n_used; j++) point_terms(used_fa[j], K, refresh_S, refresh_C, set_sin[s][j], set_cos[s][j]);
 }
 
 // The delay slope through the origin of the phase residuals against
@@ -176,10 +174,114 @@ static float delay_slope(float A) {
     return A / sigma_Fi_2;
 }
 
-// The sums run over the points in index order and stop as soon as they reach
-// the best error, exactly as over in_use. The terms they add are computed a
-// block at a time (eight at once, the phase residuals four), so a few are
-// computed that an abandoned sum never adds. On x86-64 a second copy of this
+// Candidates are evaluated LANES at a time, each in its own lane: per point
+// the lanes' terms are computed side by side and each lane adds its own to
+// its own sum, in point order, with the same float operations as one
+// candidate alone, so every lane's sum is that candidate's sum to the bit.
+constexpr int LANES = 8;
+constexpr int CHECK = 8;  // points between looks at whether a lane can still win
+static float lane_sin[PADDED][LANES], lane_cos[PADDED][LANES];
+static float lane_X[PADDED][LANES], lane_R[PADDED][LANES], lane_err[PADDED][LANES];
+
+struct LANE_SUMS {
+    float sum[LANES];    // the candidate's whole error, where it may win
+    float slope[LANES];  // its delay slope
+    bool open[LANES];    // false: it cannot win, sum and slope mean nothing
+};
+
+// Closes the lanes whose sums reached limit (or are not numbers), for good,
+// and marks the fours with a lane still open; false when none is.
+__attribute__((always_inline)) static inline bool close_lanes(bool* open, bool* four_open, const float* sum,
+                                                              float limit) {
+    bool any = false;
+    for (int l = 0; l < LANES; l++) open[l] = open[l] && sum[l] < limit;
+    for (int q = 0; q < LANES / 4; q++) {
+        four_open[q] = open[4 * q] | open[4 * q + 1] | open[4 * q + 2] | open[4 * q + 3];
+        any |= four_open[q];
+    }
+    return any;
+}
+
+// The phase residuals of entry j for the open fours of lanes.
+__attribute__((always_inline)) static inline void lane_residuals(int j, const bool* four_open) {
+    float ph[4] = {used_phase[j], used_phase[j], used_phase[j], used_phase[j]};
+    for (int q = 0; q < LANES / 4; q++)
+        if (four_open[q]) phase_residuals4(ph, lane_X[j] + 4 * q, lane_R[j] + 4 * q, lane_err[j] + 4 * q);
+}
+
+// Evaluates candidates k0 .. k0 + count - 1 (count <= LANES) against limit,
+// the best error before the first of them.
+//
+// Why this picks what the candidate-by-candidate search picks. Every term is
+// a float square, >= 0 (never -0), +inf or not a number, so a sum starts at
+// +0 and adding a term never lowers it (rounding is monotone) and, once not a
+// number, it stays so. A candidate evaluated alone is abandoned as soon as a
+// prefix of its sum reaches the best error of its turn, and wins only when
+// its whole sum is below it: by the monotony it wins exactly when its whole
+// sum is below that best error. The best error of its turn is at most limit,
+// so a lane whose sum reached limit (or is not a number) cannot win: it is
+// closed, and the group stops when every lane is closed. The lanes left open
+// carry their whole sums, and the caller compares them one by one in
+// candidate order with the best error of their turn, exactly as before. The
+// phase residuals and the slope of a lane matter only where it wins (Td).
+__attribute__((always_inline)) static inline void evaluate_lanes(int k0, int count, float limit, LANE_SUMS& out) {
+    float rp[LANES], rinf[LANES];
+    bool four_open[LANES / 4];
+    bool* open = out.open;
+    float* sum = out.sum;
+    for (int l = 0; l < LANES; l++) {
+        int k = k0 + (l < count ? l : 0);  // a lane beyond count repeats k0, closed
+        rp[l] = Rp[k];
+        rinf[l] = Rinf[k];
+        open[l] = l < count;
+        sum[l] = 0;
+        const float* S = set_sin[set_of[k]];
+        const float* C = set_cos[set_of[k]];
+        for (int j = 0; j < n_used; j++) {
+            lane_sin[j][l] = S[j];
+            lane_cos[j][l] = C[j];
+        }
+    }
+    for (int b = 0; b < n_used; b += CHECK) {
+        int end = n_used - b < CHECK ? n_used : b + CHECK;
+        for (int j = b; j < end; j++) {
+            for (int l = 0; l < LANES; l++) {
+                float X = lane_sin[j][l] * rp[l];
+                float R = lane_cos[j][l] * rp[l] + rinf[l];
+                lane_X[j][l] = X;
+                lane_R[j][l] = R;
+                float err = float(dsqrt(R * R + X * X) - used_imp[j]);
+                sum[l] += weighted_square(err, used_imp_w[j]);
+            }
+        }
+        if (!close_lanes(open, four_open, sum, limit)) return;
+    }
+    // The phase residuals four lanes at a time, only for the fours with a
+    // lane open: first at the points the delay slope needs, the others as far
+    // as the sums get. A closed lane may so add terms never computed: its sum
+    // means nothing from then on, and is never looked at again.
+    for (int h = 0; h < n_high; h++) lane_residuals(high_entry[h], four_open);
+    float A[LANES] = {};
+    for (int h = 0; h < n_high; h++) {
+        int e = high_entry[h];
+        for (int l = 0; l < LANES; l++) A[l] += used_freq[e] * lane_err[e][l];
+    }
+    float* s = out.slope;
+    for (int l = 0; l < LANES; l++) s[l] = delay_slope(A[l]);
+
+    for (int b = 0; b < n_used; b += CHECK) {
+        int end = n_used - b < CHECK ? n_used : b + CHECK;
+        for (int j = b; j < end; j++)
+            if (!used_high[j]) lane_residuals(j, four_open);
+        for (int j = b; j < end; j++)
+            for (int l = 0; l < LANES; l++)
+                sum[l] += weighted_square(lane_err[j][l] - used_freq[j] * s[l], used_phs_w[j]);
+        if (!close_lanes(open, four_open, sum, limit)) return;
+    }
+}
+
+// The grid's candidates in order: the current point alone (nothing to beat
+// yet), then the other 80 eight at a time. On x86-64 a second copy of this
 // loop is built for processors with AVX2 (the same IEEE operations, so the
 // same floats); the program picks the copy that suits the processor.
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -189,48 +291,26 @@ int compute_fit_errors() {
     float best_error = 1e30f;
     int best = 0;  // when every candidate is abandoned the current point stays
     gather_points_in_use();
+    // The term sets, renewed where a candidate-by-candidate run renews them,
+    // so f^alpha and the terms kept for setup_freq_data end as they did.
+    int sets = 0;
     for (int k = 0; k < NUM_CANDIDATES; k++) {
-        if (k == 0 || alpha[k] != alpha[k - 1]) candidate_terms(1, k);
-        else if (tor[k] != tor[k - 1]) candidate_terms(0, k);
-
-        float rp = Rp[k], rinf = Rinf[k];
-        float sum = 0;
-        int j = 0;
-        for (int b = 0; b < n_used && j == b; b += BLOCK) {
-            float term[BLOCK];
-            for (int m = 0; m < BLOCK; m++) {
-                float X = used_sin[b + m] * rp;
-                float R = used_cos[b + m] * rp + rinf;
-                model_X[b + m] = X;
-                model_R[b + m] = R;
-                float err = float(dsqrt(R * R + X * X) - used_imp[b + m]);
-                term[m] = weighted_square(err, used_imp_w[b + m]);
-            }
-            j = add_terms(sum, term, b, best_error);
+        if (k == 0 || alpha[k] != alpha[k - 1]) candidate_terms(1, k, sets++);
+        else if (tor[k] != tor[k - 1]) candidate_terms(0, k, sets++);
+        set_of[k] = sets - 1;
+    }
+    for (int k0 = 0; k0 < NUM_CANDIDATES;) {
+        int count = k0 == 0 ? 1 : NUM_CANDIDATES - k0 < LANES ? NUM_CANDIDATES - k0 : LANES;
+        LANE_SUMS g;
+        evaluate_lanes(k0, count, best_error, g);
+        for (int l = 0; l < count; l++) {
+            // A sum that is not a number never wins either.
+            if (!g.open[l] || !(g.sum[l] < best_error)) continue;
+            best_error = g.sum[l];
+            best = k0 + l;
+            Td = float(g.slope[l] * 2.7777777777777777);
         }
-        if (j < n_used) continue;  // abandoned
-
-        for (int b = 0; b < n_used; b += 4)
-            phase_residuals4(used_phase + b, model_X + b, model_R + b, used_phase_err + b);
-        float A = 0;
-        for (int h = 0; h < n_high; h++) {
-            int e = high_entry[h];
-            A += used_freq[e] * used_phase_err[e];
-        }
-        float s = delay_slope(A);
-
-        j = 0;
-        for (int b = 0; b < n_used && j == b; b += BLOCK) {
-            float term[BLOCK];
-            for (int m = 0; m < BLOCK; m++)
-                term[m] = weighted_square(used_phase_err[b + m] - used_freq[b + m] * s, used_phs_w[b + m]);
-            j = add_terms(sum, term, b, best_error);
-        }
-        // A sum that is not a number never wins either.
-        if (j < n_used || !(sum < best_error)) continue;
-        best_error = sum;
-        best = k;
-        Td = float(s * 2.7777777777777777);
+        k0 += count;
     }
     fit_error = best_error;
     return best;

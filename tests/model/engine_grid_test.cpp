@@ -2,6 +2,12 @@
 // moving and adapting the steps, ties, convergence and the bound rule.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+
 #include "imputil/core/run.h"
 #include "engine_spectrum.h"
 #include "platform/headless.h"
@@ -100,6 +106,100 @@ protected:
         reset_deltas(0);
     }
 };
+
+// The grid as a search that takes the candidates one by one: each sum stops as
+// soon as it reaches the best error so far, and atan2 is libm's.
+struct GridPick {
+    int best;
+    float fit_error, Td;
+};
+
+GridPick one_by_one_grid() {
+    float best_error = 1e30f, td = Td;
+    int best = 0;
+    static float X[MAX_POINTS], R[MAX_POINTS], err[MAX_POINTS];
+    for (int k = 0; k < NUM_CANDIDATES; k++) {
+        if (k == 0 || alpha[k] != alpha[k - 1]) setup_freq_data(1, k);
+        else if (tor[k] != tor[k - 1]) setup_freq_data(0, k);
+        float sum = 0;
+        bool abandoned = false;
+        for (int i = 0; i < number_in_set && !abandoned; i++) {
+            if (!in_use[i]) continue;
+            X[i] = sin_pi_alpha[i] * Rp[k];
+            R[i] = cos_pi_alpha_1[i] * Rp[k] + Rinf[k];
+            float q = R[i] * R[i] + X[i] * X[i];
+            sum += imp_error_ratio(freq[i], impedance[i], float(std::sqrt(double(q)) - impedance[i]));
+            abandoned = sum >= best_error;
+        }
+        if (abandoned) continue;
+        float A = 0;
+        for (int i = 0; i < number_in_set; i++) {
+            if (!in_use[i]) continue;
+            err[i] = float(phase[i] - std::atan2(double(X[i]), double(R[i])) * 57.29577951);
+            if (freq[i] >= 150.0) A += freq[i] * err[i];
+        }
+        float s = sigma_Fi_2 > 0 ? A / sigma_Fi_2 : 0.0f;
+        for (int i = 0; i < number_in_set && !abandoned; i++) {
+            if (!in_use[i]) continue;
+            sum += phs_error_ratio(freq[i], impedance[i], err[i] - freq[i] * s);
+            abandoned = sum >= best_error;
+        }
+        if (abandoned || !(sum < best_error)) continue;
+        best_error = sum;
+        best = k;
+        td = float(s * 2.7777777777777777);
+    }
+    return {best, best_error, td};
+}
+
+TEST_F(EngineSearch, PicksWhatACandidateByCandidateSearchPicks) {
+    std::mt19937 rng(7300);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), -50.0f, 0.0f, 3e38f};
+    for (int trial = 0; trial < 600; trial++) {
+        Tissue t;
+        t.Rinf = uniform(100, 3000);
+        t.Rp = uniform(50, 2500);
+        t.alpha = uniform(0.45, 1.0);
+        t.tor = uniform(0.005, 0.05);
+        std::vector<Fault> faults;
+        for (int f = pick(4); f > 0; f--) faults.push_back({pick(25), uniform(-60, 60), uniform(-10, 10)});
+        load_tissue(t, trial % 2 ? spectrum50() : spectrum25(), faults);
+        for (int i = 0; i < number_in_set; i++)
+            if (pick(8) == 0) in_use[i] = 0;
+        if (trial % 5 == 4) {  // a reading that is not a number, infinite or out of range
+            int i = pick(number_in_set);
+            (pick(2) ? impedance[i] : phase[i]) = odd[pick(6)];
+        }
+        Rinf[0] = float(t.Rinf * uniform(0.95, 1.05));
+        Rp[0] = float(t.Rp * uniform(0.95, 1.05));
+        alpha[0] = float(t.alpha);
+        tor[0] = float(t.tor * uniform(0.9, 1.1));
+        reset_deltas(0);
+        if (trial % 3 != 2) {  // a grid as the search builds it, steps of 0 giving ties
+            setup_deltas(alpha, pick(4) ? 0.005f : 0.0f, 0.45f, 1.0f, 27);
+            setup_deltas(tor, pick(4) ? 0.001f : 0.0f, 0.001f, 0.5f, 9);
+            setup_deltas(Rinf, pick(4) ? 2.0f : 0.0f, 10.0f, 10000.0f, 3);
+            setup_deltas(Rp, pick(4) ? 1.0f : 0.0f, 10.0f, float(2.5 * Rinf[0]), 1);
+        } else {  // any values, some of them not numbers, infinite or negative
+            for (int k = 1; k < NUM_CANDIDATES; k++) {
+                alpha[k] = pick(3) ? alpha[k - 1] : float(uniform(0.45, 1.0));
+                tor[k] = pick(2) ? tor[k - 1] : float(uniform(0.001, 0.06));
+                Rinf[k] = pick(10) ? float(Rinf[0] + uniform(-8, 8)) : odd[pick(6)];
+                Rp[k] = pick(10) ? float(Rp[0] + uniform(-8, 8)) : odd[pick(6)];
+            }
+        }
+        Td = -1.5f;
+        GridPick want = one_by_one_grid();
+        Td = -1.5f;
+        int best = compute_fit_errors();
+        ASSERT_EQ(best, want.best) << "trial " << trial;
+        ASSERT_EQ(std::bit_cast<uint32_t>(fit_error), std::bit_cast<uint32_t>(want.fit_error)) << "trial " << trial;
+        ASSERT_EQ(std::bit_cast<uint32_t>(Td), std::bit_cast<uint32_t>(want.Td)) << "trial " << trial;
+    }
+}
 
 TEST_F(EngineSearch, EqualCandidatesGoToTheLowerIndex) {
     Tissue t;
