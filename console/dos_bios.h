@@ -11,6 +11,7 @@
 // ---- Colour attributes used across the system --------------------------
 enum {
     ATTR_NORMAL = 7,
+    ATTR_GREEN = 2,
     ATTR_CYAN = 3,
     ATTR_MAGENTA = 5,
     ATTR_BROWN = 6,

@@ -2,6 +2,7 @@
 #include "imputil/shell/program.h"
 
 #include "console/dos_bios.h"
+#include "imputil/collect/collect.h"
 #include "imputil/core/config.h"
 #include "imputil/shell/setup.h"
 #include "imputil/core/globals.h"
@@ -85,8 +86,7 @@ int Main_Menu(int item) {
         configuration();
         break;
     case 1:
-        measure_mode = 0;
-        not_available();
+        Data_Collection();
         break;
     case 3: {
         save_scrn(0, 0, 24, 79);
