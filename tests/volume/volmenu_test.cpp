@@ -12,7 +12,7 @@
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "tests/support/tempdir.h"
-#include "tests/volume/keyscript.h"
+#include "tests/support/keyscript.h"
 
 namespace {
 
