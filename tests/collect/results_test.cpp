@@ -45,6 +45,7 @@ TEST_F(Results, DataFileLinesByteForByte) {
 }
 
 TEST_F(Results, AFileThatCannotBeWrittenIsNamedAndAnotherNameTakesTheReadings) {
+    GetDate();
     write_records({{50, 0, 0, 0, 1, 2, 3, 4}});
     snprintf(Deft_Conf.data_file, sizeof Deft_Conf.data_file, "NODIR\\KAVREN.DAT");
     char mode[3] = "a";
@@ -56,13 +57,14 @@ TEST_F(Results, AFileThatCannotBeWrittenIsNamedAndAnotherNameTakesTheReadings) {
     EXPECT_STREQ(Deft_Conf.data_file, "GOOD.DAT");
     EXPECT_EQ(text_of("GOOD.DAT").substr(0, 6), "0001\r\n");
     EXPECT_EQ(mode[0], 'w');
+    const std::string saved = text_of("GOOD.DAT");
 
     // ESC at the prompt gives the save up; nothing is written anywhere.
     snprintf(Deft_Conf.data_file, sizeof Deft_Conf.data_file, "NODIR\\KAVREN.DAT");
     expect_error("Can't open the output file");
     script.key(27);
     EXPECT_EQ(SavingDataFile(Deft_Conf.data_file, mode, 1), 0);
-    EXPECT_EQ(text_of("GOOD.DAT").size(), 6u + 12 + 10 + 32);
+    EXPECT_EQ(text_of("GOOD.DAT"), saved);
 }
 
 TEST_F(Results, CheckFileChoices) {
