@@ -7,17 +7,20 @@ DEMO_DIR=${DEMO_DIR:-$(dirname "$BIN")/demo}
 mkdir -p "$DEMO_DIR"
 cd "$DEMO_DIR"
 [ -f kavren.msg ] || cat > kavren.msg <<'MSG'
-This is a demonstration of the Kavren 7300 PC software.
-It is connected to a simulated analyzer, not to a subject.
-
-Measurements made here are produced by a tissue model and
+This is a demonstration of the Kavren 7300 PC software, connected
+to a simulated analyzer: its readings come from a tissue model and
 carry no clinical meaning.
 
-Use the arrow keys and Enter, or the highlighted letters,
-to choose menu items; ESC steps back.
+To measure: Data Collection, Log Spectrum, the first table, Y to
+save, Enter for KAVREN.DAT and Enter for case 0001; the readings
+appear; ESC closes them, and ESC at the next case prompt ends.
 
-Files of this demonstration are kept in this directory.
+Arrow keys and Enter or the highlighted letters choose; ESC steps
+back. The files of this demonstration stay in this directory.
 MSG
+# Settings for the simulated 7300B on COM1 at 19200 baud, TAB-delimited
+# data files (model, port, baud, printer, delimiter as 16-bit words).
+[ -f KAVREN.CFG ] || printf '\001\000\000\000\000\000\000\000\001\000' > KAVREN.CFG
 
 sim_pid=
 cleanup() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; true; }
