@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "imputil/core/run.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
 #include "platform/headless.h"
@@ -22,7 +23,7 @@ const std::vector<Fault> bad_points = {{3, 40, 0}, {12, 0, 6}, {20, -30, 0}};
 
 void fit_spectrum(benchmark::State& state, bool fifty, bool faulty) {
     headless_reset();
-    model_display = 0;
+    run_context.batch = true;
     Tissue t;
     std::vector<double> f = fifty ? spectrum50() : spectrum25();
     std::vector<Fault> faults = faulty ? bad_points : std::vector<Fault>{};

@@ -232,14 +232,14 @@ int GetPopupYN(int row, int col, const char* prompt) {
 }
 
 void PutError(const char* message, int row) {
-    tty_putc(7);
+    tty_putc('\a');
     message_box(message, row, "Press any key...");
     readkey();
     rest_scrn();
 }
 
 int ErrorPrompt(const char* message, int row, const char* prompt, const char* keys, int n) {
-    tty_putc(7);
+    tty_putc('\a');
     message_box(message, row, prompt);
     cursor(6, 7);
     int key;

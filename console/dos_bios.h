@@ -7,12 +7,16 @@
 // covers rows top..top+height and columns left..left+width, both inclusive.
 #pragma once
 #include <cstdint>
+#include <string>
+
+#include "platform/keyboard.h"  // the KEY_CODE_* names of readkey's codes
 
 // ---- Colour attributes used across the system --------------------------
 enum {
     ATTR_NORMAL = 7,
     ATTR_GREEN = 2,
     ATTR_CYAN = 3,
+    ATTR_RED = 4,
     ATTR_MAGENTA = 5,
     ATTR_BROWN = 6,
     ATTR_LBLUE = 9,
@@ -22,12 +26,17 @@ enum {
     ATTR_LMAGENTA = 13,
     ATTR_YELLOW = 14,
     ATTR_WHITE = 15,
+    ATTR_CYAN_ON_BLUE = 0x13,
+    ATTR_BROWN_ON_BLUE = 0x16,
     ATTR_WHITE_ON_BLUE = 0x17,
     ATTR_BWHITE_ON_BLUE = 0x1F,
+    ATTR_BLACK_ON_GREEN = 0x20,
     ATTR_HIGHLIGHT = 0x70,
+    ATTR_BLUE_ON_WHITE = 0x71,
     ATTR_BLINK_CYAN = 0x83,
     ATTR_BLINK_RED = 0x84,
     ATTR_BLINK_LGREEN = 0x8A,
+    ATTR_BLINK_BWHITE = 0x8F,
 };
 
 // ---- Date and time of the latest measurement ---------------------------
@@ -114,6 +123,33 @@ struct _MENU_ITEM_ {
 int menu(const _MENU_ITEM_* items, const char* title, int n, int (*handler)(int));
 int PulldownMenu(int row, int col, const char* const* texts, int n);
 
+// ---- Field-list forms --------------------------------------------------------
+// A screen of labelled fields, one highlighted, chosen with Enter or with the
+// hot letter of its label (either case).
+struct FORM_FIELD {
+    const char* label;
+    int16_t row, col;   // where the label stands
+    int16_t value_col;  // where the field's value is shown; -1 for a button
+    int16_t hot;        // index of the hot letter in the label
+};
+struct FORM_LOOK {
+    int16_t label, hot;                  // a field that is not current
+    int16_t current, current_hot;        // the current field
+};
+struct FORM {
+    const FORM_FIELD* fields;
+    int n;
+    int exits;        // fields from this index on end the form when chosen
+    FORM_LOOK look;
+    bool sideways;    // Left, Right, Tab and Shift-Tab move as Up and Down do
+    bool esc_leaves;  // ESC ends the form (otherwise it is ignored)
+};
+void form_draw_field(const FORM& form, int field, bool current);
+// Moves the highlight from field `current` (already drawn current); a chosen
+// field below `exits` goes to `choose`, a hot letter highlighting it first.
+// Returns the exit field chosen, or -1 for ESC.
+int form_run(const FORM& form, int current, void (*choose)(int field));
+
 // ---- Line editor and dialogs -----------------------------------------------
 int getstr(int row, int col, char* text, int width, int* cursor_col, int attr, int first);
 int get_prompt_string(int row, int col, char* text, int width);
@@ -140,3 +176,5 @@ char* expandstr(const char* src, char* dst);
 int DOSfilechr(int ch);
 int isfilestr(const char* text);
 int isfilename(const char* name, int allow_dir);
+// Appends the printf-formatted text, however long, to out.
+void appendf(std::string* out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

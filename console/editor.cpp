@@ -213,7 +213,7 @@ double get_float(int row, int col, int* status) {
             return atof(buf);
         }
         lineclr(row, col, 12);
-        tty_putc(7);
+        tty_putc('\a');
     }
 }
 

@@ -3,7 +3,10 @@
 #include "console/dos_bios.h"
 
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -121,4 +124,19 @@ int isfilename(const char* name, int allow_dir) {
     }
     if (!*name) return allow_dir ? 1 : 0;
     return part_ok(name, strlen(name)) ? 1 : 0;
+}
+
+void appendf(std::string* out, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    va_list ap2;
+    va_copy(ap2, ap);
+    int n = vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    if (n > 0) {
+        std::vector<char> buf(size_t(n) + 1);
+        vsnprintf(buf.data(), buf.size(), fmt, ap2);
+        out->append(buf.data(), size_t(n));
+    }
+    va_end(ap2);
 }

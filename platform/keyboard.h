@@ -6,6 +6,8 @@ enum KeyCode {
     KEY_CODE_BACKSPACE = 8,
     KEY_CODE_TAB = 9,
     KEY_CODE_ENTER = 13,
+    KEY_CODE_CTRL_T = 20,  // Ctrl with a letter is 1..26
+    KEY_CODE_CTRL_U = 21,
     KEY_CODE_ESC = 27,
     KEY_CODE_SHIFT_TAB = 143,
     KEY_CODE_ALT_A = 158,

@@ -1,6 +1,7 @@
 #include "platform/serial_tty.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,66 @@ long baud_of(speed_t code) {
     for (const auto& r : rates)
         if (r.code == code) return r.baud;
     return 0;
+}
+
+// Settings of the devices this program has set raw, as it found them: put
+// back when it closes them, or on its way out when a signal ends it.
+struct SavedLine {
+    int fd;
+    struct termios found;
+};
+constexpr int MAX_SAVED = 8;
+SavedLine g_saved[MAX_SAVED];
+volatile sig_atomic_t g_nsaved = 0;
+struct sigaction g_before[3];
+const int kEndSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+
+void on_end_signal(int sig) {
+    stty_restore_all();
+    for (int i = 0; i < 3; i++) {
+        if (kEndSignals[i] != sig) continue;
+        if (g_before[i].sa_handler != SIG_DFL && g_before[i].sa_handler != SIG_IGN) {
+            g_before[i].sa_handler(sig);
+            return;
+        }
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// Chained in front of whatever handles the ending signals now (the screen's
+// restore), once.
+void hook_end_signals() {
+    static bool hooked = false;
+    if (hooked) return;
+    hooked = true;
+    for (int i = 0; i < 3; i++) {
+        struct sigaction sa = {};
+        sigaction(kEndSignals[i], nullptr, &g_before[i]);
+        if (g_before[i].sa_handler == SIG_IGN) continue;
+        sa.sa_handler = on_end_signal;
+        sigaction(kEndSignals[i], &sa, nullptr);
+    }
+}
+
+void save_found(int fd, const struct termios& t) {
+    for (int i = 0; i < g_nsaved; i++)
+        if (g_saved[i].fd == fd) return;
+    if (g_nsaved == MAX_SAVED) return;
+    g_saved[g_nsaved].fd = fd;
+    g_saved[g_nsaved].found = t;
+    g_nsaved = g_nsaved + 1;
+    hook_end_signals();
+}
+
+void restore_found(int fd) {
+    for (int i = 0; i < g_nsaved; i++) {
+        if (g_saved[i].fd != fd) continue;
+        tcsetattr(fd, TCSANOW, &g_saved[i].found);
+        g_saved[i] = g_saved[g_nsaved - 1];
+        g_nsaved = g_nsaved - 1;
+        return;
+    }
 }
 
 void make_raw(struct termios* t) {
@@ -97,14 +158,20 @@ int stty_open(const char* path, int* why, bool exclusive) {
 int stty_set_raw(int fd) {
     struct termios t;
     if (tcgetattr(fd, &t) != 0) return -1;
+    save_found(fd, t);
     make_raw(&t);
     return tcsetattr(fd, TCSANOW, &t);
 }
 
 void stty_close(int fd) {
     if (fd < 0) return;
+    restore_found(fd);
     flock(fd, LOCK_UN);
     close(fd);
+}
+
+void stty_restore_all() {
+    for (int i = 0; i < g_nsaved; i++) tcsetattr(g_saved[i].fd, TCSANOW, &g_saved[i].found);
 }
 
 int stty_set_line(int fd, long baud, int data_bits, char parity, int stop_bits) {

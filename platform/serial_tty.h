@@ -18,10 +18,16 @@ enum {
 // `exclusive` takes a lock so that a second program cannot use it too. The
 // descriptor, or -1 with *why set.
 int stty_open(const char* path, int* why, bool exclusive = true);
+// Puts back the settings stty_set_raw found, then closes.
 void stty_close(int fd);
 // Raw line: no echo, no line editing, no character translation, receiver on,
-// modem lines not waited for. 0 on success.
+// modem lines not waited for. 0 on success. The settings it found are kept
+// and put back when the device is closed, or when SIGINT, SIGTERM or SIGHUP
+// ends the program.
 int stty_set_raw(int fd);
+// Every device still open gets the settings it had before stty_set_raw.
+// Safe in a signal handler.
+void stty_restore_all();
 
 // Rate in baud; data bits 5-8, parity 'N', 'E', 'O', 'M' or 'S', stop bits
 // 1 or 2. A rate the system has no constant for is set to the nearest one.

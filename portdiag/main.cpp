@@ -1,5 +1,25 @@
+// portdiag: the serial port diagnostics and terminal program. It runs in
+// this terminal and takes no arguments.
+#include "platform/screen.h"
+#include "portdiag/program.h"
+
 #include <cstdio>
-int main() {
-    fprintf(stderr, "portdiag: the serial-port diagnostics are not yet available\n");
-    return 1;
+#include <cstring>
+
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        bool help = !strcmp(argv[1], "--help") || !strcmp(argv[1], "-h");
+        fprintf(help ? stdout : stderr,
+                "usage: portdiag    serial port information, cable search and terminal,\n"
+                "                   in this terminal (COM1-COM4 are /dev/ttyS0-/dev/ttyS3\n"
+                "                   unless KAVREN_COM1 ... KAVREN_COM4 name other ttys)\n");
+        return help ? 0 : 2;
+    }
+    if (!screen_open_terminal()) {
+        fprintf(stderr, "portdiag: needs a terminal (standard input and output must be a terminal)\n");
+        return 2;
+    }
+    portdiag_run();
+    screen_close();
+    return 0;
 }

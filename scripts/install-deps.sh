@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need beyond a stock machine image.
 # Run as root it uses apt-get; otherwise it only names what is missing.
+# Chromium is optional: the test that renders a fit report in a real browser
+# is skipped without it, so a failed or slow install of it never fails this.
 set -u
 need=()
 command -v cmake   >/dev/null || need+=(cmake)
@@ -10,11 +12,29 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 pkg-config --exists ncursesw 2>/dev/null || need+=(libncurses-dev)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev libgmock-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
-[ ${#need[@]} -eq 0 ] && exit 0
+optional=()
+[ -x /usr/bin/chromium ] || optional+=(chromium)
+[ ${#need[@]} -eq 0 ] && [ ${#optional[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-  echo "installing: ${need[*]}"
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
-else
+  updated=0
+  if [ ${#need[@]} -gt 0 ]; then
+    echo "installing: ${need[*]}"
+    apt-get update -qq && updated=1 &&
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" || exit 1
+  fi
+  if [ ${#optional[@]} -gt 0 ]; then
+    echo "installing (optional, at most 5 minutes): ${optional[*]}"
+    { [ $updated = 1 ] || timeout 120 apt-get update -qq; } &&
+      DEBIAN_FRONTEND=noninteractive timeout 300 apt-get install -y -qq "${optional[@]}" >/dev/null ||
+      echo "not installed: ${optional[*]}; the browser render test will be skipped" >&2
+  fi
+  exit 0
+fi
+if [ ${#optional[@]} -gt 0 ]; then
+  echo "optional packages (the browser render test is skipped without them): ${optional[*]}" >&2
+fi
+if [ ${#need[@]} -gt 0 ]; then
   echo "missing packages (install them as root): ${need[*]}" >&2
   exit 1
 fi
+exit 0

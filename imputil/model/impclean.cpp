@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/dos_bios.h"
+#include "imputil/core/run.h"
 #include "console/ptrsarr.h"
 #include "imputil/model/model.h"
 #include "platform/dosfs.h"
@@ -218,13 +219,13 @@ int edit_imp_data(FILE* file, long position) {
         rest_scrn();
         return 0;
     }
-    putcstr(24, 0, 79, " e - Edit,   d - Delete,   PgUp,PgDn to scroll data ", 0x71);
+    putcstr(24, 0, 79, " e - Edit,   d - Delete,   PgUp,PgDn to scroll data ", ATTR_BLUE_ON_WHITE);
     int top = 0;
     bool changed = false;
     draw_edit_page(list, top);
     for (;;) {
         int key = readkey();
-        if (key == 27) break;
+        if (key == KEY_CODE_ESC) break;
         switch (key) {
         case 'd':
             for (int k = 0; k < EDIT_ROWS && top + k < list.count; k++) {
@@ -259,11 +260,11 @@ int edit_imp_data(FILE* file, long position) {
                 draw_edit_line(k, l, ATTR_WHITE);
             }
             break;
-        case 201:  // PgUp
+        case KEY_CODE_PGUP:
             top = top > EDIT_ROWS ? top - EDIT_ROWS : 0;
             draw_edit_page(list, top);
             break;
-        case 209:  // PgDn
+        case KEY_CODE_PGDN:
             if (list.count > EDIT_ROWS) {
                 top += EDIT_ROWS;
                 if (top > list.count - EDIT_ROWS) top = list.count - EDIT_ROWS;
@@ -320,7 +321,7 @@ int check_imp_data(const char* name) {
         char message[160];
         snprintf(message, sizeof message, "Bad data point in case %s at line %d", case_text,
                  this_line);
-        if (batch_mode) {
+        if (run_context.batch) {
             fprintf(stderr, "%s\n", message);
             continue;
         }

@@ -47,10 +47,9 @@ extern int16_t number_entries;           // index entries before the terminator
 extern int16_t current_file_entry;       // selected or currently fitted set
 extern int16_t new_file;                 // set by model_main for each file
 extern _data_point temp_data_point;      // filled by parse_data
-// 1 while the batch command runs: messages go to standard error instead of a
-// box that waits for a key, bad data points are skipped, summary lines are
-// echoed on standard output.
-extern int16_t batch_mode;
+// In a batch run (imputil/core/run.h) messages go to standard error instead
+// of a box that waits for a key, bad data points are skipped and summary
+// lines are echoed on standard output.
 // An error box on row, or in a batch run a line on standard error.
 void model_error(const char* message, int row);
 
@@ -83,6 +82,9 @@ int do_fitting(int set);  // 0 when the operator aborted the fit, 1 otherwise
 void display_fit_list();
 void show_fit_precision();
 void save_fit_data();
+// file_name with the extension of its last path component replaced by ext
+// (".mod", ".mdl"; appended when it has none), cut to size.
+void result_file_name(char* out, size_t size, const char* ext);
 
 // ---- Batch command ---------------------------------------------------------
 // "imputil model FILE": argv[0] is FILE. Checks, indexes and fits every
@@ -90,3 +92,13 @@ void save_fit_data();
 // .mdl files; each summary line also goes to standard output, bad points and
 // errors to standard error. Returns the exit status (0 when done).
 int model_batch(int argc, char** argv);
+// The run of the batch command on name, for it and for other batch commands
+// that want the same fits: the checker (bad points reported and left in
+// place), the index, and every fittable set fitted in automatic mode. Each
+// completed fit goes to fitted(set) while the engine still holds it; with
+// nullptr it is saved to the result files. 0 when done, 1 after an error
+// (told on standard error).
+int model_file_batch(const char* name, void (*fitted)(int set));
+// What do_fitting does with a completed fit in automatic mode instead of
+// saving it; nullptr (outside model_file_batch) saves it.
+extern void (*fit_done_hook)(int set);

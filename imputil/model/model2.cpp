@@ -41,8 +41,6 @@ float H_Rinf[MAX_HISTORY];
 int16_t H_deleted[MAX_HISTORY];
 FIT_STATE H_state[MAX_HISTORY];
 
-int16_t model_display = 1;
-
 const char* fit_status_text(int status) {
     static const char* const text[5] = {
         "Excellent Fit",

@@ -15,8 +15,9 @@
 //     if (model_data() == 0) ...   // results: Re, Ri, Cm, Td, Fc, DA, fit_r,
 //                                  // fit_error, fit_status, alpha[0], Rinf[0],
 //                                  // in_use[], deleted, the H_ history
-// Without a screen (batch runs, benchmarks) set model_display = 0: the engine
-// then draws nothing; ESC is still read from the keyboard when a key waits.
+// Without a screen (batch runs, benchmarks) set run_context.batch
+// (imputil/core/run.h): the engine then draws nothing; ESC is still read
+// from the keyboard when a key waits.
 #pragma once
 #include <cstdint>
 
@@ -92,9 +93,8 @@ struct FIT_STATE {
 extern FIT_STATE H_state[MAX_HISTORY];
 
 // ---- Progress display ---------------------------------------------------------
-// 1 (the default): the engine writes rows 7, 8 and the fit lines of the
-// fitting screen; 0: nothing is drawn.
-extern int16_t model_display;
+// In a screen run the engine writes rows 7, 8 and the fit lines of the
+// fitting screen; in a batch run nothing is drawn.
 void show_active_range();  // row 7, at the start of every search
 void show_fit_progress();  // row 8 and the fit line on row line_number
 void clear_fit_line();     // takes a rejected test line off row line_number

@@ -216,7 +216,7 @@ int obtain_fit() {
             moved = 0;
         }
         if (best != 0 || moved == 0) compute_base_data();
-        if (bufready() && readkey() == 27) return 1;
+        if (bufready() && readkey() == KEY_CODE_ESC) return 1;
         if (best == 0 && moved == 0) return 0;
     }
 }

@@ -3,10 +3,11 @@
 #include <cstdio>
 
 #include "console/dos_bios.h"
+#include "imputil/core/run.h"
 #include "imputil/model/model2.h"
 
 void show_active_range() {
-    if (!model_display) return;
+    if (!screen_run()) return;
     float lowest = 0, highest = 0;
     unsigned count = 0;
     for (int i = 0; i < number_in_set; i++) {
@@ -21,7 +22,7 @@ void show_active_range() {
 }
 
 void show_fit_progress() {
-    if (!model_display) return;
+    if (!screen_run()) return;
     putstr(8, 15, "Fit Status :", ATTR_NORMAL);
     const char* doing = testing_flag ? "Testing for Frequency to remove"
                         : deleted    ? "Fitting with Frequency removed "
@@ -40,6 +41,6 @@ void show_fit_progress() {
 }
 
 void clear_fit_line() {
-    if (!model_display) return;
+    if (!screen_run()) return;
     lineclr(line_number, 1, 78);
 }

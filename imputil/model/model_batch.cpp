@@ -5,31 +5,30 @@
 #include <cstdio>
 #include <cstring>
 
+#include "imputil/core/run.h"
 #include "imputil/model/impclean.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
 #include "platform/dosfs.h"
 #include "platform/headless.h"
+#include "platform/keyboard.h"
 
-int model_batch(int argc, char** argv) {
-    if (argc != 1 || !argv[0] || !argv[0][0]) {
-        fprintf(stderr, "usage: imputil model FILE\n");
-        return 2;
-    }
-    if (strlen(argv[0]) >= sizeof file_name) {
+void (*fit_done_hook)(int set) = nullptr;
+
+int model_file_batch(const char* name, void (*fitted)(int set)) {
+    if (strlen(name) >= sizeof file_name) {
         fprintf(stderr, "INVALID FILENAME\n");
         return 1;
     }
     headless_reset();
     // Nothing may wait for a key: should any prompt still read one, it gets ESC.
-    headless_on_idle([] { return 27; });
+    headless_on_idle([] { return int(KEY_CODE_ESC); });
     if (!file_header_data) file_header_data = new MODEL_RECORD[NUM_DATA_SETS];
-    batch_mode = 1;
-    int16_t saved_display = model_display;
-    model_display = 0;
+    BatchRun batch;
+    fit_done_hook = fitted;
 
     int status = 0;
-    strcpy(file_name, argv[0]);
+    strcpy(file_name, name);
     check_imp_data(file_name);
     fptr = dos_fopen(file_name, "rb");
     if (!fptr) {
@@ -44,7 +43,14 @@ int model_batch(int argc, char** argv) {
         fptr = nullptr;
     }
     fflush(stdout);
-    model_display = saved_display;
-    batch_mode = 0;
+    fit_done_hook = nullptr;
     return status;
+}
+
+int model_batch(int argc, char** argv) {
+    if (argc != 1 || !argv[0] || !argv[0][0]) {
+        fprintf(stderr, "usage: imputil model FILE\n");
+        return 2;
+    }
+    return model_file_batch(argv[0], nullptr);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/dos_bios.h"
+#include "imputil/core/run.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
 #include "platform/dosfs.h"
@@ -11,7 +12,7 @@
 // The measurement file's name with its extension replaced. Only a dot in the
 // last path component starts the extension, so a dotted directory name keeps
 // its result files inside that directory.
-static void result_file_name(char* out, size_t size, const char* ext) {
+void result_file_name(char* out, size_t size, const char* ext) {
     const char* base = file_name;
     for (const char* p = file_name; *p; p++)
         if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
@@ -26,7 +27,7 @@ static void write_summary(FILE* f, const MODEL_RECORD& r) {
              r.case_text, unsigned(fit_status), double(Re), double(Ri), double(Cm) * 1e9,
              double(Td) * 1000, double(alpha[0]), double(Fc), double(DA));
     fputs(line, f);
-    if (batch_mode) fputs(line, stdout);
+    if (run_context.batch) fputs(line, stdout);
 }
 
 static void write_report(FILE* f, const MODEL_RECORD& r) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "console/dos_bios.h"
+#include "imputil/core/run.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
 
@@ -16,14 +17,10 @@ int16_t auto_mode = 0;
 int16_t number_entries = 0;
 int16_t current_file_entry = 0;
 int16_t new_file = 0;
-int16_t batch_mode = 0;
 _data_point temp_data_point;
 
 void model_error(const char* message, int row) {
-    if (batch_mode)
-        fprintf(stderr, "%s\n", message);
-    else
-        PutError(message, row);
+    run_report(message, row);
 }
 
 void clean_model_line(char* buf, int n) {
@@ -185,7 +182,7 @@ int valid_data_check(int set, int show) {
     if (show) {
         if (!ok) {
             lineclr(24, 1, 77);
-            putstr(24, 1, "UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE", 4);
+            putstr(24, 1, "UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE", ATTR_RED);
         } else {
             putstr(24, 1, "Press ENTER to fit selected data, A to fit all.", ATTR_NORMAL);
             putstr(24, 7, "ENTER", ATTR_LGREEN);

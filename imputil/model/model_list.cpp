@@ -146,16 +146,16 @@ int run_list() {
     for (;;) {
         int key = readkey();
         switch (key) {
-        case 200:  // Up
+        case KEY_CODE_UP:
             if (s.sel > 0) move_selection(s, s.sel - 1);
             break;
-        case 208:  // Down
+        case KEY_CODE_DOWN:
             if (s.sel + 1 < number_entries) move_selection(s, s.sel + 1);
             break;
-        case 201:  // PgUp
+        case KEY_CODE_PGUP:
             if (s.top != 0) jump_window(s, s.top > LIST_ROWS ? s.top - LIST_ROWS : 0);
             break;
-        case 209: {  // PgDn
+        case KEY_CODE_PGDN: {
             int last = number_entries - 1;
             if (s.top + LIST_ROWS - 1 < last) {
                 int top = s.top + LIST_ROWS;
@@ -172,17 +172,17 @@ int run_list() {
                 s.tags[s.sel] = 1;
                 s.tagged++;
             } else {
-                tty_putc(7);
+                tty_putc('\a');
             }
             draw_tag(s, s.sel);
             break;
-        case 20:  // Ctrl-T
+        case KEY_CODE_CTRL_T:
             set_tags_from_selection(s, 1);
             break;
-        case 21:  // Ctrl-U
+        case KEY_CODE_CTRL_U:
             set_tags_from_selection(s, 0);
             break;
-        case 13: {
+        case KEY_CODE_ENTER: {
             auto_mode = s.tagged > 1 ? 1 : 0;
             // The selected set stands in when no tagged set was fitted to the
             // end: nothing tagged, or the first tagged fit was aborted.
@@ -199,7 +199,7 @@ int run_list() {
             auto_mode = 1;
             fit_sets([](int set) { return valid_data_check(set, 0) != 0; });
             break;
-        case 27:
+        case KEY_CODE_ESC:
             delete[] s.tags;
             return -1;
         default:

@@ -97,7 +97,10 @@ int do_fitting(int set) {
     r.ricf = Ri;
 
     if (auto_mode) {
-        save_fit_data();
+        if (fit_done_hook)
+            fit_done_hook(set);
+        else
+            save_fit_data();
     } else {
         lineclr(8, 28, 40);
         putstr(8, 28, "Completed", ATTR_BLINK_LGREEN);
@@ -109,7 +112,7 @@ int do_fitting(int set) {
         putstr(24, 41, "ESC", ATTR_LMAGENTA);
         for (;;) {
             int key = readkey();
-            if (key == 27) break;
+            if (key == KEY_CODE_ESC) break;
             if (key == ' ')
                 display_fit_list();
             else if (key == 'S' || key == 's')

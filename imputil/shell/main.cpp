@@ -1,6 +1,7 @@
 // imputil: the operator's program. Without arguments it runs the menus in
 // this terminal; the batch commands run the computations without a screen.
 #include "imputil/model/model.h"
+#include "imputil/report/report.h"
 #include "imputil/shell/program.h"
 #include "imputil/volume/volume.h"
 #include "platform/headless.h"
@@ -17,6 +18,8 @@ void usage(FILE* out) {
     fprintf(out,
             "usage: imputil                 run the operator's program in this terminal\n"
             "       imputil model FILE      fit every data set of a measurement file\n"
+            "       imputil report FILE [OUTPUT.html]\n"
+            "                               fit them and write a page with their Cole plots\n"
             "       imputil volume INPUT [OUTPUT] [--regress]\n"
             "                               estimate volumes for an input sheet\n"
             "       imputil --help | --version\n");
@@ -34,6 +37,10 @@ int main(int argc, char** argv) {
         if (!strcmp(cmd, "--version")) {
             printf("%s\n", kVersion);
             return 0;
+        }
+        if (!strcmp(cmd, "report")) {
+            headless_reset();
+            return report_batch(argc - 2, argv + 2);
         }
         if (!strcmp(cmd, "model") || !strcmp(cmd, "volume")) {
             headless_reset();

@@ -158,7 +158,7 @@ int imputil_run(const char* argv0) {
         menu(kMainMenu, " Main Menu ", kMainMenuItems, Main_Menu);
         putcstr(19, 0, 79, "Do you really want to exit the program?(y/n) ", ATTR_WHITE);
         int answer;
-        while ((answer = GetYN()) == 27) {
+        while ((answer = GetYN()) == KEY_CODE_ESC) {
         }
         if (answer == 'Y') break;
     }

@@ -7,7 +7,6 @@
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 
-#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -18,29 +17,25 @@ const char* const kBauds[] = {"19200", "9600", "4800", "2400", "1200"};
 const char* const kPrinters[] = {"LPT1", "LPT2", "LPT3"};
 const char* const kDelimiters[] = {"SPACE", "TAB", "COMMA"};
 
-struct ConfigEntry {
-    const char* label;
-    int row, col;
-    int value_col;
-    int hot;         // index of the hot character in the label
-    int value_width; // columns blanked before the value is written
+const FORM_FIELD kEntries[7] = {
+    {"Kavren Impedance Analyzer Model", 7, 12, 45, 0},
+    {"Com (host) Port", 9, 12, 29, 0},
+    {"Baud Rate", 11, 12, 23, 0},
+    {"Printer Port", 13, 12, 26, 0},
+    {"Data Delimiter", 15, 12, 29, 0},
+    {"Accept", 17, 22, -1, 0},
+    {"Cancel", 17, 33, -1, 5},
 };
+constexpr int ACCEPT = 5;
+// Columns blanked before each value is written.
+const int kValueWidth[5] = {5, 6, 7, 5, 6};
 
-const ConfigEntry kEntries[7] = {
-    {"Kavren Impedance Analyzer Model", 7, 12, 45, 0, 5},
-    {"Com (host) Port", 9, 12, 29, 0, 6},
-    {"Baud Rate", 11, 12, 23, 0, 7},
-    {"Printer Port", 13, 12, 26, 0, 5},
-    {"Data Delimiter", 15, 12, 29, 0, 6},
-    {"Accept", 17, 22, -1, 0, 0},
-    {"Cancel", 17, 33, -1, 5, 0},
-};
+const FORM kForm = {kEntries, 7, ACCEPT, {ATTR_LCYAN, ATTR_LRED, ATTR_HIGHLIGHT, ATTR_HIGHLIGHT},
+                    false, false};
 
-void draw_label(int e, int attr) {
-    const ConfigEntry& en = kEntries[e];
-    putstr(en.row, en.col, en.label, attr);
-    if (attr != ATTR_HIGHLIGHT)
-        putcolchr(en.row, en.col + en.hot, en.label[en.hot], ATTR_LRED);
+void choose_entry(int e) {
+    ConfigHandler(e);
+    RefreshConfig();
 }
 
 const char* value_text(int e) {
@@ -57,14 +52,14 @@ const char* value_text(int e) {
 
 void RefreshConfig() {
     for (int e = 0; e < 5; e++) {
-        const ConfigEntry& en = kEntries[e];
-        for (int c = 0; c < en.value_width; c++) putcolchr(en.row, en.value_col + c, ' ', ATTR_NORMAL);
+        const FORM_FIELD& en = kEntries[e];
+        for (int c = 0; c < kValueWidth[e]; c++) putcolchr(en.row, en.value_col + c, ' ', ATTR_NORMAL);
         putstr(en.row, en.value_col, value_text(e), ATTR_WHITE);
     }
 }
 
 void ConfigHandler(int field) {
-    const ConfigEntry& en = kEntries[field];
+    const FORM_FIELD& en = kEntries[field];
     int r;
     switch (field) {
     case 0:
@@ -113,53 +108,15 @@ int configuration() {
     Vertical_Scroll(0, 5, 10, 14, 50, 0, ATTR_NORMAL);
     box2(5, 10, 14, 50, ATTR_WHITE);
     putcstr(5, 10, 60, " Communication Setup ", ATTR_LMAGENTA);
-    for (int e = 0; e < 7; e++) draw_label(e, ATTR_LCYAN);
+    for (int e = 0; e < 7; e++) form_draw_field(kForm, e, false);
     RefreshConfig();
-    int current = 0;
-    draw_label(current, ATTR_HIGHLIGHT);
-
-    auto move_to = [&](int e) {
-        draw_label(current, ATTR_LCYAN);
-        current = e;
-        draw_label(current, ATTR_HIGHLIGHT);
-    };
-
-    for (;;) {
-        int key = readkey();
-        int folded = key < 128 ? tolower(key) : key;
-        if (key == KEY_CODE_UP) {
-            move_to(current == 0 ? 6 : current - 1);
-            continue;
-        }
-        if (key == KEY_CODE_DOWN) {
-            move_to(current == 6 ? 0 : current + 1);
-            continue;
-        }
-        bool accept = (key == 13 && current == 5) || folded == 'a';
-        bool cancel = (key == 13 && current == 6) || folded == 'l';
-        if (accept) {
-            rest_scrn();
-            if (!Save_New_Config())
-                PutError("The settings could not be saved to KAVREN.CFG", 10);
-            return 1;
-        }
-        if (cancel) {
-            Deft_Conf = backup;
-            rest_scrn();
-            return 1;
-        }
-        if (key == 13) {
-            ConfigHandler(current);
-            RefreshConfig();
-            continue;
-        }
-        for (int e = 0; e < 5; e++) {
-            if (folded == tolower((unsigned char)kEntries[e].label[kEntries[e].hot])) {
-                move_to(e);
-                ConfigHandler(e);
-                RefreshConfig();
-                break;
-            }
-        }
+    form_draw_field(kForm, 0, true);
+    if (form_run(kForm, 0, choose_entry) == ACCEPT) {
+        rest_scrn();
+        if (!Save_New_Config()) PutError("The settings could not be saved to KAVREN.CFG", 10);
+        return 1;
     }
+    Deft_Conf = backup;
+    rest_scrn();
+    return 1;
 }

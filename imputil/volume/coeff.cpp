@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/dos_bios.h"
+#include "imputil/core/run.h"
 #include "platform/dosfs.h"
 
 COEFFS input_coeff = {};
@@ -17,7 +18,6 @@ COEFFS regress_coeff = {};
 // Before any line was read a set is written with commas, which every
 // reader accepts.
 char Coeff_Deli = ',';
-bool vol_batch = false;
 
 const char coeff_file[] = "coeff.dat";
 const char coeff_new_file[] = "coeff.new";
@@ -195,9 +195,5 @@ void Error_Handler(int16_t code, const char* name) {
         case VOL_ERR_DOMAIN: std::snprintf(msg, room, "Invalid domain in %s", name); break;
         default: break;
     }
-    if (vol_batch) {
-        std::fprintf(stderr, "%s\n", text);
-        return;
-    }
-    PutError(text, 10);
+    run_report(text, 10);
 }

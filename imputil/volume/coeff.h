@@ -75,11 +75,17 @@ enum {
     VOL_ERR_BALANCE = 1000,     // no message: the pICF factor fell to zero
 };
 
-// Reports an error: "Error %d: " with the code and its message, in a box at
-// row 10 that waits for a key; in batch mode one line on standard error.
-void Error_Handler(int16_t code, const char* name = nullptr);
+// Warnings of the regression (Warning_Handler, "WARNING %d: ").
+enum {
+    VOL_WARN_PECF_ORIGINAL = 400,  // a pECF more than 50 % from the original
+    VOL_WARN_PECF_FEMALE = 401,    // the female pECF more than 20 % from the male
+    VOL_WARN_PICF_ORIGINAL = 402,  // a pICF more than 50 % from the original
+    VOL_WARN_PICF_PECF = 403,      // a pICF below 2 or above 6 times its pECF
+    VOL_WARN_PICF_FEMALE = 404,    // the female pICF more than 20 % from the male
+    VOL_WARN_LBM_ORIGINAL = 405,   // a dECF or dICF more than 50 % from the original
+    VOL_WARN_DICF_RANGE = 406,     // a dICF below 1.0 or above 2.0
+};
 
-// Batch mode of the volume estimation: errors and warnings go to standard
-// error without waiting for a key, and the regression's progress lines go
-// to standard output instead of the screen. Off for the interactive program.
-extern bool vol_batch;
+// Reports an error: "Error %d: " with the code and its message, in a box at
+// row 10 that waits for a key; in a batch run one line on standard error.
+void Error_Handler(int16_t code, const char* name = nullptr);

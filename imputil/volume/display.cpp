@@ -20,29 +20,18 @@ int16_t coeff_changed = 0;
 
 namespace {
 
-struct EDIT_ITEM {
-    const char* label;
-    int row, col, value_col;
-    char hot;
-};
-
 constexpr int ITEMS = 12;
 constexpr int QUIT = 11;
-const EDIT_ITEM kItems[ITEMS] = {
-    {"pECF Male :", 9, 12, 24, 'p'},  {"pECF Female :", 9, 39, 53, 'C'},
-    {"pICF Male :", 11, 12, 24, 'I'}, {"pICF Female :", 11, 39, 53, 'F'},
-    {"dECF Male :", 13, 12, 24, 'M'}, {"dECF Female :", 13, 39, 53, 'e'},
-    {"dICF Male :", 15, 12, 24, 'a'}, {"dICF Female :", 15, 39, 53, 'l'},
-    {"View", 18, 12, -1, 'V'},        {"Replace", 18, 23, -1, 'R'},
-    {"Save", 18, 37, -1, 'S'},        {"Quit", 18, 49, -1, 'Q'},
+const FORM_FIELD kItems[ITEMS] = {
+    {"pECF Male :", 9, 12, 24, 0},  {"pECF Female :", 9, 39, 53, 2},
+    {"pICF Male :", 11, 12, 24, 1}, {"pICF Female :", 11, 39, 53, 3},
+    {"dECF Male :", 13, 12, 24, 5}, {"dECF Female :", 13, 39, 53, 6},
+    {"dICF Male :", 15, 12, 24, 6}, {"dICF Female :", 15, 39, 53, 9},
+    {"View", 18, 12, -1, 0},        {"Replace", 18, 23, -1, 0},
+    {"Save", 18, 37, -1, 0},        {"Quit", 18, 49, -1, 0},
 };
-
-void draw_item(int i, bool current) {
-    const EDIT_ITEM& it = kItems[i];
-    int hot = int(strchr(it.label, it.hot) - it.label);
-    putstr(it.row, it.col, it.label, current ? 0x13 : ATTR_LCYAN);
-    putcolchr(it.row, it.col + hot, it.hot, current ? 0x16 : ATTR_LRED);
-}
+const FORM kForm = {kItems, ITEMS, QUIT,
+                    {ATTR_LCYAN, ATTR_LRED, ATTR_CYAN_ON_BLUE, ATTR_BROWN_ON_BLUE}, true, true};
 
 // The window of file names shared by the viewer and the replacer: up to
 // eleven names from row 8, the current one highlighted, scrolled one row at
@@ -58,7 +47,7 @@ struct NameWindow {
     }
     void draw(int index, bool current) const {
         putjstr(FIRST_ROW + index - top, col, names[index]->name,
-                current ? 0x20 : ATTR_NORMAL, 12);
+                current ? ATTR_BLACK_ON_GREEN : ATTR_NORMAL, 12);
     }
     void draw_all() const {
         for (int i = 0; i < int(names.size()) && i < ROWS; i++) draw(i, i == cur);
@@ -396,7 +385,7 @@ bool ReplaceCoeffFile() {
 
 void CoeffDeftHandler(int item) {
     if (item >= 0 && item < 8) {
-        const EDIT_ITEM& it = kItems[item];
+        const FORM_FIELD& it = kItems[item];
         lineclr(it.row, it.value_col, 11);
         int status = 0;
         double v = get_float(it.row, it.value_col, &status);
@@ -422,51 +411,13 @@ void EditCoeffData() {
     Vertical_Scroll(0, 6, 10, 14, 58, 0, ATTR_NORMAL);
     box2(6, 10, 14, 58, ATTR_WHITE);
     putcstr(6, 10, 68, " COEFF.DAT ", ATTR_LMAGENTA);
-    for (int i = 0; i < ITEMS; i++) draw_item(i, false);
-    int current = 0;
-    draw_item(current, true);
+    for (int i = 0; i < ITEMS; i++) form_draw_field(kForm, i, false);
+    form_draw_field(kForm, 0, true);
     ReadCoeffFile();
     RefreshCoeffs();
     coeff_changed = 0;
 
-    bool quit = false;
-    for (;;) {
-        int key = readkey();
-        int next = -1;
-        if (key == KEY_CODE_DOWN || key == KEY_CODE_RIGHT || key == KEY_CODE_TAB) {
-            next = (current + 1) % ITEMS;
-        } else if (key == KEY_CODE_UP || key == KEY_CODE_LEFT || key == KEY_CODE_SHIFT_TAB) {
-            next = (current + ITEMS - 1) % ITEMS;
-        } else if (key == KEY_CODE_ENTER) {
-            if (current == QUIT) {
-                quit = true;
-                break;
-            }
-            CoeffDeftHandler(current);
-        } else if (key == KEY_CODE_ESC) {
-            break;
-        } else if (key > 0 && key < 128 && isalpha(key)) {
-            int k = tolower(key);
-            int match = -1;
-            for (int i = 0; i < ITEMS && match < 0; i++)
-                if (tolower((unsigned char)kItems[i].hot) == k) match = i;
-            if (match == QUIT) {
-                quit = true;
-                break;
-            }
-            if (match >= 0) {
-                draw_item(current, false);
-                current = match;
-                draw_item(current, true);
-                CoeffDeftHandler(current);
-            }
-        }
-        if (next >= 0) {
-            draw_item(current, false);
-            current = next;
-            draw_item(current, true);
-        }
-    }
+    bool quit = form_run(kForm, 0, CoeffDeftHandler) == QUIT;
     if (quit && coeff_changed == 1) {
         putstr(23, 15, "Do you want to save changes?(y/n) ", ATTR_WHITE);
         int yn = GetYN();

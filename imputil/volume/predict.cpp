@@ -181,6 +181,15 @@ void Predict_V_TBW(double pECF_male, double pECF_female, double pICF_male, doubl
     }
 }
 
+void Predict_LBM(double dECF_male, double dECF_female, double dICF_male, double dICF_female) {
+    zero_predict_sums();
+    for (int16_t i = 0; i < subject_count; ++i) {
+        double p = LBM_Function(i, dECF_male, dECF_female, dICF_male, dICF_female);
+        predict[i].ffm = p;
+        if (input_sheet[i].ffm != 0.0) add_pair(p, input_sheet[i].ffm);
+    }
+}
+
 void Sum_ECF_Criteria() { sum_criteria(&RECORD::vecf); }
 void Sum_TBW_Criteria() { sum_criteria(&RECORD::vtbw); }
 void Sum_LBM_Criteria() { sum_criteria(&RECORD::ffm); }
@@ -225,6 +234,14 @@ double Steyx_Function(int16_t n) {
         return 0.0;
     }
     return std::sqrt(Q);
+}
+
+void Set_Statistic(int16_t index, int16_t n) {
+    auto or_zero = [](double v) { return std::isfinite(v) ? v : 0.0; };
+    STATISTIC& s = Stat_Result[index];
+    s.pearson = or_zero(Pearson_Function(n));
+    s.see = or_zero(Steyx_Function(n));
+    s.offset = n > 0 ? or_zero((SumPredict - SumCriteria) / n) : 0.0;
 }
 
 int16_t Recal_Predicted() {

@@ -94,6 +94,10 @@ void Predict_V_TBW(double pECF_male, double pECF_female, double pICF_male, doubl
 void Sum_ECF_Criteria();
 void Sum_TBW_Criteria();
 void Sum_LBM_Criteria();
+// FFM predictions of every subject with the four coefficients, from the
+// Vecf and Vtbw predictions already made; sums over those with an FFM
+// criterion.
+void Predict_LBM(double dECF_male, double dECF_female, double dICF_male, double dICF_female);
 int16_t Count_Vecf();
 int16_t Count_Vtbw();
 int16_t Count_FFM();
@@ -104,6 +108,10 @@ double Pearson_Function(int16_t n);
 double Steyx_Function(int16_t n);
 // The Pearson value without reporting: false when it is undefined (r 0.0).
 bool Pearson_Value(int16_t n, double* r);
+// Stat_Result[index] (0 Vecf, 1 Vtbw, 2 FFM) from the sums of the last
+// prediction over n pairs: Pearson, SEE and the mean offset of prediction
+// from criterion. A value that cannot be computed is 0.0.
+void Set_Statistic(int16_t index, int16_t n);
 
 // Single subjects, with input_coeff. Both return -1.
 int16_t Recal_Predicted();           // input_sheet[0] into predict[0]

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "console/dos_bios.h"
+#include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
 #include "platform/teletype.h"
 
@@ -25,16 +26,10 @@ const double BALANCE_HI = 1.00000000005;
 const double DICF_MIN = 1.0;
 const double DICF_MAX = 2.0;
 
-// A title in attribute 7; in batch mode a line on standard output.
-void show_title(int row, int col, const char* text) {
-    if (vol_batch) {
-        std::printf("%s\n", text);
-        return;
-    }
-    putstr(row, col, text, ATTR_NORMAL);
-}
+// A title in attribute 7; in a batch run a line on standard output.
+void show_title(int row, int col, const char* text) { run_show(row, col, text, ATTR_NORMAL); }
 
-// Formatted output at a position through the console output; in batch mode
+// Formatted output at a position through the console output; in a batch run
 // on standard output, ending its line.
 void show_at(int row, int col, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 void show_at(int row, int col, const char* fmt, ...) {
@@ -43,14 +38,7 @@ void show_at(int row, int col, const char* fmt, ...) {
     va_start(ap, fmt);
     std::vsnprintf(text, sizeof text, fmt, ap);
     va_end(ap);
-    if (vol_batch) {
-        size_t n = std::strlen(text);
-        while (n > 0 && text[n - 1] == '\n') --n;
-        std::printf("%.*s\n", int(n), text);
-        return;
-    }
-    locate(row, col);
-    tty_write(text);
+    run_show(row, col, text);
 }
 
 void show_stop(int row, const char* what) { show_at(row, 21, ProgMess, what); }
@@ -103,9 +91,39 @@ bool is_sex(const RECORD& rec, Sex sex) { return sex == MALE ? rec.gender == 0 :
 
 enum SearchEnd { END_CENTRE, END_BOUND, END_STOP };
 
+// The three-point search over one coefficient while another is held fixed:
+// the female pECF or pICF with the male value fixed, or a gender's dICF with
+// its dECF fixed. What differs between the three lives in the hooks.
 struct Search {
+    double fixed;  // the male value, or the dECF
+    Sex sex;       // dICF: the gender searched
+    int16_t n;     // dICF: that gender's number of FFM criteria
+    double orig;   // the original value of the searched coefficient
+    double orig2;  // pICF: the gender's original pECF
+
+    // Pearson value of the prediction with the searched value p; sets
+    // *offset when it is given.
+    double (*pearson)(const Search&, double p, double* offset);
+    // The progress line for the searched value p.
+    void (*display)(const Search&, double p, double r, double offset);
+    // A value that ends the search where it stands: true when p is beyond
+    // the bound, which bound_code then reports.
+    bool (*beyond)(const Search&, double p);
+    int16_t bound_code;
+    const char* bound_name;
+    // The warning that stops the whole regression for p, 0 when plausible.
+    int16_t (*implausible)(const Search&, double p);
+    // dICF: the bound is checked on the end point before it is stepped, and
+    // the progress line shows each new point (also one that stops the
+    // regression) instead of the centre.
+    bool dicf;
+
     double P[3];
     double R[3];
+    double offset;      // of the last prediction shown
+    double found;       // END_CENTRE, END_BOUND: the value the search ended with
+    double stop_value;  // END_STOP: the value that stopped it
+    int16_t stop_code;
 };
 
 // One step of the three-point search in direction down (k 0) or up (k 2):
@@ -123,14 +141,53 @@ int step(Search& s, int k) {
     return 2;
 }
 
-// ---- pECF -------------------------------------------------------------------
+// Runs the search from the centre P[1], whose R[1] and offset the caller
+// has computed: the two neighbours, then steps towards the best of the
+// three until the centre is best.
+SearchEnd three_point_search(Search& s) {
+    s.P[0] = STEP_DOWN * s.P[1];
+    s.P[2] = STEP_UP * s.P[1];
+    s.R[0] = s.pearson(s, s.P[0], nullptr);
+    s.R[2] = s.pearson(s, s.P[2], nullptr);
+    if (s.dicf) s.display(s, s.P[1], s.R[1], s.offset);
+    int k = best_of(s.R);
+    while (k != 1) {
+        if (s.dicf) {
+            double end = k == 0 ? s.P[0] : s.P[2];
+            if (s.beyond(s, end)) {
+                Warning_Handler(end, s.bound_code, s.bound_name);
+                s.found = end;
+                return END_BOUND;
+            }
+        }
+        int j = step(s, k);
+        double p = s.P[j];
+        if (!s.dicf && s.beyond(s, p)) {
+            Warning_Handler(p, s.bound_code, s.bound_name);
+            s.found = p;
+            return END_BOUND;
+        }
+        if (int16_t code = s.implausible(s, p)) {
+            if (s.dicf) s.display(s, p, s.R[j], s.offset);
+            s.stop_value = p;
+            s.stop_code = code;
+            return END_STOP;
+        }
+        s.R[j] = s.pearson(s, p, &s.offset);
+        if (s.dicf)
+            s.display(s, p, s.R[j], s.offset);
+        else
+            s.display(s, s.P[1], s.R[1], s.offset);
+        k = best_of(s.R);
+    }
+    s.found = s.P[1];
+    return END_CENTRE;
+}
 
-struct PecfSearch {
-    double cm;
-    double found;  // the female value the search ended with
-    const char* stop_name;
-    double stop_value;
-};
+// A female value more than 20 percent from the male one.
+bool beyond_male(const Search& s, double p) { return !within(p, s.fixed, 0.8, 1.2); }
+
+// ---- pECF -------------------------------------------------------------------
 
 double pecf_pearson(double m, double f, double* offset) {
     Predict_V_ECF(m, f);
@@ -138,31 +195,16 @@ double pecf_pearson(double m, double f, double* offset) {
     return pearson_quiet(Vecf_values);
 }
 
-SearchEnd pecf_search(Search& s, double cm, double f0, double* found, double* stop_value) {
-    s.P[0] = STEP_DOWN * s.P[1];
-    s.P[2] = STEP_UP * s.P[1];
-    s.R[0] = pecf_pearson(cm, s.P[0], nullptr);
-    s.R[2] = pecf_pearson(cm, s.P[2], nullptr);
-    int k = best_of(s.R);
-    while (k != 1) {
-        int j = step(s, k);
-        double p = s.P[j];
-        if (!within(p, cm, 0.8, 1.2)) {
-            Warning_Handler(p, 401);
-            *found = p;
-            return END_BOUND;
-        }
-        if (!within(p, f0, 0.5, 1.5)) {
-            *stop_value = p;
-            return END_STOP;
-        }
-        double offset;
-        s.R[j] = pecf_pearson(cm, p, &offset);
-        Display_Pecf_Parameters(cm, s.P[1], s.R[1], offset);
-        k = best_of(s.R);
-    }
-    *found = s.P[1];
-    return END_CENTRE;
+double pecf_search_pearson(const Search& s, double p, double* offset) {
+    return pecf_pearson(s.fixed, p, offset);
+}
+
+void pecf_display(const Search& s, double p, double r, double offset) {
+    Display_Pecf_Parameters(s.fixed, p, r, offset);
+}
+
+int16_t pecf_implausible(const Search& s, double p) {
+    return within(p, s.orig, 0.5, 1.5) ? 0 : VOL_WARN_PECF_ORIGINAL;
 }
 
 // ---- pICF -------------------------------------------------------------------
@@ -173,41 +215,24 @@ double picf_pearson(double m, double f, double* offset) {
     return pearson_quiet(Vtbw_values);
 }
 
+double picf_search_pearson(const Search& s, double p, double* offset) {
+    return picf_pearson(s.fixed, p, offset);
+}
+
+void picf_display(const Search& s, double p, double r, double offset) {
+    Display_Picf_Parameters(s.fixed, p, r, offset);
+}
+
 // 0 when the value is plausible for the gender, else the warning that stops
 // the regression.
 int16_t picf_implausible(double v, double orig_picf, double orig_pecf) {
-    if (!within(v, orig_picf, 0.5, 1.5)) return 402;
-    if (!within(v, orig_pecf, 2.0, 6.0)) return 403;
+    if (!within(v, orig_picf, 0.5, 1.5)) return VOL_WARN_PICF_ORIGINAL;
+    if (!within(v, orig_pecf, 2.0, 6.0)) return VOL_WARN_PICF_PECF;
     return 0;
 }
 
-SearchEnd picf_search(Search& s, double cm, double f0, double ef, double* found,
-                      double* stop_value, int16_t* stop_code) {
-    s.P[0] = STEP_DOWN * s.P[1];
-    s.P[2] = STEP_UP * s.P[1];
-    s.R[0] = picf_pearson(cm, s.P[0], nullptr);
-    s.R[2] = picf_pearson(cm, s.P[2], nullptr);
-    int k = best_of(s.R);
-    while (k != 1) {
-        int j = step(s, k);
-        double p = s.P[j];
-        if (!within(p, cm, 0.8, 1.2)) {
-            Warning_Handler(p, 404);
-            *found = p;
-            return END_BOUND;
-        }
-        if (int16_t code = picf_implausible(p, f0, ef)) {
-            *stop_value = p;
-            *stop_code = code;
-            return END_STOP;
-        }
-        double offset;
-        s.R[j] = picf_pearson(cm, p, &offset);
-        Display_Picf_Parameters(cm, s.P[1], s.R[1], offset);
-        k = best_of(s.R);
-    }
-    *found = s.P[1];
-    return END_CENTRE;
+int16_t picf_search_implausible(const Search& s, double p) {
+    return picf_implausible(p, s.orig, s.orig2);
 }
 
 // ---- dECF / dICF ----------------------------------------------------------------
@@ -218,11 +243,25 @@ double lbm_pearson(double dE, double dI, Sex sex, int16_t n, double* offset) {
     return pearson_quiet(n);
 }
 
+double lbm_search_pearson(const Search& s, double p, double* offset) {
+    return lbm_pearson(s.fixed, p, s.sex, s.n, offset);
+}
+
 void display_lbm(Sex sex, double dE, double dI, double r, double offset) {
     if (sex == MALE)
         Display_Decf_Dicf_Parameters(dE, 0.0, dI, 0.0, r, offset);
     else
         Display_Decf_Dicf_Parameters(0.0, dE, 0.0, dI, r, offset);
+}
+
+void lbm_display(const Search& s, double p, double r, double offset) {
+    display_lbm(s.sex, s.fixed, p, r, offset);
+}
+
+bool beyond_dicf_range(const Search&, double p) { return p < DICF_MIN || p > DICF_MAX; }
+
+int16_t dicf_implausible(const Search& s, double p) {
+    return within(p, s.orig, 0.5, 1.5) ? 0 : VOL_WARN_LBM_ORIGINAL;
 }
 
 void restore_lbm(Sex sex) {
@@ -232,7 +271,7 @@ void restore_lbm(Sex sex) {
 
 // Prints one "first call" heading before the progress values.
 void progress_line(bool& first, const char* heading, const char* values) {
-    if (vol_batch) {
+    if (run_context.batch) {
         if (first) std::printf("%s\n", heading);
         first = false;
         std::printf("%s\n", values);
@@ -274,42 +313,42 @@ bool Pecf_Regression() {
             double cm = F * om, cf = F * of;
             const char* stop_name = nullptr;
             double stop_value = 0.0;
-            double found = cf;
             SearchEnd end = END_STOP;
-            Search s;
+            Search s = {};
+            s.fixed = cm, s.orig = f0;
+            s.pearson = pecf_search_pearson, s.display = pecf_display;
+            s.beyond = beyond_male, s.bound_code = VOL_WARN_PECF_FEMALE;
+            s.implausible = pecf_implausible;
             s.P[1] = cf;
             if (!within(cm, m0, 0.5, 1.5)) {
                 stop_name = "Male", stop_value = cm;
             } else {
-                double offset;
-                s.R[1] = pecf_pearson(cm, cf, &offset);
-                Display_Pecf_Parameters(cm, cf, s.R[1], offset);
+                s.R[1] = pecf_pearson(cm, cf, &s.offset);
+                Display_Pecf_Parameters(cm, cf, s.R[1], s.offset);
                 double r;
                 if (!Pearson_Value(Vecf_values, &r)) {
                     // Nothing to maximise: the final statistics report why.
                     end = END_STOP;
                 } else {
-                    end = pecf_search(s, cm, f0, &found, &stop_value);
-                    if (end == END_STOP) stop_name = "Female";
+                    end = three_point_search(s);
+                    if (end == END_STOP) stop_name = "Female", stop_value = s.stop_value;
                 }
             }
             if (end == END_STOP) {
-                if (stop_name) Warning_Handler(stop_value, 400, stop_name);
+                if (stop_name) Warning_Handler(stop_value, VOL_WARN_PECF_ORIGINAL, stop_name);
                 regress_coeff.male.pECF = input_coeff.male.pECF;
                 regress_coeff.female.pECF = input_coeff.female.pECF;
                 show_stop(8, "Pecf");
                 break;
             }
             regress_coeff.male.pECF = cm;
-            regress_coeff.female.pECF = found;
-            if (settled(cm, om, found, of)) break;
+            regress_coeff.female.pECF = s.found;
+            if (settled(cm, om, s.found, of)) break;
         }
     }
 
     Predict_V_ECF(regress_coeff.male.pECF, regress_coeff.female.pECF);
-    Stat_Result[0].pearson = Pearson_Function(Vecf_values);
-    Stat_Result[0].see = Steyx_Function(Vecf_values);
-    Stat_Result[0].offset = offset_of(Vecf_values);
+    Set_Statistic(0, Vecf_values);
     show_at(8, 0, "New Pecf: %5.1f, %5.1f  -  Pearson = %f, SEE = %f, OFFSET = %f",
             regress_coeff.male.pECF, regress_coeff.female.pECF, Stat_Result[0].pearson,
             Stat_Result[0].see, Stat_Result[0].offset);
@@ -322,7 +361,7 @@ double Balance_Criteria_Predict() {
     Sum_TBW_Criteria();
     Predict_V_TBW(em, ef, pm, pf);
     const double hi = BALANCE_HI * SumCriteria, lo = BALANCE_LO * SumCriteria;
-    if (!vol_batch) show_title(9, 22, "Multiplication factor: ");
+    if (screen_run()) show_title(9, 22, "Multiplication factor: ");
     if (SumPredict == 0.0) {
         // The factor would not change the sum: no balance to be found.
         Error_Handler(VOL_ERR_DIV_ZERO);
@@ -347,7 +386,7 @@ double Balance_Criteria_Predict() {
             Error_Handler(VOL_ERR_BALANCE);
             return 0.0;
         }
-        if (!vol_batch) show_at(9, 45, "%f  ", k);
+        if (screen_run()) show_at(9, 45, "%f  ", k);
         double before = SumPredict;
         Predict_V_TBW(em, ef, pm * k, pf * k);
         if (SumPredict == before) {
@@ -357,7 +396,7 @@ double Balance_Criteria_Predict() {
             return 0.0;
         }
     }
-    if (vol_batch) std::printf("Multiplication factor: %f\n", k);
+    if (run_context.batch) std::printf("Multiplication factor: %f\n", k);
     return k;
 }
 
@@ -376,19 +415,23 @@ bool Picf_Regression() {
             double om = regress_coeff.male.pICF, of = regress_coeff.female.pICF;
             double k = Balance_Criteria_Predict();
             double cm = om * k, cf = of * k;
-            double offset;
-            Search s;
+            Search s = {};
+            s.fixed = cm, s.orig = f0, s.orig2 = ef;
+            s.pearson = picf_search_pearson, s.display = picf_display;
+            s.beyond = beyond_male, s.bound_code = VOL_WARN_PICF_FEMALE;
+            s.implausible = picf_search_implausible;
             s.P[1] = cf;
-            s.R[1] = picf_pearson(cm, cf, &offset);
-            Display_Picf_Parameters(cm, cf, s.R[1], offset);
+            s.R[1] = picf_pearson(cm, cf, &s.offset);
+            Display_Picf_Parameters(cm, cf, s.R[1], s.offset);
             int16_t stop_code = picf_implausible(cm, m0, em);
             const char* stop_name = stop_code ? "Male" : nullptr;
-            double stop_value = cm, found = cf;
+            double stop_value = cm;
             SearchEnd end = END_STOP;
             double r;
             if (!stop_code && Pearson_Value(Vtbw_values, &r)) {
-                end = picf_search(s, cm, f0, ef, &found, &stop_value, &stop_code);
-                if (end == END_STOP) stop_name = "Female";
+                end = three_point_search(s);
+                if (end == END_STOP)
+                    stop_name = "Female", stop_value = s.stop_value, stop_code = s.stop_code;
             }
             if (end == END_STOP) {
                 if (stop_code) Warning_Handler(stop_value, stop_code, stop_name);
@@ -398,16 +441,14 @@ bool Picf_Regression() {
                 break;
             }
             regress_coeff.male.pICF = cm;
-            regress_coeff.female.pICF = found;
-            if (settled(cm, om, found, of)) break;
+            regress_coeff.female.pICF = s.found;
+            if (settled(cm, om, s.found, of)) break;
         }
     }
 
     Predict_V_TBW(regress_coeff.male.pECF, regress_coeff.female.pECF, regress_coeff.male.pICF,
                   regress_coeff.female.pICF);
-    Stat_Result[1].pearson = Pearson_Function(Vtbw_values);
-    Stat_Result[1].see = Steyx_Function(Vtbw_values);
-    Stat_Result[1].offset = offset_of(Vtbw_values);
+    Set_Statistic(1, Vtbw_values);
     show_at(9, 0, "New Picf: %5.1f, %5.1f  -  Pearson = %f, SEE = %f, OFFSET = %f",
             regress_coeff.male.pICF, regress_coeff.female.pICF, Stat_Result[1].pearson,
             Stat_Result[1].see, Stat_Result[1].offset);
@@ -455,14 +496,18 @@ bool Adjust_Dicf(Sex sex, int16_t n) {
             cE = oE / SumPredict * SumCriteria, cI = oI / SumPredict * SumCriteria;
         if (!within(cE, E0, 0.5, 1.5)) {
             restore_lbm(sex);
-            Warning_Handler(cE, 405, "Decf");
+            Warning_Handler(cE, VOL_WARN_LBM_ORIGINAL, "Decf");
             show_at(10, 30, ProgMess, "Decf or Dicf");
             return false;
         }
-        Search s;
-        double offset;
+        Search s = {};
+        s.fixed = cE, s.sex = sex, s.n = n, s.orig = I0;
+        s.pearson = lbm_search_pearson, s.display = lbm_display;
+        s.beyond = beyond_dicf_range, s.bound_code = VOL_WARN_DICF_RANGE, s.bound_name = "Dicf";
+        s.implausible = dicf_implausible;
+        s.dicf = true;
         s.P[1] = cI;
-        s.R[1] = lbm_pearson(cE, cI, sex, n, &offset);
+        s.R[1] = lbm_pearson(cE, cI, sex, n, &s.offset);
         double r;
         if (!Pearson_Value(n, &r)) {
             // Nothing to maximise: the final statistics report why.
@@ -470,42 +515,17 @@ bool Adjust_Dicf(Sex sex, int16_t n) {
             show_at(10, 30, ProgMess, "Decf or Dicf");
             return false;
         }
-        s.P[0] = STEP_DOWN * cI;
-        s.P[2] = STEP_UP * cI;
-        s.R[0] = lbm_pearson(cE, s.P[0], sex, n, nullptr);
-        s.R[2] = lbm_pearson(cE, s.P[2], sex, n, nullptr);
-        display_lbm(sex, cE, cI, s.R[1], offset);
-
-        int k = best_of(s.R);
-        bool bound = false;
-        while (k != 1) {
-            // The end point about to be stepped must stay a plausible dICF.
-            double end = k == 0 ? s.P[0] : s.P[2];
-            if (end < DICF_MIN || end > DICF_MAX) {
-                w.dECF = cE;
-                w.dICF = end;
-                Warning_Handler(end, 406, "Dicf");
-                bound = true;
-                break;
-            }
-            int j = step(s, k);
-            double p = s.P[j];
-            if (!within(p, I0, 0.5, 1.5)) {
-                display_lbm(sex, cE, p, s.R[j], offset);
-                restore_lbm(sex);
-                Warning_Handler(p, 405, "Dicf");
-                show_at(10, 30, ProgMess, "Dicf");
-                return false;
-            }
-            s.R[j] = lbm_pearson(cE, p, sex, n, &offset);
-            display_lbm(sex, cE, p, s.R[j], offset);
-            k = best_of(s.R);
+        SearchEnd end = three_point_search(s);
+        if (end == END_STOP) {
+            restore_lbm(sex);
+            Warning_Handler(s.stop_value, s.stop_code, "Dicf");
+            show_at(10, 30, ProgMess, "Dicf");
+            return false;
         }
-        if (!bound) {
-            w.dECF = cE;
-            w.dICF = s.P[1];
-            cI = s.P[1];
-        }
+        w.dECF = cE;
+        w.dICF = s.found;
+        // After a bound the convergence test takes the balanced value.
+        if (end == END_CENTRE) cI = s.found;
         if (settled(cE, oE, cI, oI)) return true;
     }
 }
@@ -529,27 +549,12 @@ bool Decf_Dicf_Regression() {
             f.dICF);
 
     Sum_LBM_Criteria();
-    SumPredict = SumPredict2 = SumCriteria_Predict = 0.0;
-    for (int16_t i = 0; i < subject_count; ++i) {
-        double p = LBM_Function(i, m.dECF, f.dECF, m.dICF, f.dICF);
-        predict[i].ffm = p;
-        double c = input_sheet[i].ffm;
-        if (c != 0.0) {
-            SumPredict += p;
-            SumPredict2 += p * p;
-            SumCriteria_Predict += p * c;
-        }
-    }
-    Stat_Result[2].pearson = Pearson_Function(FFM_values);
-    Stat_Result[2].see = Steyx_Function(FFM_values);
-    Stat_Result[2].offset = offset_of(FFM_values);
+    Predict_LBM(m.dECF, f.dECF, m.dICF, f.dICF);
+    Set_Statistic(2, FFM_values);
     char stats[160];
     std::snprintf(stats, sizeof stats, "\tPearson = %f, SEE = %f, OFFSET = %f",
                   Stat_Result[2].pearson, Stat_Result[2].see, Stat_Result[2].offset);
-    if (vol_batch)
-        std::printf("%s\n", stats);
-    else
-        tty_write(stats);
+    run_show(-1, 0, stats);
     return result;
 }
 
@@ -557,45 +562,45 @@ void Warning_Handler(double value, int16_t code, const char* name) {
     if (!name) name = "";
     char text[320] = "";
     switch (code) {
-        case 400:
+        case VOL_WARN_PECF_ORIGINAL:
             std::snprintf(text, sizeof text,
                           "%6.2f, %s Pecf figure is more than 30%% from the original value.\n\n",
                           value, name);
             break;
-        case 401:
+        case VOL_WARN_PECF_FEMALE:
             std::snprintf(text, sizeof text,
                           "%6.2f, Female Pecf figure differs more than 20%% from the male Pecf "
                           "figure.\n\n",
                           value);
             break;
-        case 402:
+        case VOL_WARN_PICF_ORIGINAL:
             std::snprintf(text, sizeof text,
                           "%6.2f, %s Picf figure is more than 50%% from the original figure.\n\n",
                           value, name);
             break;
-        case 403:
+        case VOL_WARN_PICF_PECF:
             std::snprintf(text, sizeof text,
                           "%6.2f, %s Picf figure is less than 2, or more than 6, times\n\tthe "
                           "corresponding Pecf figure.\n\n",
                           value, name);
             break;
-        case 404:
+        case VOL_WARN_PICF_FEMALE:
             std::snprintf(text, sizeof text,
                           "%6.2f, Female Picf figure differs more than 20%% from the male Picf "
                           "figure.\n\n",
                           value);
             break;
-        case 405:
+        case VOL_WARN_LBM_ORIGINAL:
             std::snprintf(text, sizeof text,
                           "%6.2f, %s is more than 50%% from the original value.\n\n", value, name);
             break;
-        case 406:
+        case VOL_WARN_DICF_RANGE:
             std::snprintf(text, sizeof text, "%6.2f, %s is less than %3.1f, or more than %3.1f.\n\n",
                           value, name, DICF_MIN, DICF_MAX);
             break;
         default: break;
     }
-    if (vol_batch) {
+    if (run_context.batch) {
         size_t n = std::strlen(text);
         while (n > 0 && text[n - 1] == '\n') --n;
         std::fprintf(stderr, "WARNING %d: %.*s\n", code, int(n), text);
@@ -605,7 +610,7 @@ void Warning_Handler(double value, int16_t code, const char* name) {
     locate(19, 0);
     tty_printf("WARNING %d: ", code);
     tty_write(text);
-    if (code != 406) {
+    if (code != VOL_WARN_DICF_RANGE) {
         tty_write("Press any key ...");
         readkey();
     }
@@ -614,13 +619,13 @@ void Warning_Handler(double value, int16_t code, const char* name) {
 void Display_Pecf_Parameters(double m, double f, double r, double offset) {
     char values[160];
     std::snprintf(values, sizeof values, "%f     %f     %f     %f    ", m, f, r, offset);
-    progress_line(first_pecf[vol_batch], "Pecf-male     Pecf-female     Pearson        OFFSET", values);
+    progress_line(first_pecf[run_context.batch], "Pecf-male     Pecf-female     Pearson        OFFSET", values);
 }
 
 void Display_Picf_Parameters(double m, double f, double r, double offset) {
     char values[160];
     std::snprintf(values, sizeof values, "%f     %f     %f     %f    ", m, f, r, offset);
-    progress_line(first_picf[vol_batch], "Picf-male     Picf-female     Pearson       OFFSET", values);
+    progress_line(first_picf[run_context.batch], "Picf-male     Picf-female     Pearson       OFFSET", values);
 }
 
 void Display_Decf_Dicf_Parameters(double dECF_m, double dECF_f, double dICF_m, double dICF_f,
@@ -628,5 +633,5 @@ void Display_Decf_Dicf_Parameters(double dECF_m, double dECF_f, double dICF_m, d
     char values[160];
     std::snprintf(values, sizeof values, "%5.3f   %5.3f   %5.3f   %5.3f   %f  %f  ", dECF_m,
                   dECF_f, dICF_m, dICF_f, r, offset);
-    progress_line(first_lbm[vol_batch], "Decf_m  Decf_f  Dicf_m  Dicf_f  Pearson      OFFSET", values);
+    progress_line(first_lbm[run_context.batch], "Decf_m  Decf_f  Dicf_m  Dicf_f  Pearson      OFFSET", values);
 }

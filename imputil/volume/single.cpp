@@ -13,7 +13,6 @@
 #include "platform/printer.h"
 #include "platform/teletype.h"
 
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -22,43 +21,20 @@
 
 namespace {
 
-struct FORM_ITEM {
-    int row, col, value_col, hot;
-    const char* label;
-};
-
 constexpr int ITEMS = 9;
 constexpr int QUIT = 8;
-const FORM_ITEM kItems[ITEMS] = {
-    {8, 5, 13, 0, "Case"},    {9, 3, 13, 0, "Gender"}, {10, 3, 13, 0, "Height"},
-    {11, 3, 13, 0, "Weight"}, {12, 5, 13, 1, "Recf"},  {13, 5, 13, 1, "Ricf"},
-    {21, 23, 23, 0, "Save"},  {21, 31, 23, 0, "Print"}, {21, 41, 31, 0, "Quit"},
+const FORM_FIELD kItems[ITEMS] = {
+    {"Case", 8, 5, 13, 0},    {"Gender", 9, 3, 13, 0}, {"Height", 10, 3, 13, 0},
+    {"Weight", 11, 3, 13, 0}, {"Recf", 12, 5, 13, 1},  {"Ricf", 13, 5, 13, 1},
+    {"Save", 21, 23, -1, 0},  {"Print", 21, 31, -1, 0}, {"Quit", 21, 41, -1, 0},
 };
-
-void draw_item(int i, bool current) {
-    const FORM_ITEM& it = kItems[i];
-    if (current) {
-        putstr(it.row, it.col, it.label, ATTR_HIGHLIGHT);
-    } else {
-        putstr(it.row, it.col, it.label, ATTR_LCYAN);
-        putcolchr(it.row, it.col + it.hot, it.label[it.hot], ATTR_LRED);
-    }
-}
+const FORM kForm = {kItems, ITEMS, QUIT, {ATTR_LCYAN, ATTR_LRED, ATTR_HIGHLIGHT, ATTR_HIGHLIGHT},
+                    true, true};
 
 void put_value(int row, int col, const char* fmt, double v) {
     char buf[64];
     snprintf(buf, sizeof buf, fmt, or_zero(v));
     putstr(row, col, leading_spc_off(buf), ATTR_WHITE);
-}
-
-void appendf(std::string* out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void appendf(std::string* out, const char* fmt, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    *out += buf;
 }
 
 // The date and time as the standard text form has them, with its line feed.
@@ -139,7 +115,7 @@ int SingleCaseHandler(int item) {
     case 3:
     case 4:
     case 5: {
-        const FORM_ITEM& it = kItems[item];
+        const FORM_FIELD& it = kItems[item];
         lineclr(it.row, it.value_col, 11);
         int status = 0;
         double v = get_float(it.row, 13, &status);
@@ -197,7 +173,7 @@ void Save_Data() {
 
 void print_vol_info() {
     int port = Deft_Conf.printer;
-    while (lpt_status(port) != 0x90) {
+    while (lpt_status(port) != (LPT_SELECTED | LPT_NOT_BUSY)) {
         putcstr(24, 0, 79, "Printer is not ready; Please correct, and then press any key.",
                 ATTR_BLINK_RED);
         int key = readkey();
@@ -254,12 +230,11 @@ void Single_Record_Cal() {
     Vertical_Scroll(0, 6, 1, 17, 77, 0, ATTR_NORMAL);
     box2(6, 1, 17, 77, ATTR_WHITE);
     putcstr(6, 10, 60, " Volume Estimation ", ATTR_LMAGENTA);
-    for (int i = 0; i < ITEMS; i++) draw_item(i, false);
+    for (int i = 0; i < ITEMS; i++) form_draw_field(kForm, i, false);
     AddDescText();
     put_dash(14, 4, 25);
     for (int row = 8; row <= 13; row++) putcolchr(row, 10, ':', ATTR_WHITE);
-    int current = 0;
-    draw_item(current, true);
+    form_draw_field(kForm, 0, true);
 
     Load_Coeff();
     RECORD& r = input_sheet[0];
@@ -269,38 +244,6 @@ void Single_Record_Cal() {
     r.vecf = r.vtbw = r.ffm = 0.0;
     RefreshDataRecord();
 
-    for (;;) {
-        int key = readkey();
-        int next = -1;
-        if (key == KEY_CODE_DOWN || key == KEY_CODE_RIGHT || key == KEY_CODE_TAB) {
-            next = (current + 1) % ITEMS;
-        } else if (key == KEY_CODE_UP || key == KEY_CODE_LEFT || key == KEY_CODE_SHIFT_TAB) {
-            next = (current + ITEMS - 1) % ITEMS;
-        } else if (key == KEY_CODE_ENTER) {
-            if (current == QUIT) break;
-            SingleCaseHandler(current);
-            continue;
-        } else if (key == KEY_CODE_ESC) {
-            break;
-        } else if (key > 0 && key < 128) {
-            int k = tolower(key);
-            int match = -1;
-            for (int i = 0; i < ITEMS && match < 0; i++)
-                if (tolower((unsigned char)kItems[i].label[kItems[i].hot]) == k) match = i;
-            if (match == QUIT) break;
-            if (match >= 0) {
-                draw_item(current, false);
-                current = match;
-                draw_item(current, true);
-                SingleCaseHandler(current);
-            }
-            continue;
-        }
-        if (next >= 0) {
-            draw_item(current, false);
-            current = next;
-            draw_item(current, true);
-        }
-    }
+    form_run(kForm, 0, [](int item) { SingleCaseHandler(item); });
     rest_scrn();
 }

@@ -33,7 +33,7 @@ void multiple_case_item() {
     if (GetInputFile() == -1) return;
     save_scrn(6, 0, 16, 79);
     MultipleCase(1);
-    putstr(20, 2, "Press any key to continue...", 0x8F);
+    putstr(20, 2, "Press any key to continue...", ATTR_BLINK_BWHITE);
     readkey();
     rest_scrn();
 }

@@ -4,8 +4,10 @@
 // and its progress lines on standard output.
 #include "imputil/volume/volume.h"
 
+#include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
 #include "platform/headless.h"
+#include "platform/keyboard.h"
 
 #include <cstdio>
 #include <cstring>
@@ -55,12 +57,10 @@ int volume_batch(int argc, char** argv) {
     std::string output = n_names == 2 ? std::string(names[1]) : outpfile_name(names[0]);
 
     // Nothing here may wait for the operator.
-    headless_on_idle([] { return 27; });
-    bool was_batch = vol_batch;
-    vol_batch = true;
+    headless_on_idle([] { return int(KEY_CODE_ESC); });
+    BatchRun batch;
     if (!Alloc_Input_Sheet()) {
         fprintf(stderr, "imputil volume: Out of Memory...\n");
-        vol_batch = was_batch;
         return 1;
     }
     delete[] Inp_File;
@@ -72,6 +72,5 @@ int volume_batch(int argc, char** argv) {
     int16_t result = MultipleCase(1);
 
     Free_Input_Sheet();
-    vol_batch = was_batch;
     return result == 1 ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include "imputil/volume/volume.h"
 
 #include "console/dos_bios.h"
+#include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/regress.h"
 #include "platform/dosfs.h"
@@ -15,47 +16,13 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-void appendf(std::string* out, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void appendf(std::string* out, const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    va_list ap2;
-    va_copy(ap2, ap);
-    int n = vsnprintf(nullptr, 0, fmt, ap);
-    va_end(ap);
-    if (n > 0) {
-        std::vector<char> buf(size_t(n) + 1);
-        vsnprintf(buf.data(), buf.size(), fmt, ap2);
-        out->append(buf.data(), size_t(n));
-    }
-    va_end(ap2);
-}
-
-void set_statistic(int16_t index, int16_t n) {
-    double pearson = Pearson_Function(n);
-    double see = Steyx_Function(n);
-    Stat_Result[index].pearson = or_zero(pearson);
-    Stat_Result[index].see = or_zero(see);
-    Stat_Result[index].offset = or_zero((SumPredict - SumCriteria) / n);
-}
-
-}  // namespace
-
 void vol_printf(int row, int col, const char* fmt, ...) {
     char buf[512];
     va_list ap;
     va_start(ap, fmt);
     vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
-    if (vol_batch) {
-        fputs(buf, stdout);
-        fflush(stdout);
-    } else {
-        if (row >= 0) locate(row, col);
-        tty_write(buf);
-    }
+    run_show(row, col, buf);
 }
 
 void Calculate_Predictions(int16_t mask) {
@@ -64,29 +31,19 @@ void Calculate_Predictions(int16_t mask) {
         Sum_ECF_Criteria();
         Predict_V_ECF(c.male.pECF, c.female.pECF);
         Vecf_values = Count_Vecf();
-        if (Vecf_values >= 3) set_statistic(0, Vecf_values);
+        if (Vecf_values >= 3) Set_Statistic(0, Vecf_values);
     }
     if (mask & 2) {
         Sum_TBW_Criteria();
         Predict_V_TBW(c.male.pECF, c.female.pECF, c.male.pICF, c.female.pICF);
         Vtbw_values = Count_Vtbw();
-        if (Vtbw_values >= 3) set_statistic(1, Vtbw_values);
+        if (Vtbw_values >= 3) Set_Statistic(1, Vtbw_values);
     }
     if (mask & 4) {
         Sum_LBM_Criteria();
-        SumPredict = SumPredict2 = SumCriteria_Predict = 0.0;
-        for (int16_t i = 0; i < subject_count; i++) {
-            double p = LBM_Function(i, c.male.dECF, c.female.dECF, c.male.dICF, c.female.dICF);
-            predict[i].ffm = p;
-            double crit = input_sheet[i].ffm;
-            if (crit != 0.0) {
-                SumPredict += p;
-                SumPredict2 += p * p;
-                SumCriteria_Predict += p * crit;
-            }
-        }
+        Predict_LBM(c.male.dECF, c.female.dECF, c.male.dICF, c.female.dICF);
         FFM_values = Count_FFM();
-        if (FFM_values >= 3) set_statistic(2, FFM_values);
+        if (FFM_values >= 3) Set_Statistic(2, FFM_values);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "imputil/volume/volume.h"
 
 #include "console/dos_bios.h"
+#include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
 #include "platform/dosfs.h"
 
@@ -130,7 +131,7 @@ bool Convert_Data_String(const char* line, RECORD* rec) {
 }
 
 int16_t Load_Input_Memory() {
-    if (!vol_batch) putstr(6, 0, "Loading data into memory...", ATTR_NORMAL);
+    if (screen_run()) putstr(6, 0, "Loading data into memory...", ATTR_NORMAL);
     Load_Coeff();
 
     const char* name = Inp_File ? Inp_File : "";

@@ -52,7 +52,7 @@ int16_t SaveModelPrompt(char mode[2]) {
             return -1;
         }
         if (isfilename(name, 0)) break;
-        tty_putc(7);
+        tty_putc('\a');
     }
     for (char* p = name; *p; p++) *p = char(toupper((unsigned char)*p));
     snprintf(Deft_Conf.volume_file, sizeof Deft_Conf.volume_file, "%s", name);

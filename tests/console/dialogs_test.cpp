@@ -75,7 +75,7 @@ TEST_F(Dialogs, ShortMessagesGetABoxWideEnoughForThePrompt) {
         EXPECT_EQ(screen_char(5, 50), 0xBF);
         EXPECT_EQ(screen_text(7, 32, 16), "Press any key...");
         EXPECT_EQ(screen_char(7, 50), 0xB3);
-        return 13;
+        return KEY_CODE_ENTER;
     });
     PutError("Error", 5);
     EXPECT_EQ(snapshot(), before);
@@ -84,7 +84,7 @@ TEST_F(Dialogs, ShortMessagesGetABoxWideEnoughForThePrompt) {
 TEST_F(Dialogs, ErrorPromptWaitsForAnAcceptedKey) {
     paint_background();
     std::string before = snapshot();
-    headless_keys({'y', 'x', 27});
+    headless_keys({'y', 'x', KEY_CODE_ESC});
     headless_on_idle([&] {
         EXPECT_NE(screen_row(12).find("Replace the file? (Y/N)"), std::string::npos);
         return 'N';
@@ -109,7 +109,7 @@ TEST_F(Dialogs, PutMessageSizesTheBoxByItsLines) {
         EXPECT_EQ(screen_text(6, 26, 12), "KAVREN.DAT. ");
         EXPECT_EQ(screen_text(8, 26, 28), "Press any key to continue...");
         EXPECT_EQ(screen_attr(7, 26), 0x70);
-        return 13;
+        return KEY_CODE_ENTER;
     });
     PutMessage("Saved to\nKAVREN.DAT.\n", 4);
     EXPECT_TRUE(seen);
@@ -123,12 +123,12 @@ TEST_F(Dialogs, YesNoQuestions) {
     EXPECT_EQ(screen_char(3, 40), 'Y');
     EXPECT_EQ(screen_attr(3, 40), 15);
     EXPECT_TRUE(cursor_hidden(video()));
-    headless_keys({27});
+    headless_keys({KEY_CODE_ESC});
     EXPECT_EQ(GetYN(), 27);
 
     paint_background();
     std::string before = snapshot();
-    headless_keys({27, 'q'});  // ESC is not an answer here
+    headless_keys({KEY_CODE_ESC, 'q'});  // ESC is not an answer here
     headless_on_idle([&] {
         EXPECT_EQ(screen_char(10, 5), 0xDA);
         EXPECT_EQ(screen_attr(10, 5), 9);
@@ -169,7 +169,7 @@ TEST_F(Dialogs, IntDialogBoxTruncatesToSixteenBits) {
         EXPECT_EQ(screen_attr(8, 12), 14);
         EXPECT_EQ(video().cursor_row, 8);  // the field after the prompt
         EXPECT_EQ(video().cursor_col, 19);
-        return 27;
+        return KEY_CODE_ESC;
     });
     int status;
     IntDialogBox(6, 10, "Count:", &status);
@@ -232,25 +232,25 @@ TEST_F(Combo, LayoutOfTheBox) {
 }
 
 TEST_F(Combo, OkTakesTheEditedValues) {
-    EXPECT_EQ(run({208, '2', '5', '0', 13, '9', 13, 'o'}), 1);
+    EXPECT_EQ(run({KEY_CODE_DOWN, '2', '5', '0', KEY_CODE_ENTER, '9', KEY_CODE_ENTER, 'o'}), 1);
     EXPECT_EQ(values, (std::vector<int16_t>{100, 250, 9}));
     EXPECT_EQ(g_validated, 2);
 }
 
 TEST_F(Combo, CancelKeepsTheValues) {
-    EXPECT_EQ(run({'5', 13, 27, 'C'}), 0);  // ESC does not leave the box
+    EXPECT_EQ(run({'5', KEY_CODE_ENTER, KEY_CODE_ESC, 'C'}), 0);  // ESC does not leave the box
     EXPECT_EQ(values, (std::vector<int16_t>{100, 200, 300}));
 }
 
 TEST_F(Combo, RejectedValueIsEditedAgainFromTheStart) {
-    EXPECT_EQ(run({'5', '0', '0', '0', 13, '7', 13, 'O'}), 1);
+    EXPECT_EQ(run({'5', '0', '0', '0', KEY_CODE_ENTER, '7', KEY_CODE_ENTER, 'O'}), 1);
     EXPECT_EQ(values[0], 7);
     EXPECT_EQ(g_validated, 2);
 }
 
 TEST_F(Combo, NonNumericTextShowsAnErrorAndStaysAsTyped) {
     int stage = 0;
-    headless_keys({208, 'x', 13});
+    headless_keys({KEY_CODE_DOWN, 'x', KEY_CODE_ENTER});
     headless_on_idle([&] {
         if (stage++ > 0) return int('o');
         EXPECT_NE(screen_row(11).find("Invalid numeric input!"), std::string::npos) << screen_dump();
@@ -267,7 +267,7 @@ TEST_F(Combo, WindowScrollsAtItsEdges) {
     values.clear();
     for (int i = 0; i < 12; i++) values.push_back(int16_t(10 * (i + 1)));
     int stage = 0;
-    headless_keys({208, 208, 208, 208, 208, 208, 208, 208, 208, 208});  // to the 11th value
+    for (int i = 0; i < 10; i++) headless_key(KEY_CODE_DOWN);  // to the 11th value
     headless_on_idle([&] {
         if (stage++ == 0) {
             EXPECT_EQ(screen_text(6, 31, 3), "30 ");
@@ -275,8 +275,9 @@ TEST_F(Combo, WindowScrollsAtItsEdges) {
             EXPECT_EQ(screen_attr(14, 31), 0x70);
             EXPECT_EQ(screen_text(13, 31, 3), "100");
             EXPECT_EQ(screen_attr(13, 31), 14);
-            headless_keys({208, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200});  // last, then to the 2nd
-            return 208;  // at the last value: stays
+            headless_key(KEY_CODE_DOWN);  // last, then to the 2nd
+            for (int i = 0; i < 10; i++) headless_key(KEY_CODE_UP);
+            return int(KEY_CODE_DOWN);  // at the last value: stays
         }
         EXPECT_EQ(screen_text(6, 31, 3), "20 ");
         EXPECT_EQ(screen_attr(6, 31), 0x70);
@@ -294,7 +295,7 @@ TEST_F(Dialogs, IntListShowsTenValuesAndScrolls) {
     for (int i = 0; i < 12; i++) v.push_back(int16_t(i + 1));
     paint_background();
     std::string before = snapshot();
-    headless_keys({208, 208, 208, 208, 208, 208, 208, 208, 208, 208});
+    for (int i = 0; i < 10; i++) headless_key(KEY_CODE_DOWN);
     headless_on_idle([&] {
         EXPECT_EQ(screen_char(2, 4), 0xDA);
         EXPECT_EQ(screen_char(13, 20), 0xD9);
@@ -304,7 +305,7 @@ TEST_F(Dialogs, IntListShowsTenValuesAndScrolls) {
         EXPECT_EQ(screen_attr(12, 6), 0x70);
         EXPECT_EQ(screen_attr(12, 17), 0x70);
         EXPECT_EQ(screen_attr(11, 6), 14);
-        return 27;
+        return KEY_CODE_ESC;
     });
     IntList(2, 4, v.data(), int(v.size()));
     EXPECT_EQ(snapshot(), before);

@@ -49,7 +49,7 @@ TEST_F(KeyTime, DateAndTimeComeFromTheClock) {
 
 TEST_F(KeyTime, KeysArriveInOrder) {
     EXPECT_EQ(bufready(), 0);
-    headless_keys({'a', 200});
+    headless_keys({'a', KEY_CODE_UP});
     EXPECT_EQ(bufready(), 1);
     EXPECT_EQ(readkey(), 'a');
     EXPECT_EQ(readkey(), 200);

@@ -63,7 +63,7 @@ TEST_F(Menu, EightItemsOfTwentyCharactersGeometry) {
         // Title on the frame's top row, light magenta.
         EXPECT_EQ(screen_text(6, 35, 10), " MAIN MENU");
         EXPECT_EQ(screen_attr(6, 36), 13);
-        return 27;
+        return KEY_CODE_ESC;
     });
     EXPECT_EQ(menu(items, " MAIN MENU", 8, record_handler), -1);
     EXPECT_TRUE(seen);
@@ -85,24 +85,25 @@ TEST_F(Menu, QReturnsZeroWithoutCallingTheHandler) {
 
 TEST_F(Menu, EnterRunsTheHandlerAndTheLeaveItemCloses) {
     g_result = 1;
-    headless_keys({13});
+    headless_keys({KEY_CODE_ENTER});
     EXPECT_EQ(menu(kItems, "T", 4, record_handler), 1);
     EXPECT_EQ(g_calls, std::vector<int>{0});
 
     g_calls.clear();
-    headless_keys({208, 13, 208, 208, 13});  // Enter on disabled Setup does nothing
+    // Enter on disabled Setup does nothing
+    headless_keys({KEY_CODE_DOWN, KEY_CODE_ENTER, KEY_CODE_DOWN, KEY_CODE_DOWN, KEY_CODE_ENTER});
     EXPECT_EQ(menu(kItems, "T", 4, record_handler), 0);
     EXPECT_TRUE(g_calls.empty());
 }
 
 TEST_F(Menu, UpAndDownWrapAround) {
     g_result = 1;
-    headless_keys({200, 200, 13});  // item 0 -> last -> Quit now
+    headless_keys({KEY_CODE_UP, KEY_CODE_UP, KEY_CODE_ENTER});  // item 0 -> last -> Quit now
     EXPECT_EQ(menu(kItems, "T", 4, record_handler), 1);
     EXPECT_EQ(g_calls, std::vector<int>{2});
 
     g_calls.clear();
-    headless_keys({200, 208, 13});  // last -> item 0
+    headless_keys({KEY_CODE_UP, KEY_CODE_DOWN, KEY_CODE_ENTER});  // last -> item 0
     EXPECT_EQ(menu(kItems, "T", 4, record_handler), 1);
     EXPECT_EQ(g_calls, std::vector<int>{0});
 }
@@ -116,13 +117,13 @@ TEST_F(Menu, HandlerReturningZeroKeepsTheMenuWithTheItemHighlighted) {
         case 0:
             EXPECT_EQ(screen_attr(10, 35), 0x70);
             EXPECT_EQ(screen_attr(10, 44), 0x70);
-            return 200;  // Up: from the handler's item, not from a reset highlight
+            return KEY_CODE_UP;  // Up: from the handler's item, not from a reset highlight
         case 1:
             EXPECT_EQ(screen_attr(10, 35), 15);
             EXPECT_EQ(screen_attr(13, 35), 0x70);
-            return 27;
+            return KEY_CODE_ESC;
         }
-        return 27;
+        return KEY_CODE_ESC;
     });
     EXPECT_EQ(menu(kItems, "T", 4, record_handler), -1);
     EXPECT_EQ(stage, 2);
@@ -130,7 +131,7 @@ TEST_F(Menu, HandlerReturningZeroKeepsTheMenuWithTheItemHighlighted) {
 }
 
 TEST_F(Menu, HotKeysOfDisabledItemsAndUnknownKeysAreIgnored) {
-    headless_keys({'s', 'z', 205, 27});
+    headless_keys({'s', 'z', KEY_CODE_RIGHT, KEY_CODE_ESC});
     EXPECT_EQ(menu(kItems, "T", 4, record_handler), -1);
     EXPECT_TRUE(g_calls.empty());
 }
@@ -140,9 +141,9 @@ TEST_F(Menu, PulldownReturnsTheChosenIndex) {
     paint_background();
     std::string before = snapshot();
     bool seen = false;
-    headless_keys({208, 208, 208});  // wraps back to the first
+    headless_keys({KEY_CODE_DOWN, KEY_CODE_DOWN, KEY_CODE_DOWN});  // wraps back to the first
     headless_on_idle([&] {
-        if (seen) return 13;
+        if (seen) return KEY_CODE_ENTER;
         seen = true;
         // Frame rows 3-7, columns 10-20 (w = 9).
         EXPECT_EQ(screen_char(3, 10), 0xDA);
@@ -153,12 +154,12 @@ TEST_F(Menu, PulldownReturnsTheChosenIndex) {
         EXPECT_EQ(screen_attr(4, 19), 0x70);
         EXPECT_EQ(screen_attr(5, 11), 15);
         EXPECT_NE(screen_char(8, 10), ' ');
-        return 200;  // Up from the first: the last text
+        return KEY_CODE_UP;  // Up from the first: the last text
     });
     EXPECT_EQ(PulldownMenu(3, 10, texts, 3), 2);
     EXPECT_TRUE(seen);
     EXPECT_EQ(snapshot(), before);
     headless_on_idle(nullptr);
-    headless_keys({208, 'x', 27});
+    headless_keys({KEY_CODE_DOWN, 'x', KEY_CODE_ESC});
     EXPECT_EQ(PulldownMenu(3, 10, texts, 3), -1);
 }

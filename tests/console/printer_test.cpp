@@ -1,6 +1,7 @@
 #include "screen_fixture.h"
 
 #include "platform/printer.h"
+#include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
 #include <cstdlib>
@@ -44,13 +45,6 @@ protected:
     int boxes = 0;
 };
 
-std::string read_all(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 }  // namespace
 
 TEST_F(Printer, RetryBoxOncePerFailedCharacterUntilAbort) {
@@ -78,5 +72,5 @@ TEST_F(Printer, WritesTheTextAndLineEnds) {
     printer_cr(0);
     printer_terminate(0);
     lpt_close(0);
-    EXPECT_EQ(read_all(out), std::string("Page 1\n\r\r\0", 10));
+    EXPECT_EQ(slurp(out), std::string("Page 1\n\r\r\0", 10));
 }

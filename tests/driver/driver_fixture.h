@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/headless.h"
+#include "platform/keyboard.h"
 #include "platform/video.h"
 #include "serial/cport.h"
 #include "serial/memport.h"
@@ -41,7 +42,7 @@ protected:
         waits.clear();
         headless_on_idle([this] {
             waits.push_back(screen_dump());
-            return 27;  // ends the pager too
+            return KEY_CODE_ESC;  // ends the pager too
         });
     }
     void TearDown() override {

@@ -234,7 +234,7 @@ TEST_F(Procedures, The7300SweepReportsItsProgress) {
 TEST_F(Procedures, SweepResultsArePagedUnlessAMeasureModeIsSet) {
     write_list(freqs_from(100, 10));
     open_com1();
-    headless_on_idle([] { return 27; });
+    headless_on_idle([] { return KEY_CODE_ESC; });
     {
         FakeAnalyzer fake(true);
         RandomSweep(EXCHANGE_FILE);

@@ -6,6 +6,7 @@
 #include "sweep_commands.h"
 
 #include "platform/dosfs.h"
+#include "tests/support/files.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -40,10 +41,7 @@ protected:
     // Every byte the analyzer received; ends the simulator.
     std::string received() {
         sim.stop();
-        std::ifstream f(log_path, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
+        return slurp(log_path);
     }
     // Presses a key at the n-th test for one (ends a continuous run).
     static void key_at_poll(int n) {

@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(BatchTest, RefusesBadUsageMissingFilesAndFilesWithoutDataWritingNothing) {
-    write_file("comma.dat", "A\r\n5,1,2,300,4\r\n500,1,2,250,9\r\n");
+    spit("comma.dat", "A\r\n5,1,2,300,4\r\n500,1,2,250,9\r\n");
     const struct {
         std::vector<std::string> args;
         const char* message;
@@ -61,14 +61,14 @@ TEST_F(BatchTest, RefusesBadUsageMissingFilesAndFilesWithoutDataWritingNothing) 
     EXPECT_FALSE(file_exists("missing.mod"));
     EXPECT_FALSE(file_exists("comma.mod"));
     EXPECT_FALSE(file_exists("comma.mdl"));
-    EXPECT_EQ(read_file("comma.dat"), "A\r\n5,1,2,300,4\r\n500,1,2,250,9\r\n");
+    EXPECT_EQ(slurp("comma.dat"), "A\r\n5,1,2,300,4\r\n500,1,2,250,9\r\n");
 }
 
 TEST_F(BatchTest, AHostPathLongerThanADosPathIsModelled) {
     const std::string dir_name(100, 'd');
     std::filesystem::create_directory(dir_name);
     const std::string name = dir_name + "/run.dat";
-    write_file(name, cole_set("0001", freqs_log(12)));
+    spit(name, cole_set("0001", freqs_log(12)));
     BatchResult r = run_batch({name});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("0001\t", 0), 0u);
@@ -84,14 +84,14 @@ TEST_F(BatchTest, FitsEveryFittableSetAndEchoesTheSummaries) {
                           cole_set("0003 second subject", freqs_log(50), m2);
     // A failed reading in the first set: reported and left in the file.
     content.insert(content.find("\r\n", content.find("9:05:04")) + 2, "0  0.0  0.0  0.0  0.0\r\n");
-    write_file("RUN1.DAT", content);
+    spit("RUN1.DAT", content);
 
     BatchResult r = run_batch({"RUN1.DAT"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("Bad data point in case 0001 at line 3"), std::string::npos) << r.err;
-    EXPECT_EQ(read_file("RUN1.DAT"), content);
+    EXPECT_EQ(slurp("RUN1.DAT"), content);
 
-    std::string mod = read_file("RUN1.mod");
+    std::string mod = slurp("RUN1.mod");
     std::vector<std::string> out = split_lines(r.out, "\n");
     ASSERT_EQ(out.size(), 2u) << r.out;
     EXPECT_EQ(mod, out[0] + "\r\n" + out[1] + "\r\n");
@@ -109,7 +109,7 @@ TEST_F(BatchTest, FitsEveryFittableSetAndEchoesTheSummaries) {
     EXPECT_NEAR(std::stod(m[4]), m2.rinf * (m2.rinf + m2.rp) / m2.rp, 15.0);  // Ricf
     EXPECT_NEAR(std::stod(m[7]), m2.alpha, 0.02);
 
-    std::string mdl = read_file("RUN1.mdl");
+    std::string mdl = slurp("RUN1.mdl");
     EXPECT_EQ(mdl.find("narrow range"), std::string::npos);
     EXPECT_EQ(mdl.find("nan"), std::string::npos);
     EXPECT_EQ(mod.find("nan"), std::string::npos);
@@ -118,8 +118,8 @@ TEST_F(BatchTest, FitsEveryFittableSetAndEchoesTheSummaries) {
     // A second run appends.
     BatchResult again = run_batch({"RUN1.DAT"});
     EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(read_file("RUN1.mod"), mod + mod);
-    EXPECT_EQ(read_file("RUN1.mdl"), mdl + mdl);
+    EXPECT_EQ(slurp("RUN1.mod"), mod + mod);
+    EXPECT_EQ(slurp("RUN1.mdl"), mdl + mdl);
 }
 
 TEST_F(BatchTest, HostileSpectraGiveNoNaN) {
@@ -135,11 +135,11 @@ TEST_F(BatchTest, HostileSpectraGiveNoNaN) {
     for (int f : freqs_log(12)) s += data_line(f, 0, 0, f % 2 ? 0.0 : 300.0, 0) + "\r\n";
     s += "tiny\r\n";
     for (int f : freqs_log(10)) s += data_line(f, 0.0, 0.0, 0.1, 0.1) + "\r\n";
-    write_file("hostile.dat", s);
+    spit("hostile.dat", s);
     BatchResult r = run_batch({"hostile.dat"});
     EXPECT_EQ(r.status, 0) << r.err;
-    std::string mod = read_file("hostile.mod");
-    std::string mdl = read_file("hostile.mdl");
+    std::string mod = slurp("hostile.mod");
+    std::string mdl = slurp("hostile.mdl");
     EXPECT_EQ(split_lines(mod, "\r\n").size(), 4u) << mod;
     const std::regex not_a_number("nan|NaN|[^R]inf|INF");
     EXPECT_FALSE(std::regex_search(mod, not_a_number)) << mod;

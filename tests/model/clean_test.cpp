@@ -29,7 +29,7 @@ class CheckTest : public ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        write_file("CHECK.DAT", kFile);
+        spit("CHECK.DAT", kFile);
     }
     // Expects the checker's box for a bad point and answers it.
     void bad_point(const std::string& message, int answer) {
@@ -49,10 +49,10 @@ protected:
 TEST_F(CheckTest, CleanFilePassesUntouched) {
     const std::string clean = without(without(kFile, "0  0.0  0.0  0.0  0.0\r\n"),
                                       "50  0.0  0.0  0.0  0.0\r\n");
-    write_file("CHECK.DAT", clean);
+    spit("CHECK.DAT", clean);
     EXPECT_EQ(check_imp_data("CHECK.DAT"), 1);
     EXPECT_EQ(keys_read, 0);
-    EXPECT_EQ(read_file("CHECK.DAT"), clean);
+    EXPECT_EQ(slurp("CHECK.DAT"), clean);
     EXPECT_FALSE(file_exists("7300.tmp"));
     EXPECT_EQ(screen_text(10, 1, 79), std::string(79, ' '));
 }
@@ -61,24 +61,24 @@ TEST_F(CheckTest, SkipLeavesTheFileAsItIs) {
     bad_point("Bad data point in case 0001 at line 5", 's');
     bad_point("Bad data point in case 0003 at line 11", 's');
     EXPECT_EQ(check_imp_data("CHECK.DAT"), 1);
-    EXPECT_EQ(read_file("CHECK.DAT"), kFile);
+    EXPECT_EQ(slurp("CHECK.DAT"), kFile);
 }
 
 TEST_F(CheckTest, DeleteRemovesExactlyThoseLines) {
     bad_point("line 5", 'd');
     bad_point("line 11", 'd');
     EXPECT_EQ(check_imp_data("CHECK.DAT"), 1);
-    EXPECT_EQ(read_file("CHECK.DAT"),
+    EXPECT_EQ(slurp("CHECK.DAT"),
               without(without(kFile, "0  0.0  0.0  0.0  0.0\r\n"), "50  0.0  0.0  0.0  0.0\r\n"));
     EXPECT_FALSE(file_exists("7300.tmp"));
 }
 
 TEST_F(CheckTest, LongLinesAreCountedInPiecesAndKeptWhole) {
     const std::string header(150, 'h');
-    write_file("CHECK.DAT", header + "\r\n" + kSet2);
+    spit("CHECK.DAT", header + "\r\n" + kSet2);
     bad_point("at line 6", 'd');  // the header takes lines 0 and 1
     EXPECT_EQ(check_imp_data("CHECK.DAT"), 1);
-    EXPECT_EQ(read_file("CHECK.DAT"), header + "\r\n" + without(kSet2, "50  0.0  0.0  0.0  0.0\r\n"));
+    EXPECT_EQ(slurp("CHECK.DAT"), header + "\r\n" + without(kSet2, "50  0.0  0.0  0.0  0.0\r\n"));
 }
 
 TEST_F(CheckTest, AFileThatCannotBeOpenedForWritingIsNotChecked) {
@@ -100,14 +100,14 @@ TEST_F(CheckTest, AnInterruptedRewriteLeavesTheOriginal) {
         bad_point("line 5", 'd');
         bad_point("line 11", 's');
         EXPECT_EQ(check_imp_data("CHECK.DAT"), 1);
-        EXPECT_EQ(read_file("CHECK.DAT"), kFile);
+        EXPECT_EQ(slurp("CHECK.DAT"), kFile);
         std::filesystem::remove("7300.tmp");
     }
     std::filesystem::create_directory("7300.tmp");
     bad_point("line 5", 'd');
     bad_point("line 11", 'd');
     EXPECT_EQ(check_imp_data("CHECK.DAT"), 1);
-    EXPECT_EQ(read_file("CHECK.DAT"), kFile);
+    EXPECT_EQ(slurp("CHECK.DAT"), kFile);
 }
 
 TEST_F(CheckTest, EditorDeletesABadLineAndSavesTheSetWithTabs) {
@@ -132,7 +132,7 @@ TEST_F(CheckTest, EditorDeletesABadLineAndSavesTheSetWithTabs) {
         EXPECT_EQ(screen_text(5, 0, 4), " .  ");
         EXPECT_EQ(screen_attr(5, 1), 7);
         EXPECT_EQ(screen_text(5, 45, 19), std::string(19, ' '));
-        return 27;
+        return KEY_CODE_ESC;
     });
     on_key([] {
         EXPECT_EQ(screen_text(11, 33, 14), "Save changes? ");
@@ -144,7 +144,7 @@ TEST_F(CheckTest, EditorDeletesABadLineAndSavesTheSetWithTabs) {
     bad_point("Bad data point in case 0003 at line 9", 's');
     std::string before = screen_dump();
     EXPECT_EQ(check_imp_data("CHECK.DAT"), 1);
-    EXPECT_EQ(read_file("CHECK.DAT"),
+    EXPECT_EQ(slurp("CHECK.DAT"),
               "0001\r\n"
               "\t3-07-2024\r\n"
               "\t9:05:04\r\n"
@@ -166,12 +166,12 @@ TEST_F(CheckTest, EditorRetypesABadLine) {
     on_key([] {
         EXPECT_EQ(screen_text(5, 1, 23), "7 295.0 -22.0 295.8 4.3");
         EXPECT_EQ(screen_attr(5, 1), 15);
-        return 27;
+        return KEY_CODE_ESC;
     });
     keys({'y'});
     bad_point("Bad data point in case 0003 at line 10", 's');  // .note is gone
     EXPECT_EQ(check_imp_data("CHECK.DAT"), 1);
-    std::string data = read_file("CHECK.DAT");
+    std::string data = slurp("CHECK.DAT");
     EXPECT_NE(data.find("\r\n5\t300.0\t-20.0\t300.7\t3.8\r\n7\t295.0\t-22.0\t295.8\t4.3\r\n10\t"),
               std::string::npos)
         << data;
@@ -180,10 +180,10 @@ TEST_F(CheckTest, EditorRetypesABadLine) {
 
 TEST_F(CheckTest, NotSavingLeavesTheFileUntouched) {
     bad_point("line 5", 'e');
-    keys({'d', 'y', 27, 'n'});
+    keys({'d', 'y', KEY_CODE_ESC, 'n'});
     bad_point("line 11", 's');
     EXPECT_EQ(check_imp_data("CHECK.DAT"), 1);
-    EXPECT_EQ(read_file("CHECK.DAT"), kFile);
+    EXPECT_EQ(slurp("CHECK.DAT"), kFile);
     EXPECT_FALSE(file_exists("7300.tmp"));
 }
 
@@ -192,25 +192,25 @@ TEST_F(CheckTest, EditorPagesThroughALongSet) {
     for (int i = 0; i < 30; i++) s += data_line(5 + i, 300, -20, 300.7, 3.8) + "\r\n";
     size_t p = s.find("32  ");
     s.replace(p, 2, "0 ");  // line 28: frequency 0
-    write_file("LONG.DAT", s);
+    spit("LONG.DAT", s);
     bad_point("line 28", 'e');
     keys({'d'});  // the bad line is not on the first page: nothing is asked
     on_key([] {
         EXPECT_EQ(screen_text(0, 1, 4), "0001");
-        return 209;
+        return KEY_CODE_PGDN;
     });
     on_key([] {
         EXPECT_EQ(screen_text(0, 1, 2), "12");  // the last 23 lines: 8 to 30
         EXPECT_EQ(screen_text(20, 1, 2), "0 ");
         return 'd';
     });
-    keys({'n', 201});
+    keys({'n', KEY_CODE_PGUP});
     on_key([] {
         EXPECT_EQ(screen_text(0, 1, 4), "0001");
-        return 27;
+        return KEY_CODE_ESC;
     });
     EXPECT_EQ(check_imp_data("LONG.DAT"), 1);
-    EXPECT_EQ(read_file("LONG.DAT"), s);
+    EXPECT_EQ(slurp("LONG.DAT"), s);
 }
 
 TEST(ShrinkStr, RunsOfBlanksBecomeOneTab) {

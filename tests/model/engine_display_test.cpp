@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "imputil/core/run.h"
 #include "engine_spectrum.h"
 #include "platform/headless.h"
 
@@ -14,7 +15,7 @@ class EngineDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
         headless_reset();
-        model_display = 1;
+        run_context.batch = false;
     }
     std::string fit_line(const char* label) const {
         char line[160];
@@ -84,11 +85,11 @@ TEST_F(EngineDisplay, ARejectedTestLineIsCleared) {
 }
 
 TEST_F(EngineDisplay, SilentWithoutTheScreen) {
-    model_display = 0;
+    run_context.batch = true;
     Tissue t;
     load_tissue(t, spectrum25(), {{10, 40, 0}});
     ASSERT_EQ(model_data(), 0);
-    model_display = 1;
+    run_context.batch = false;
     for (int row = 0; row < 25; row++) EXPECT_EQ(screen_row(row), std::string(80, ' ')) << row;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "imputil/core/run.h"
 #include "engine_spectrum.h"
 #include "platform/headless.h"
 
@@ -16,9 +17,9 @@ class EngineFit : public ::testing::Test {
 protected:
     void SetUp() override {
         headless_reset();
-        model_display = 0;
+        run_context.batch = true;
     }
-    void TearDown() override { model_display = 1; }
+    void TearDown() override { run_context.batch = false; }
 
     std::vector<int> removed() const {
         std::vector<int> out;

@@ -2,6 +2,7 @@
 // moving and adapting the steps, ties, convergence and the bound rule.
 #include <gtest/gtest.h>
 
+#include "imputil/core/run.h"
 #include "engine_spectrum.h"
 #include "platform/headless.h"
 
@@ -87,9 +88,9 @@ class EngineSearch : public ::testing::Test {
 protected:
     void SetUp() override {
         headless_reset();
-        model_display = 0;
+        run_context.batch = true;
     }
-    void TearDown() override { model_display = 1; }
+    void TearDown() override { run_context.batch = false; }
     void start_at(const Tissue& t) {
         Rinf[0] = float(t.Rinf);
         Rp[0] = float(t.Rp);

@@ -53,7 +53,7 @@ TEST(IsText, DateAndTimeLines) {
 TEST(ReadModelLine, PiecesAndCleanUp) {
     TempDir dir;
     std::string longline(150, 'x');
-    write_file("f.txt", std::string("a\tb\0c\r\n", 7) + "lone\rcr\n" + longline + "\nlast");
+    spit("f.txt", std::string("a\tb\0c\r\n", 7) + "lone\rcr\n" + longline + "\nlast");
     FILE* f = dos_fopen("f.txt", "rb");
     ASSERT_NE(f, nullptr);
     char buf[MODEL_LINE_SIZE];
@@ -104,7 +104,7 @@ TEST_F(ScanTest, BuildsTheIndex) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        write_file("scan.dat", c.content);
+        spit("scan.dat", c.content);
         scan("scan.dat");
         fclose(fptr);
         fptr = nullptr;
@@ -127,11 +127,11 @@ TEST_F(ScanTest, BuildsTheIndex) {
 TEST_F(ScanTest, MoreThan256SetsShowsTheErrorOnceAndKeeps256) {
     std::string s;
     for (int i = 0; i < 257; i++) s += "Case " + std::to_string(i) + "\r\n5 1 2 300 4\r\n";
-    write_file("many.dat", s);
+    spit("many.dat", s);
     int boxes = 0;
     on_key([&] {
         if (row_has(11, "Error, number of data sets exceeds 256.")) boxes++;
-        return 13;
+        return KEY_CODE_ENTER;
     });
     scan("many.dat");
     EXPECT_EQ(boxes, 1);
@@ -143,7 +143,7 @@ TEST_F(ScanTest, MoreThan256SetsShowsTheErrorOnceAndKeeps256) {
 TEST_F(ScanTest, ExactlyFullIndexWithTrailingLinesIsNoOverflow) {
     std::string s;
     for (int i = 0; i < 256; i++) s += "Case " + std::to_string(i) + "\r\n5 1 2 300 4\r\n";
-    write_file("full.dat", s + "\r\nend of run\r\n");
+    spit("full.dat", s + "\r\nend of run\r\n");
     scan("full.dat");  // no key is read: no error box
     EXPECT_EQ(count_sets(), 256);
 }
@@ -154,7 +154,7 @@ TEST_F(ScanTest, SetsBeyondLine32767KeepTheirLineNumbers) {
     std::string s = "Run\r\n";
     for (int i = 0; i < 33000; i++) s += "50 1 2 900 4\r\n";
     s += cole_set("Later", freqs_log(12));
-    write_file("long.dat", s);
+    spit("long.dat", s);
     scan("long.dat");
     ASSERT_EQ(count_sets(), 2);
     EXPECT_EQ(file_header_data[1].first_line, 33002);
@@ -164,12 +164,12 @@ TEST_F(ScanTest, SetsBeyondLine32767KeepTheirLineNumbers) {
 }
 
 TEST_F(ScanTest, RescanResetsEntriesButKeepsFitResults) {
-    write_file("a.dat", "A\r\n5 1 2 300 4\r\nB\r\n6 1 2 300 4\r\n");
+    spit("a.dat", "A\r\n5 1 2 300 4\r\nB\r\n6 1 2 300 4\r\n");
     scan("a.dat");
     file_header_data[0].recf = 555.0f;
     file_header_data[0].status = 2;
     fclose(fptr);
-    write_file("b.dat", "\r\nX\r\n7 1 2 300 4\r\n");
+    spit("b.dat", "\r\nX\r\n7 1 2 300 4\r\n");
     scan("b.dat");
     EXPECT_EQ(count_sets(), 1);
     EXPECT_STREQ(file_header_data[0].case_text, "X");

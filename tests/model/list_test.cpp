@@ -19,7 +19,7 @@ protected:
             snprintf(name, sizeof name, "%04d", i);
             s += cole_set(name, unfittable.count(i) ? std::vector<int>{5, 10, 20, 200, 500} : kShort);
         }
-        write_file("LIST.DAT", s);
+        spit("LIST.DAT", s);
         scan("LIST.DAT");
     }
     // The set shown on a list row, -1 for none.
@@ -30,7 +30,7 @@ protected:
     bool selected(int row) { return screen_char(row, 1) == '>' && screen_attr(row, 1) == 15; }
     bool tagged(int row) { return screen_char(row, 2) == 0xFB && screen_attr(row, 2) == 10; }
     int summaries() {
-        std::string mod = read_file("LIST.mod");
+        std::string mod = slurp("LIST.mod");
         int n = 0;
         for (size_t p = 0; (p = mod.find("\r\n", p)) != std::string::npos; p += 2) n++;
         return n;
@@ -63,7 +63,7 @@ TEST_F(ListTest, LayoutOnOpening) {
         EXPECT_EQ(screen_attr(23, 20), 10);
         EXPECT_EQ(screen_attr(23, 41), 10);
         EXPECT_EQ(screen_text(24, 1, 12), "Press ENTER ");
-        return 27;
+        return KEY_CODE_ESC;
     });
     EXPECT_EQ(fetch_file_entry(0), -1);
     EXPECT_EQ(auto_mode, 0);
@@ -71,56 +71,56 @@ TEST_F(ListTest, LayoutOnOpening) {
 
 TEST_F(ListTest, ArrowsScrollAndPagesJump) {
     open_sets(14, {12});
-    for (int i = 0; i < 11; i++) keys({208});
+    for (int i = 0; i < 11; i++) keys({KEY_CODE_DOWN});
     on_key([this] {  // the window has scrolled up by one row
         EXPECT_EQ(set_on_row(9), 1);
         EXPECT_EQ(set_on_row(19), 11);
         EXPECT_TRUE(selected(19));
         EXPECT_FALSE(selected(18));
         EXPECT_EQ(current_file_entry, 11);
-        return 208;
+        return KEY_CODE_DOWN;
     });
     on_key([] {
         EXPECT_EQ(screen_text(24, 1, 14), "UNFITABLE DATA");
-        return 200;
+        return KEY_CODE_UP;
     });
-    for (int i = 0; i < 11; i++) keys({200});
+    for (int i = 0; i < 11; i++) keys({KEY_CODE_UP});
     on_key([this] {  // back at set 0, scrolled down
         EXPECT_EQ(set_on_row(9), 0);
         EXPECT_TRUE(selected(9));
         EXPECT_EQ(set_on_row(19), 10);
-        return 209;
+        return KEY_CODE_PGDN;
     });
     on_key([this] {  // PgDn shows the last 11 sets
         EXPECT_EQ(set_on_row(9), 3);
         EXPECT_TRUE(selected(9));
         EXPECT_EQ(set_on_row(19), 13);
-        return 209;
+        return KEY_CODE_PGDN;
     });
     on_key([this] {  // the window already reaches the last set
         EXPECT_EQ(set_on_row(9), 3);
-        return 201;
+        return KEY_CODE_PGUP;
     });
     on_key([this] {
         EXPECT_EQ(set_on_row(9), 0);
         EXPECT_TRUE(selected(9));
         EXPECT_EQ(current_file_entry, 0);
-        return 200;  // nothing above set 0
+        return KEY_CODE_UP;  // nothing above set 0
     });
     on_key([this] {
         EXPECT_TRUE(selected(9));
-        return 27;
+        return KEY_CODE_ESC;
     });
     EXPECT_EQ(fetch_file_entry(0), -1);
 }
 
 TEST_F(ListTest, TaggingOnlyFittableSets) {
     open_sets(14, {2, 7});
-    keys({208, 208, ' '});  // set 2 cannot be tagged
+    keys({KEY_CODE_DOWN, KEY_CODE_DOWN, ' '});  // set 2 cannot be tagged
     on_key([this] {
         EXPECT_EQ(headless_beeps(), 1);
         EXPECT_FALSE(tagged(11));
-        return 200;
+        return KEY_CODE_UP;
     });
     keys({' '});
     on_key([this] {
@@ -129,24 +129,24 @@ TEST_F(ListTest, TaggingOnlyFittableSets) {
     });
     on_key([this] {
         EXPECT_FALSE(tagged(10));
-        return 208;
+        return KEY_CODE_DOWN;
     });
-    keys({208, 208, 208, 20});  // Ctrl-T on set 5
+    keys({KEY_CODE_DOWN, KEY_CODE_DOWN, KEY_CODE_DOWN, KEY_CODE_CTRL_T});  // Ctrl-T on set 5
     on_key([this] {
         for (int set = 0; set <= 10; set++)
             EXPECT_EQ(tagged(9 + set), set >= 5 && set != 7) << set;
-        return 209;
+        return KEY_CODE_PGDN;
     });
     on_key([this] {  // marks are redrawn for the paged window (sets 3-13)
         for (int set = 3; set <= 13; set++)
             EXPECT_EQ(tagged(9 + set - 3), set >= 5 && set != 7) << set;
-        return 208;
+        return KEY_CODE_DOWN;
     });
-    keys({208, 208, 21});  // Ctrl-U on set 6
+    keys({KEY_CODE_DOWN, KEY_CODE_DOWN, KEY_CODE_CTRL_U});  // Ctrl-U on set 6
     on_key([this] {
         for (int set = 3; set <= 13; set++) EXPECT_EQ(tagged(9 + set - 3), set == 5) << set;
         EXPECT_EQ(headless_beeps(), 1);
-        return 27;
+        return KEY_CODE_ESC;
     });
     EXPECT_EQ(fetch_file_entry(0), -1);
 }
@@ -156,31 +156,31 @@ TEST_F(ListTest, TaggingOnlyFittableSets) {
 TEST_F(ListTest, LongCaseTextsStayOnTheirRows) {
     std::string s;
     for (int i = 0; i < 4; i++) s += cole_set(std::to_string(i) + std::string(75, 'c'), kShort);
-    write_file("LIST.DAT", s);
+    spit("LIST.DAT", s);
     scan("LIST.DAT");
-    keys({208, 208, 208, ' ', 200});
+    keys({KEY_CODE_DOWN, KEY_CODE_DOWN, KEY_CODE_DOWN, ' ', KEY_CODE_UP});
     on_key([this] {
         EXPECT_TRUE(tagged(12));
         EXPECT_EQ(screen_char(11, 2), ' ');
         EXPECT_EQ(screen_text(10, 3, 8), "  1 1ccc");
         EXPECT_EQ(screen_char(10, 78), 'c');
-        return 27;
+        return KEY_CODE_ESC;
     });
     EXPECT_EQ(fetch_file_entry(0), -1);
 }
 
 TEST_F(ListTest, EnterWithoutTagsFitsTheSelectedSetInSingleMode) {
     open_sets(3, {});
-    keys({208, 13});
+    keys({KEY_CODE_DOWN, KEY_CODE_ENTER});
     on_key([] {
         EXPECT_EQ(auto_mode, 0);
         EXPECT_EQ(screen_text(4, 20, 4), "0001");
         EXPECT_EQ(screen_text(8, 28, 9), "Completed");
-        return 27;
+        return KEY_CODE_ESC;
     });
     on_key([this] {
         EXPECT_TRUE(selected(10));
-        return 27;
+        return KEY_CODE_ESC;
     });
     EXPECT_EQ(fetch_file_entry(0), -1);
     EXPECT_FALSE(file_exists("LIST.mod"));
@@ -189,34 +189,35 @@ TEST_F(ListTest, EnterWithoutTagsFitsTheSelectedSetInSingleMode) {
 
 TEST_F(ListTest, EnterWithOneTagFitsThatSetOnlyInSingleMode) {
     open_sets(4, {});
-    keys({208, 208, 208, ' ', 200, 200, 200, 13});
+    keys({KEY_CODE_DOWN, KEY_CODE_DOWN, KEY_CODE_DOWN, ' ', KEY_CODE_UP, KEY_CODE_UP, KEY_CODE_UP,
+          KEY_CODE_ENTER});
     on_key([] {
         EXPECT_EQ(auto_mode, 0);
         EXPECT_EQ(screen_text(4, 20, 4), "0003");
         return 's';
     });
-    keys({27, 27});
+    keys({KEY_CODE_ESC, KEY_CODE_ESC});
     EXPECT_EQ(fetch_file_entry(0), -1);
     EXPECT_EQ(summaries(), 1);
-    EXPECT_EQ(read_file("LIST.mod").rfind("0003\t", 0), 0u);
+    EXPECT_EQ(slurp("LIST.mod").rfind("0003\t", 0), 0u);
 }
 
 TEST_F(ListTest, EnterWithTwoTagsFitsThemInAutomaticModeAndTheListComesBack) {
     open_sets(5, {});
-    keys({208, ' ', 208, 208, ' ', 200});
+    keys({KEY_CODE_DOWN, ' ', KEY_CODE_DOWN, KEY_CODE_DOWN, ' ', KEY_CODE_UP});
     std::string before;
     on_key([&] {
         before = screen_dump();
-        return 13;
+        return KEY_CODE_ENTER;
     });
     on_key([&] {
         EXPECT_EQ(auto_mode, 1);
         EXPECT_EQ(screen_dump(), before);
         EXPECT_EQ(current_file_entry, 2);
-        return 27;
+        return KEY_CODE_ESC;
     });
     EXPECT_EQ(fetch_file_entry(0), -1);
-    std::string mod = read_file("LIST.mod");
+    std::string mod = slurp("LIST.mod");
     EXPECT_EQ(summaries(), 2);
     EXPECT_EQ(mod.rfind("0001\t", 0), 0u);
     EXPECT_NE(mod.find("\r\n0003\t"), std::string::npos);
@@ -226,18 +227,18 @@ TEST_F(ListTest, EnterWithTwoTagsFitsThemInAutomaticModeAndTheListComesBack) {
 // was fitted to the end the selected one is fitted (automatic mode, two tags).
 TEST_F(ListTest, AnAbortedSequenceStopsAndTheSelectionIsFitted) {
     open_sets(3, {});
-    keys({' ', 208, ' ', 208});
+    keys({' ', KEY_CODE_DOWN, ' ', KEY_CODE_DOWN});
     on_key([] {
-        headless_keys({27});  // waiting when the first fit looks for a key
-        return 13;
+        headless_keys({KEY_CODE_ESC});  // waiting when the first fit looks for a key
+        return KEY_CODE_ENTER;
     });
     on_key([] {
         EXPECT_EQ(headless_pending(), 0);
-        return 27;
+        return KEY_CODE_ESC;
     });
     EXPECT_EQ(fetch_file_entry(0), -1);
     EXPECT_EQ(summaries(), 1);
-    EXPECT_EQ(read_file("LIST.mod").rfind("0002\t", 0), 0u);
+    EXPECT_EQ(slurp("LIST.mod").rfind("0002\t", 0), 0u);
     EXPECT_EQ(file_header_data[0].recf, 0.0f);
     EXPECT_EQ(file_header_data[1].recf, 0.0f);
     EXPECT_NEAR(file_header_data[2].recf, 600, 5);
@@ -246,15 +247,15 @@ TEST_F(ListTest, AnAbortedSequenceStopsAndTheSelectionIsFitted) {
 
 TEST_F(ListTest, AFitsEveryFittableSetWithoutWaiting) {
     open_sets(5, {1});
-    keys({208, 208, 'a'});
+    keys({KEY_CODE_DOWN, KEY_CODE_DOWN, 'a'});
     on_key([this] {
         EXPECT_EQ(current_file_entry, 2);
         EXPECT_TRUE(selected(11));
-        return 27;
+        return KEY_CODE_ESC;
     });
     EXPECT_EQ(fetch_file_entry(0), -1);
     EXPECT_EQ(summaries(), 4);
-    EXPECT_EQ(read_file("LIST.mod").find("0001\t"), std::string::npos);
+    EXPECT_EQ(slurp("LIST.mod").find("0001\t"), std::string::npos);
 }
 
 TEST_F(ListTest, AutomaticEntryFitsEveryFittableSet) {
@@ -267,11 +268,11 @@ TEST_F(ListTest, AutomaticEntryFitsEveryFittableSet) {
 }
 
 TEST_F(ListTest, AnEmptyIndexIsNoData) {
-    write_file("LIST.DAT", "5 1 2 300 4\r\n");
+    spit("LIST.DAT", "5 1 2 300 4\r\n");
     scan("LIST.DAT");
     on_key([] {
         EXPECT_TRUE(row_has(11, "INVALID FILE - NO DATA"));
-        return 13;
+        return KEY_CODE_ENTER;
     });
     EXPECT_EQ(fetch_file_entry(0), -1);
 }

@@ -20,6 +20,8 @@
 #include "imputil/model/model.h"
 #include "platform/dosfs.h"
 #include "platform/headless.h"
+#include "platform/keyboard.h"
+#include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
 struct ColeCole {
@@ -59,15 +61,6 @@ inline std::string cole_set(const std::string& name, const std::vector<int>& f,
     std::string s = name + "\r\n 3-07-2024\r\n 9:05:04\r\n";
     for (int x : f) s += model_line(m, x) + "\r\n";
     return s;
-}
-
-inline void write_file(const std::string& name, const std::string& content) {
-    std::ofstream(name, std::ios::binary) << content;
-}
-
-inline std::string read_file(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 inline bool file_exists(const std::string& name) { return std::ifstream(name).good(); }
@@ -124,7 +117,7 @@ private:
         if (script.empty()) {
             ADD_FAILURE() << "a key was read beyond the script\n" << screen_dump();
             if (++overruns > 20) abort();
-            return 27;
+            return KEY_CODE_ESC;
         }
         auto f = script.front();
         script.pop_front();

@@ -55,13 +55,13 @@ const char* const kReport =
 TEST_F(ResultFileTest, SummaryAndReportByteForByteAndAppendedOnEachSave) {
     strcpy(file_name, "RUN7.DAT");
     save_fit_data();
-    EXPECT_EQ(read_file("RUN7.mod"), kSummary);
-    EXPECT_EQ(read_file("RUN7.mdl"), kReport);
+    EXPECT_EQ(slurp("RUN7.mod"), kSummary);
+    EXPECT_EQ(slurp("RUN7.mdl"), kReport);
     EXPECT_EQ(screen_text(23, 0, 10), " Good Fit ");
     EXPECT_EQ(screen_attr(23, 1), 15);
     save_fit_data();
-    EXPECT_EQ(read_file("RUN7.mod"), std::string(kSummary) + kSummary);
-    EXPECT_EQ(read_file("RUN7.mdl"), std::string(kReport) + kReport);
+    EXPECT_EQ(slurp("RUN7.mod"), std::string(kSummary) + kSummary);
+    EXPECT_EQ(slurp("RUN7.mdl"), std::string(kReport) + kReport);
 }
 
 TEST_F(ResultFileTest, NamedAfterTheMeasurementFile) {
@@ -86,7 +86,7 @@ TEST_F(ResultFileTest, AResultFileThatCannotBeOpenedIsPassedOver) {
     strcpy(file_name, "RUN7.DAT");
     std::filesystem::create_directory("RUN7.mod");  // cannot be opened as a file
     save_fit_data();
-    EXPECT_EQ(read_file("RUN7.mdl"), kReport);
+    EXPECT_EQ(slurp("RUN7.mdl"), kReport);
 }
 
 TEST_F(ResultFileTest, StatusTextRow) {
@@ -108,7 +108,7 @@ TEST_F(ResultFileTest, StatusTextRow) {
 class FittingRunTest : public ModelTest {
 protected:
     void open_run(const std::string& content) {
-        write_file("RUN1.DAT", content);
+        spit("RUN1.DAT", content);
         scan("RUN1.DAT");
         number_entries = int16_t(count_sets());
     }
@@ -157,10 +157,10 @@ TEST_F(FittingRunTest, SingleModeScreenSaveAndListing) {
         EXPECT_EQ(screen_text(23, 1, 17), "Listing Completed");
         return 'x';
     });
-    keys({27});
+    keys({KEY_CODE_ESC});
     EXPECT_EQ(do_fitting(0), 1);
     EXPECT_EQ(screen_dump(), before);
-    EXPECT_EQ(read_file("RUN1.mod").find("\r\n"), read_file("RUN1.mod").size() - 2);
+    EXPECT_EQ(slurp("RUN1.mod").find("\r\n"), slurp("RUN1.mod").size() - 2);
     const MODEL_RECORD& r = file_header_data[0];
     EXPECT_EQ(r.status, fit_status);
     EXPECT_EQ(r.recf, Re);
@@ -175,7 +175,7 @@ TEST_F(FittingRunTest, FileShorterThanItsIndexFitsThePointsRead) {
     // The file loses its last ten points after the scan.
     size_t cut = set.size();
     for (int i = 0; i <= 10; i++) cut = set.rfind("\r\n", cut - 1);
-    write_file("RUN1.DAT", set.substr(0, cut + 2));
+    spit("RUN1.DAT", set.substr(0, cut + 2));
     fptr = dos_fopen("RUN1.DAT", "rb");
     auto_mode = 1;
     EXPECT_EQ(do_fitting(0), 1);
@@ -187,7 +187,7 @@ TEST_F(FittingRunTest, EscDuringTheFitRecordsAndSavesNothing) {
     open_run(cole_set("0001", freqs_log(25)));
     file_header_data[0].recf = 1.0f;
     auto_mode = 1;
-    headless_keys({27});  // waiting when the first search looks for a key
+    headless_keys({KEY_CODE_ESC});  // waiting when the first search looks for a key
     EXPECT_EQ(do_fitting(0), 0);
     EXPECT_EQ(file_header_data[0].recf, 1.0f);
     EXPECT_FALSE(file_exists("RUN1.mod"));
@@ -196,33 +196,33 @@ TEST_F(FittingRunTest, EscDuringTheFitRecordsAndSavesNothing) {
 TEST_F(FittingRunTest, ModelMainChecksIndexesAndListsTheFile) {
     std::string content = cole_set("0001", freqs_log(25)) + cole_set("0002", {5, 10, 20, 200});
     content.insert(content.find("9:05:04") + 9, "0  0.0  0.0  0.0  0.0\r\n");
-    write_file("RUN1.DAT", content);
+    spit("RUN1.DAT", content);
     on_key([] {
         EXPECT_TRUE(row_has(11, "Bad data point in case 0001 at line 3"));
         return 'd';
     });
     on_key([] {
         EXPECT_EQ(screen_text(4, 1, 33), "Number of Data Sets in file :   2");
-        return 13;
+        return KEY_CODE_ENTER;
     });
     on_key([] {
         EXPECT_EQ(screen_text(5, 1, 54), "Frequency Range : File -    5 to 1000 KHz in 25 points");
-        return 27;
+        return KEY_CODE_ESC;
     });
-    keys({27});
+    keys({KEY_CODE_ESC});
     EXPECT_EQ(model_main(0, "RUN1.DAT"), 0);
     EXPECT_EQ(fptr, nullptr);
-    EXPECT_EQ(read_file("RUN1.DAT").find("0  0.0"), std::string::npos);
+    EXPECT_EQ(slurp("RUN1.DAT").find("0  0.0"), std::string::npos);
 }
 
 TEST_F(FittingRunTest, ModelMainWithAMissingFile) {
     on_key([] {
         EXPECT_TRUE(row_has(11, "INVALID FILENAME"));
-        return 13;
+        return KEY_CODE_ENTER;
     });
     on_key([] {
         EXPECT_TRUE(row_has(11, "INVALID FILENAME"));
-        return 13;
+        return KEY_CODE_ENTER;
     });
     EXPECT_EQ(model_main(0, std::string(100, 'A').c_str()), 0);
     EXPECT_EQ(model_main(0, "NOFILE.DAT"), 0);

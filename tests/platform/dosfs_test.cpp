@@ -2,6 +2,7 @@
 #include "platform/dosfs.h"
 #include "platform/floppy.h"
 
+#include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -17,18 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const std::string& host) {
-    std::ifstream in(host, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void spit(const std::string& host, const std::string& text) {
-    std::ofstream out(host, std::ios::binary);
-    out << text;
-}
 
 void clear_drive_settings() {
     for (char c = 'A'; c <= 'Z'; c++) {

@@ -2,6 +2,7 @@
 #include "platform/printer.h"
 #include "platform/process.h"
 
+#include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const std::string& host) {
-    std::ifstream in(host, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 void write_script(const std::string& path, const std::string& body) {
     std::ofstream out(path);

@@ -141,6 +141,28 @@ TEST_F(TtyTest, TheFarEndClosingTakesTheLineDown) {
     ComPuts("@\n");  // goes nowhere, harms nothing
 }
 
+TEST_F(TtyTest, TheDeviceGetsBackTheSettingsItHadWhenItIsClosed) {
+    long baud = 0;
+    int bits = 0;
+    char parity = 0;
+    ASSERT_EQ(stty_pty_line(master_, &baud, &bits, &parity), 0);
+    ASSERT_EQ(baud, 9600);
+    ASSERT_EQ(ComOpen(PORT_COM1, DIV_1200, LCR_7E1, 256, 256), COM_OK);
+    ComBaud(DIV_38400);
+    stty_pty_line(master_, &baud, &bits, &parity);
+    EXPECT_EQ(baud, 38400);
+    ComClose();
+    stty_pty_line(master_, &baud, &bits, &parity);
+    EXPECT_EQ(baud, 9600);
+
+    // On the way out (a signal) every device still open is put back.
+    ASSERT_EQ(ComOpen(PORT_COM1, DIV_2400, LCR_7E1, 256, 256), COM_OK);
+    stty_restore_all();
+    stty_pty_line(master_, &baud, &bits, &parity);
+    EXPECT_EQ(baud, 9600);
+    ComClose();
+}
+
 TEST(LineSettingsTest, LineControlAndDivisorsMapToTermios) {
     struct Case {
         uint8_t lcr;

@@ -4,6 +4,7 @@
 #include "imputil/shell/setup.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
+#include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,6 @@
 
 namespace {
 
-std::string read_bytes(const char* name) {
-    std::ifstream f(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void write_bytes(const char* name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-}
-
 class ConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -33,7 +25,7 @@ protected:
     TempDir dir;
 };
 
-const int UP = KEY_CODE_UP, DOWN = KEY_CODE_DOWN, ENTER = 13, ESC = 27;
+const int UP = KEY_CODE_UP, DOWN = KEY_CODE_DOWN, ENTER = KEY_CODE_ENTER, ESC = KEY_CODE_ESC;
 
 TEST_F(ConfigTest, MissingFileKeepsDefaults) {
     EXPECT_EQ(Load_New_Config(), -1);
@@ -50,7 +42,7 @@ TEST_F(ConfigTest, MissingFileKeepsDefaults) {
 TEST_F(ConfigTest, AcceptWritesTheFiveWordsInFileOrder) {
     headless_keys({'a'});
     EXPECT_EQ(configuration(), 1);
-    EXPECT_EQ(read_bytes("KAVREN.CFG"), std::string("\x01\0\0\0\0\0\0\0\x01\0", 10));
+    EXPECT_EQ(slurp("KAVREN.CFG"), std::string("\x01\0\0\0\0\0\0\0\x01\0", 10));
 
     // Printer before delimiter in the file: model 0, COM2, 1200, LPT3, COMMA.
     Deft_Conf.model = 0;
@@ -59,7 +51,7 @@ TEST_F(ConfigTest, AcceptWritesTheFiveWordsInFileOrder) {
     Deft_Conf.printer = 2;
     Deft_Conf.delimiter = 2;
     ASSERT_EQ(Save_New_Config(), 1);
-    EXPECT_EQ(read_bytes("KAVREN.CFG"), std::string("\0\0\x01\0\x04\0\x02\0\x02\0", 10));
+    EXPECT_EQ(slurp("KAVREN.CFG"), std::string("\0\0\x01\0\x04\0\x02\0\x02\0", 10));
     Deft_Conf = Default_Conf;
     EXPECT_EQ(Load_New_Config(), 1);
     EXPECT_EQ(Deft_Conf.model, 0);
@@ -70,14 +62,14 @@ TEST_F(ConfigTest, AcceptWritesTheFiveWordsInFileOrder) {
 
 TEST_F(ConfigTest, ShortOrOutOfRangeFileFallsBackFieldByField) {
     // Model 0 and port 1 are read; the file ends inside the baud word.
-    write_bytes("KAVREN.CFG", std::string("\0\0\x01\0\x03", 5));
+    spit("KAVREN.CFG", std::string("\0\0\x01\0\x03", 5));
     EXPECT_EQ(Load_New_Config(), 1);
     EXPECT_EQ(Deft_Conf.model, 0);
     EXPECT_EQ(Deft_Conf.host_port, 1);
     EXPECT_EQ(Deft_Conf.baud_index, 0);
 
     Deft_Conf = Default_Conf;
-    write_bytes("KAVREN.CFG", std::string("\x07\0\x01\0\x09\0\xff\xff\x02\0", 10));
+    spit("KAVREN.CFG", std::string("\x07\0\x01\0\x09\0\xff\xff\x02\0", 10));
     EXPECT_EQ(Load_New_Config(), 1);
     EXPECT_EQ(Deft_Conf.model, 1);       // 7 is no model
     EXPECT_EQ(Deft_Conf.host_port, 1);

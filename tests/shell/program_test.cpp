@@ -5,6 +5,7 @@
 #include "imputil/shell/program.h"
 #include "platform/dosfs.h"
 #include "platform/headless.h"
+#include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void write_file(const char* name, const std::string& text) { std::ofstream(name) << text; }
-
 bool contains(int row, const std::string& text) {
     return screen_row_utf8(row).find(text) != std::string::npos;
 }
@@ -30,13 +29,13 @@ protected:
     void SetUp() override {
         headless_reset();
         Deft_Conf = Default_Conf;
-        write_file("KAVREN.CFG", std::string("\x01\0\0\0\0\0\0\0\x01\0", 10));
+        spit("KAVREN.CFG", std::string("\x01\0\0\0\0\0\0\0\x01\0", 10));
     }
     TempDir dir;
 };
 
 TEST_F(ProgramTest, TitleWarningMenuAndGoodBye) {
-    write_file("kavren.msg", "first line\nsecond line\n3\n4\n5\n6\n7\n8\n9\ntenth line\neleventh\n");
+    spit("kavren.msg", "first line\nsecond line\n3\n4\n5\n6\n7\n8\n9\ntenth line\neleventh\n");
     int step = 0;
     headless_on_idle([&]() -> int {
         switch (step++) {
@@ -63,7 +62,7 @@ TEST_F(ProgramTest, TitleWarningMenuAndGoodBye) {
             return 'q';
         case 2:
             EXPECT_TRUE(contains(19, "Do you really want to exit the program?(y/n)"));
-            return 27;  // ignored: the prompt waits for Y or N
+            return KEY_CODE_ESC;  // ignored: the prompt waits for Y or N
         default:
             return 'y';
         }
@@ -80,7 +79,7 @@ TEST_F(ProgramTest, MissingMessageFileAndSettingsFile) {
     fs::remove("KAVREN.CFG");
     // No kavren.msg: the warning box shows without text. No settings file:
     // the create prompt; N goes on with the defaults and writes nothing.
-    headless_keys({' ', 'n', 27, 'n', 'q', 'y'});
+    headless_keys({' ', 'n', KEY_CODE_ESC, 'n', 'q', 'y'});
     EXPECT_EQ(imputil_run("imputil"), 1);
     EXPECT_FALSE(fs::exists("KAVREN.CFG"));
     EXPECT_EQ(headless_pending(), 0);
@@ -100,7 +99,7 @@ TEST_F(ProgramTest, PathStrNamesTheWorkingDirectory) {
     headless_keys({' ', 'n', 'q', 'y'});  // no settings file here
     imputil_run("imputil");
     EXPECT_EQ(std::string(PathStr), ".\\");
-    write_file("HERE.DAT", "x");
+    spit("HERE.DAT", "x");
     EXPECT_TRUE(dos_exists((std::string(PathStr) + "HERE.DAT").c_str()));
 }
 
@@ -109,7 +108,7 @@ TEST_F(ProgramTest, NoAtExitPromptReturnsToTheMenuWithRow19Cleared) {
     headless_on_idle([&]() -> int {
         switch (step++) {
         case 0: return ' ';
-        case 1: return 27;   // ESC in the menu leads to the prompt like Quit
+        case 1: return KEY_CODE_ESC;   // ESC in the menu leads to the prompt like Quit
         case 2: return 'n';
         case 3:
             EXPECT_FALSE(contains(19, "Do you really"));
@@ -123,11 +122,11 @@ TEST_F(ProgramTest, NoAtExitPromptReturnsToTheMenuWithRow19Cleared) {
 }
 
 TEST_F(ProgramTest, CleaningAtStartAndExit) {
-    write_file("7300.DAT", "data");
-    write_file("7300.OUT", "");
-    write_file("7300.mod", "old fit");
-    write_file("7300.mdl", "old report");
-    write_file("_@KVN~#_", "x");
+    spit("7300.DAT", "data");
+    spit("7300.OUT", "");
+    spit("7300.mod", "old fit");
+    spit("7300.mdl", "old report");
+    spit("_@KVN~#_", "x");
     int step = 0;
     headless_on_idle([&]() -> int {
         if (step++ == 0) return ' ';
@@ -136,8 +135,8 @@ TEST_F(ProgramTest, CleaningAtStartAndExit) {
             EXPECT_FALSE(fs::exists("7300.OUT"));
             EXPECT_EQ(fs::file_size("7300.mod"), 0u);
             EXPECT_EQ(fs::file_size("7300.mdl"), 0u);
-            write_file("7300.DAT", "a case with data");  // kept at exit
-            write_file("7300.OUT", "");                  // deleted at exit
+            spit("7300.DAT", "a case with data");  // kept at exit
+            spit("7300.OUT", "");                  // deleted at exit
             return 'q';
         }
         return 'y';
@@ -152,10 +151,10 @@ TEST_F(ProgramTest, CleaningAtStartAndExit) {
 
 TEST_F(ProgramTest, WriteProtectedFloppyIsLeftAlone) {
     fs::create_directory("floppy");
-    write_file("floppy/7300.DAT", "");
-    write_file("floppy/7300.mod", "fit");
-    write_file("floppy/_@KVN~#_", "x");
-    write_file("floppy/KAVREN.CFG", std::string("\x01\0\0\0\0\0\0\0\x01\0", 10));
+    spit("floppy/7300.DAT", "");
+    spit("floppy/7300.mod", "fit");
+    spit("floppy/_@KVN~#_", "x");
+    spit("floppy/KAVREN.CFG", std::string("\x01\0\0\0\0\0\0\0\x01\0", 10));
     chmod("floppy", 0555);
     setenv("KAVREN_DRIVE_A", (dir.path() + "/floppy").c_str(), 1);
     fs::current_path("floppy");

@@ -1,6 +1,7 @@
 // 7300sim as a program on its pseudo-terminal, reached through the serial
 // port service as the driver reaches it.
 #include "serial/cport.h"
+#include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -90,13 +91,6 @@ std::string ask(const char* command, std::chrono::milliseconds timeout = 1000ms)
         }
     }
     return "";
-}
-
-std::string slurp(const std::string& name) {
-    std::ifstream f(name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 class SimLineTest : public ::testing::Test {

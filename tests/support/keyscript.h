@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/headless.h"
+#include "platform/keyboard.h"
 
 class KeyScript {
 public:
@@ -42,7 +43,7 @@ public:
             // The screen wants more than the script has: leave it with ESC.
             if (++overrun_ == 1) ADD_FAILURE() << "key script ran out\n" << screen_dump();
             if (overrun_ > 100) abort();
-            return 27;
+            return KEY_CODE_ESC;
         });
     }
     bool done() const { return steps_.empty() && overrun_ == 0; }

@@ -10,18 +10,10 @@
 #include "imputil/volume/predict.h"
 #include "imputil/volume/volume.h"
 #include "platform/headless.h"
+#include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
 namespace {
-
-std::string slurp(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write(const char* name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
 
 // `imputil volume ...` in a fresh directory, with its standard output and
 // standard error.
@@ -75,7 +67,7 @@ const COEFFS kTrue = {{40.0, 100.0, 1.0, 1.5}, {35.0, 90.0, 1.2, 1.4}};
 const char kTrueFile[] = "40,35\n100,90\n1.0,1.2\n1.5,1.4\n";
 
 TEST_F(Batch, UsageErrorsWriteNothing) {
-    write("in.txt", "S1 0 170 70 600 1000\n");
+    spit("in.txt", "S1 0 170 70 600 1000\n");
     std::vector<std::vector<std::string>> cases = {
         {}, {"in.txt", "a.vol", "b.vol"}, {"--bogus", "in.txt"}, {"--regress"}};
     for (auto& args : cases) {
@@ -86,14 +78,14 @@ TEST_F(Batch, UsageErrorsWriteNothing) {
 }
 
 TEST_F(Batch, UnreadableOrOversizedSheetFailsWithoutOutput) {
-    write("coeff.dat", kTrueFile);
+    spit("coeff.dat", kTrueFile);
     EXPECT_EQ(run({"nosuch.txt"}), 1);
     EXPECT_NE(err.find("Error 304: Can't Open File nosuch.txt"), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists("nosuch.VOL"));
 
     std::string big;
     for (int i = 0; i <= MAX_SUBJECTS; i++) big += "S" + std::to_string(i) + " 0 170 70 600 1000\n";
-    write("big.txt", big);
+    spit("big.txt", big);
     EXPECT_EQ(run({"big.txt", "--regress"}), 1);
     EXPECT_NE(err.find("Error 308: Number of subjects exceeds the limit of 256."), std::string::npos)
         << err;
@@ -102,8 +94,8 @@ TEST_F(Batch, UnreadableOrOversizedSheetFailsWithoutOutput) {
 }
 
 TEST_F(Batch, WritesTheDefaultOutputAndProgressLines) {
-    write("coeff.dat", kTrueFile);
-    write("sheet.txt", "S1 0 170 70 600 1000\nS2 1 160 60 650 1100\n");
+    spit("coeff.dat", kTrueFile);
+    spit("sheet.txt", "S1 0 170 70 600 1000\nS2 1 160 60 650 1100\n");
     ASSERT_EQ(run({"sheet.txt"}), 0) << err;
     EXPECT_NE(out.find("2 Subjects found in the input file."), std::string::npos) << out;
     EXPECT_NE(out.find("New Output Spreadsheet File is 'sheet.VOL'."), std::string::npos) << out;
@@ -126,7 +118,7 @@ TEST_F(Batch, WritesTheDefaultOutputAndProgressLines) {
 }
 
 TEST_F(Batch, MissingCoefficientsAreReportedAndNothingUndefinedIsWritten) {
-    write("sheet.txt", "S1 0 170 70 600 1000\n");
+    spit("sheet.txt", "S1 0 170 70 600 1000\n");
     ASSERT_EQ(run({"sheet.txt"}), 0);
     EXPECT_NE(err.find("Error 304: Can't Open File coeff.dat"), std::string::npos) << err;
     std::string vol = slurp("sheet.VOL");
@@ -137,8 +129,8 @@ TEST_F(Batch, MissingCoefficientsAreReportedAndNothingUndefinedIsWritten) {
 TEST_F(Batch, RegressionScalesMalePecfBackToTheReference) {
     // Criteria made with male pECF 40; coeff.dat holds 44. Only males carry
     // Vecf criteria, so both pECF are scaled by the same factor 40/44.
-    write("coeff.dat", "44,35\n100,90\n1.0,1.2\n1.5,1.4\n");
-    write("ref.txt", reference_sheet(kTrue, 1, false));
+    spit("coeff.dat", "44,35\n100,90\n1.0,1.2\n1.5,1.4\n");
+    spit("ref.txt", reference_sheet(kTrue, 1, false));
     ASSERT_EQ(run({"ref.txt", "--regress"}), 0) << err;
     std::string coeff_new = slurp("coeff.new");
     EXPECT_EQ(coeff_new.substr(0, 30), " 40.00, 31.82\r\n100.00, 90.00\r\n") << coeff_new;
@@ -149,8 +141,8 @@ TEST_F(Batch, RegressionScalesMalePecfBackToTheReference) {
 }
 
 TEST_F(Batch, RegressionOnExactCriteriaKeepsTheCoefficients) {
-    write("coeff.dat", kTrueFile);
-    write("ref.txt", reference_sheet(kTrue, 7, true));
+    spit("coeff.dat", kTrueFile);
+    spit("ref.txt", reference_sheet(kTrue, 7, true));
     ASSERT_EQ(run({"ref.txt", "--regress"}), 0) << err;
     EXPECT_EQ(slurp("coeff.new"), " 40.00, 35.00\r\n100.00, 90.00\r\n  1.00,  1.20\r\n  1.50,  1.40\r\n");
     EXPECT_NE(out.find("New Coefficients were Successfully Computed\nand Stored in file 'coeff.new'."),

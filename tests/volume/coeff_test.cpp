@@ -7,22 +7,14 @@
 #include <sstream>
 #include <string>
 
+#include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
 #include "platform/headless.h"
+#include "platform/keyboard.h"
+#include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
 namespace {
-
-std::string read_bytes(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_bytes(const char* name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
-}
 
 // Coefficient-file tests run in a fresh directory with errors on standard
 // error, so that each reported error can be counted.
@@ -30,12 +22,12 @@ class CoeffFile : public ::testing::Test {
 protected:
     void SetUp() override {
         headless_reset();
-        vol_batch = true;
+        run_context.batch = true;
         input_coeff = {};
         regress_coeff = {};
         Coeff_Deli = ',';
     }
-    void TearDown() override { vol_batch = false; }
+    void TearDown() override { run_context.batch = false; }
     TempDir dir;
 };
 
@@ -93,7 +85,7 @@ TEST_F(CoeffFile, ConvertChoosesDelimiterByPriority) {
 }
 
 TEST_F(CoeffFile, LoadsCommaBlankFileAndWritesItBackWithCommas) {
-    write_bytes("coeff.dat", "40, 38\r\n100, 95\r\n1.0, 1.1\r\n1.5, 1.6\r\n");
+    spit("coeff.dat", "40, 38\r\n100, 95\r\n1.0, 1.1\r\n1.5, 1.6\r\n");
     Coeff_Deli = '\t';
     Load_Coeff();
     EXPECT_TRUE(same(input_coeff, kSet));
@@ -101,7 +93,7 @@ TEST_F(CoeffFile, LoadsCommaBlankFileAndWritesItBackWithCommas) {
     regress_coeff.male.pECF = 38.456;
     regress_coeff.female.pICF = 1000.0;
     ASSERT_EQ(Make_Coeff_New("coeff.new"), 1);
-    EXPECT_EQ(read_bytes("coeff.new"),
+    EXPECT_EQ(slurp("coeff.new"),
               " 38.46, 38.00\r\n100.00,1000.00\r\n  1.00,  1.10\r\n  1.50,  1.60\r\n");
 }
 
@@ -118,7 +110,7 @@ TEST_F(CoeffFile, RejectedFilesLeaveTheSetAsItWas) {
     };
     for (const Case& c : cases) {
         input_coeff = kSet;
-        write_bytes("coeff.dat", c.text);
+        spit("coeff.dat", c.text);
         testing::internal::CaptureStderr();
         Load_Coeff();
         std::string err = testing::internal::GetCapturedStderr();
@@ -141,7 +133,7 @@ TEST_F(CoeffFile, LineLengthsOfLoaderAndChecker) {
     // 100 characters: one line for the loader, two pieces for the checker.
     std::string longline = "40," + std::string(94, ' ') + "38\n";
     ASSERT_EQ(longline.size(), 100u);
-    write_bytes("coeff.dat", longline + "100,95\n1,1.1\n1.5,1.6\n");
+    spit("coeff.dat", longline + "100,95\n1,1.1\n1.5,1.6\n");
     Load_Coeff();
     EXPECT_EQ(input_coeff.male.pECF, 40.0);
     EXPECT_EQ(input_coeff.female.pECF, 38.0);
@@ -150,7 +142,7 @@ TEST_F(CoeffFile, LineLengthsOfLoaderAndChecker) {
 
     // A line of 300 characters is two lines to the loader: five in all.
     input_coeff = {};
-    write_bytes("coeff.dat", "40," + std::string(297, ' ') + "\n100,95\n1,1.1\n1.5,1.6\n");
+    spit("coeff.dat", "40," + std::string(297, ' ') + "\n100,95\n1,1.1\n1.5,1.6\n");
     testing::internal::CaptureStderr();
     Load_Coeff();
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Error 305"), std::string::npos);
@@ -171,7 +163,7 @@ TEST_F(CoeffFile, CheckFileTable) {
         {"40,42\n\n40,42\n40,42\n", 0},
     };
     for (const Case& c : cases) {
-        write_bytes("cand.dat", c.text);
+        spit("cand.dat", c.text);
         EXPECT_EQ(Check_Coeff_File("cand.dat"), c.valid) << c.text;
     }
     EXPECT_EQ(Check_Coeff_File("missing.dat"), 0);
@@ -181,14 +173,14 @@ TEST_F(CoeffFile, CoeffNewCarriesTheLastDelimiterAndNoNonFiniteValue) {
     regress_coeff = kSet;
     Check_Coeff_String("1\t2");
     ASSERT_EQ(Make_Coeff_New("coeff.new"), 1);
-    EXPECT_EQ(read_bytes("coeff.new").substr(0, 15), " 40.00\t 38.00\r\n");
+    EXPECT_EQ(slurp("coeff.new").substr(0, 15), " 40.00\t 38.00\r\n");
 
     regress_coeff.male.dICF = std::numeric_limits<double>::quiet_NaN();
     regress_coeff.female.pECF = std::numeric_limits<double>::infinity();
     testing::internal::CaptureStderr();
     ASSERT_EQ(Make_Coeff_New("coeff.new"), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error 309: Invalid domain in coeff.new\n");
-    EXPECT_EQ(read_bytes("coeff.new"),
+    EXPECT_EQ(slurp("coeff.new"),
               " 40.00\t  0.00\r\n100.00\t 95.00\r\n  1.00\t  1.10\r\n  0.00\t  1.60\r\n");
 }
 
@@ -207,7 +199,7 @@ TEST_F(CoeffFile, FailedWriteIsReportedAndLeavesTheOldFile) {
 
 TEST(CoeffErrors, BoxShowsNumberedMessageAndWaitsForKey) {
     headless_reset();
-    vol_batch = false;
+    run_context.batch = false;
     struct Case {
         int16_t code;
         const char* name;
@@ -226,7 +218,7 @@ TEST(CoeffErrors, BoxShowsNumberedMessageAndWaitsForKey) {
         headless_on_idle([&] {
             for (int r = 0; r < 25; ++r)
                 if (screen_row(r).find("Error ") != std::string::npos) shown = screen_row(r), shown_row = r;
-            return 13;
+            return KEY_CODE_ENTER;
         });
         Error_Handler(c.code, c.name);
         std::string want = c.text;

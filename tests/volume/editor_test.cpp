@@ -7,28 +7,19 @@
 #include <string>
 #include <sys/time.h>
 
+#include "imputil/core/run.h"
 #include "console/dos_bios.h"
+#include "imputil/core/globals.h"
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/display.h"
-#include "imputil/core/globals.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
+#include "tests/support/files.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/keyscript.h"
 
 namespace {
-
-std::string slurp(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string trimmed(int row, int col, int n) {
-    std::string s = screen_text(row, col, n);
-    return s.substr(0, s.find_last_not_of(' ') + 1);
-}
 
 void set_local_time(const char* name, int hour, int minute, int second) {
     std::tm t{};
@@ -135,11 +126,11 @@ TEST_F(Editor, AFailedBackupIsReportedAndKeepsTheOldFile) {
     coeff_edit[0] = 99;
     // A directory where the backup would go: the copy cannot be made.
     std::filesystem::create_directories("coeff.bk0/x");
-    vol_batch = true;
+    run_context.batch = true;
     testing::internal::CaptureStderr();
     SavingCoeffData(coeff_file);
     std::string err = testing::internal::GetCapturedStderr();
-    vol_batch = false;
+    run_context.batch = false;
     EXPECT_NE(err.find("Error 306: Can't Write File coeff.bk0"), std::string::npos) << err;
     EXPECT_EQ(slurp("coeff.dat"), kCoeff);
 }
@@ -191,9 +182,9 @@ TEST_F(Editor, ReplaceCreatesAMissingCoeffDat) {
     script.check([] { EXPECT_EQ(trimmed(9, 24, 12), "40.00"); });
     script.key(ESC);
     testing::internal::CaptureStderr();
-    vol_batch = true;  // the missing coeff.dat is reported on standard error
+    run_context.batch = true;  // the missing coeff.dat is reported on standard error
     run();
-    vol_batch = false;
+    run_context.batch = false;
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(slurp("coeff.dat"), kCoeff);
     EXPECT_EQ(err.find("Error 306"), std::string::npos) << err;
@@ -213,9 +204,9 @@ TEST_F(Editor, NoValidFilesShowNothingToViewAndAnEmptyReplaceList) {
     script.check([] { EXPECT_EQ(trimmed(8, 35, 12), ""); });
     script.keys({ENTER, ESC, ESC});
     testing::internal::CaptureStderr();
-    vol_batch = true;  // the missing coeff.dat is reported on standard error
+    run_context.batch = true;  // the missing coeff.dat is reported on standard error
     run();
-    vol_batch = false;
+    run_context.batch = false;
     testing::internal::GetCapturedStderr();
 }
 

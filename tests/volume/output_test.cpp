@@ -9,25 +9,16 @@
 #include <string>
 #include <sys/resource.h>
 
+#include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/predict.h"
 #include "imputil/volume/volume.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
+#include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
 namespace {
-
-std::string slurp(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write(const char* name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
-}
 
 void set_name(char** p, const char* v) {
     delete[] *p;
@@ -41,10 +32,10 @@ class Spreadsheet : public ::testing::Test {
 protected:
     void SetUp() override {
         headless_reset();
-        vol_batch = true;
+        run_context.batch = true;
         clock_use_virtual(uint32_t(32704.5 * TICKS_PER_DAY / 86400));
         ASSERT_TRUE(Alloc_Input_Sheet());
-        write("coeff.dat", "40,35\n100,90\n1.0,1.2\n1.5,1.4\n");
+        spit("coeff.dat", "40,35\n100,90\n1.0,1.2\n1.5,1.4\n");
         set_name(&Inp_File, "SHEET.TXT");
         set_name(&Outp_File, "SHEET.VOL");
         Produce_New_Coeff = 0;
@@ -52,7 +43,7 @@ protected:
     }
     void TearDown() override {
         Free_Input_Sheet();
-        vol_batch = false;
+        run_context.batch = false;
         clock_use_real();
     }
     int16_t run(int16_t mode) {
@@ -73,7 +64,7 @@ const char kHeading[] =
     "  ID  Gen  Ht     Wt   Recf   Ricf    Vecf   Vtbw   FFM  Vecf  Vtbw   FFM   Fat   %Fat\r\n";
 
 TEST_F(Spreadsheet, FreshFileByteForByte) {
-    write("SHEET.TXT", "S1 0 170 70 600 1000\n\"A B\",1,170,70,600,1000,6.5\n");
+    spit("SHEET.TXT", "S1 0 170 70 600 1000\n\"A B\",1,170,70,600,1000,6.5\n");
     ASSERT_EQ(run(1), 1);
     std::string expected = std::string(kHeading) +
         "   S1\t  0\t170.0\t 70.0\t 600.0\t 1000.0\t 0.00\t  0.00\t  0.0\t 6.28\t 10.76\t 13.0\t 57.0\t 81.4\r\n";
@@ -98,8 +89,8 @@ TEST_F(Spreadsheet, FreshFileByteForByte) {
 }
 
 TEST_F(Spreadsheet, AppendModeAddsRowsOnly) {
-    write("SHEET.TXT", "S1 0 170 70 600 1000\n");
-    write("SHEET.VOL", "old row\r\n");
+    spit("SHEET.TXT", "S1 0 170 70 600 1000\n");
+    spit("SHEET.VOL", "old row\r\n");
     ASSERT_EQ(run(2), 1);
     EXPECT_EQ(slurp("SHEET.VOL"),
               "old row\r\n   S1\t  0\t170.0\t 70.0\t 600.0\t 1000.0\t 0.00\t  0.00\t  0.0\t 6.28\t 10.76\t 13.0\t "
@@ -111,7 +102,7 @@ TEST_F(Spreadsheet, ReadsItsOwnSpreadsheetBack) {
     for (int i = 0; i < 4; i++)
         sheet += "M" + std::to_string(i) + " 0 " + std::to_string(160 + 5 * i) + " 70 600 1000 " +
                  std::to_string(6 + i) + " " + std::to_string(11 + i) + " 13\n";
-    write("SHEET.TXT", sheet);
+    spit("SHEET.TXT", sheet);
     ASSERT_EQ(run(1), 1);
     EXPECT_NE(Stat_Result[0].pearson, 0.0);  // four Vecf criteria give statistics
 
@@ -137,8 +128,8 @@ TEST_F(Spreadsheet, ReadsItsOwnSpreadsheetBack) {
 }
 
 TEST_F(Spreadsheet, FailedWriteIsReportedAndOldFileKept) {
-    write("SHEET.TXT", "S1 0 170 70 600 1000\n");
-    write("SHEET.VOL", "old\r\n");
+    spit("SHEET.TXT", "S1 0 170 70 600 1000\n");
+    spit("SHEET.VOL", "old\r\n");
     // A file size limit stands in for a full disk.
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit old_limit;

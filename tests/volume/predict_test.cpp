@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/predict.h"
 #include "platform/headless.h"
@@ -14,14 +15,14 @@ class Equations : public ::testing::Test {
 protected:
     void SetUp() override {
         headless_reset();
-        vol_batch = true;
+        run_context.batch = true;
         ASSERT_TRUE(Alloc_Input_Sheet());
         input_coeff = {{40.0, 100.0, 1.0, 1.5}, {35.0, 90.0, 1.2, 1.4}};
         floadcoeff = 1;
     }
     void TearDown() override {
         Free_Input_Sheet();
-        vol_batch = false;
+        run_context.batch = false;
         floadcoeff = 0;
     }
     static RECORD subject(int16_t gender, double h, double w, double re, double ri) {

@@ -6,11 +6,13 @@
 #include <sstream>
 #include <string>
 
+#include "imputil/core/run.h"
 #include "console/dos_bios.h"
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/predict.h"
 #include "imputil/volume/regress.h"
 #include "platform/headless.h"
+#include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -51,13 +53,6 @@ void make_sheet(const COEFFS& truth, int males, int females, unsigned crit_m, un
     FFM_values = Count_FFM();
 }
 
-std::string read_bytes(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 int count(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -77,12 +72,12 @@ class Regression : public ::testing::Test {
 protected:
     void SetUp() override {
         headless_reset();
-        vol_batch = true;
+        run_context.batch = true;
         ASSERT_TRUE(Alloc_Input_Sheet());
     }
     void TearDown() override {
         Free_Input_Sheet();
-        vol_batch = false;
+        run_context.batch = false;
     }
     void start_from(const COEFFS& c) { input_coeff = regress_coeff = c; }
     void capture() {
@@ -140,7 +135,7 @@ TEST_F(Regression, RecoversKnownCoefficients) {
     char expect[128];
     std::snprintf(expect, sizeof expect, "%6.2f,%6.2f\r\n", regress_coeff.male.pECF,
                   regress_coeff.female.pECF);
-    EXPECT_EQ(read_bytes("coeff.new").substr(0, 15), expect);
+    EXPECT_EQ(slurp("coeff.new").substr(0, 15), expect);
 }
 
 TEST_F(Regression, OneGenderScalesBothPecfAlike) {
@@ -363,7 +358,7 @@ TEST_F(Regression, BalanceFindsTheCriterionSum) {
 
 TEST(RegressionScreen, WarningsBelowTheProgressAndTheirKey) {
     headless_reset();
-    vol_batch = false;
+    run_context.batch = false;
     for (int r = 19; r < 25; ++r) putstr(r, 0, "old line", 7);
     headless_keys({'x', 'y'});
     Warning_Handler(61.5, 401);
@@ -406,7 +401,7 @@ int screen_run_checks() {
     };
     auto expect_blank = [&](int row, const char* when) { expect_prefix(row, std::string(80, ' '), when); };
     headless_reset();
-    vol_batch = false;
+    run_context.batch = false;
     headless_on_idle([] { return 13; });
     if (!Alloc_Input_Sheet()) return 100;
     make_sheet(kTruth, 8, 8, VECF | VTBW | FFM, VECF | VTBW | FFM);

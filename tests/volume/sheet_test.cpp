@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/predict.h"
 #include "imputil/volume/volume.h"
@@ -16,13 +17,13 @@ class Sheet : public ::testing::Test {
 protected:
     void SetUp() override {
         headless_reset();
-        vol_batch = true;
+        run_context.batch = true;
         ASSERT_TRUE(Alloc_Input_Sheet());
         Type_Vecf = Type_Vtbw = 0;
     }
     void TearDown() override {
         Free_Input_Sheet();
-        vol_batch = false;
+        run_context.batch = false;
     }
     static void write(const char* name, const std::string& text) {
         FILE* f = fopen(name, "wb");

@@ -8,31 +8,21 @@
 #include <string>
 
 #include "console/dos_bios.h"
-#include "imputil/worksheet/caseform.h"
-#include "imputil/volume/coeff.h"
 #include "imputil/core/config.h"
+#include "imputil/volume/coeff.h"
 #include "imputil/volume/predict.h"
 #include "imputil/volume/single.h"
 #include "imputil/volume/volume.h"
+#include "imputil/worksheet/caseform.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
+#include "tests/support/files.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/keyscript.h"
 
 namespace {
-
-std::string slurp(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string trimmed(int row, int col, int n) {
-    std::string s = screen_text(row, col, n);
-    return s.substr(0, s.find_last_not_of(' ') + 1);
-}
 
 constexpr int ENTER = KEY_CODE_ENTER, ESC = KEY_CODE_ESC;
 

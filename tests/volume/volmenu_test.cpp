@@ -11,22 +11,12 @@
 #include "imputil/volume/volume.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
+#include "tests/support/files.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/keyscript.h"
 
 namespace {
-
-std::string trimmed(int row, int col, int n) {
-    std::string s = screen_text(row, col, n);
-    return s.substr(0, s.find_last_not_of(' ') + 1);
-}
-
-std::string slurp(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 constexpr int ENTER = KEY_CODE_ENTER, ESC = KEY_CODE_ESC;
 

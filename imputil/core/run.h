@@ -1,0 +1,39 @@
+// How this run of imputil meets its user: on the screen with an operator at
+// the keyboard, or as a batch command (and in tests and benchmarks) with
+// nobody there. The one switch every subsystem asks; the two helpers below
+// report a line the way the run can show it.
+#pragma once
+#include <cstdio>
+
+struct RUN_CONTEXT {
+    // No screen to read and no operator: nothing is drawn for the operator
+    // and nothing waits for a key; errors go to standard error, progress
+    // lines to standard output.
+    bool batch = false;
+};
+
+extern RUN_CONTEXT run_context;
+
+inline bool screen_run() { return !run_context.batch; }
+
+// Sets batch mode for a scope and gives the previous mode back at its end.
+class BatchRun {
+public:
+    BatchRun() : was_(run_context.batch) { run_context.batch = true; }
+    ~BatchRun() { run_context.batch = was_; }
+    BatchRun(const BatchRun&) = delete;
+    BatchRun& operator=(const BatchRun&) = delete;
+
+private:
+    bool was_;
+};
+
+// An error or notice: in a screen run a message box at row that waits for a
+// key; in a batch run one line on standard error.
+void run_report(const char* text, int row);
+
+// A progress text: in a screen run written at (row, col) (row < 0: at the
+// cursor) through the console output, or with putstr in attr when attr is
+// not negative; in a batch run written to standard output, ending its line
+// when the text does not end with one.
+void run_show(int row, int col, const char* text, int attr = -1);

@@ -1,0 +1,61 @@
+// The fit report: "imputil report FILE [OUTPUT.html]" checks and fits every
+// fittable set of a measurement file exactly as "imputil model" does, writes
+// no result files, and writes one self-contained HTML page: a summary of all
+// sets and, for each fitted set, its Cole plot and its magnitude and phase
+// against frequency with the model's curves.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "imputil/model/model.h"
+#include "imputil/report/report_plot.h"
+
+// One loaded point of a fitted set, with the engine's model values for it.
+struct REPORT_POINT {
+    float freq;        // kHz
+    float impedance;   // measured magnitude, ohm
+    float phase;       // measured phase, degrees
+    float calc_z;      // model magnitude, ohm
+    float calc_phase;  // model phase with the delay term, degrees
+    bool in_use;       // false: removed by the fit
+};
+
+// One stage of a fit: all frequencies, then one more removed at each stage.
+struct REPORT_STAGE {
+    float removed;  // kHz of the frequency removed to reach it; < 0 at stage 0
+    float fit_r, recf, ricf, alpha;
+};
+
+// One data set of the file and, when it was fitted, the fit.
+struct REPORT_SET {
+    int index = 0;          // set number in the file, from 0
+    MODEL_RECORD entry;     // its index entry: case text, points, range, status
+    std::string when;       // its date and time lines, joined by a blank
+    bool fittable = false;  // passes the modeller's fittable test
+    bool fitted = false;    // a completed fit is held below
+    COLE_MODEL model;
+    float recf = 0, ricf = 0, cm = 0, td = 0, fc = 0, da = 0, fit_r = 0, fit_error = 0;
+    int status = 4;
+    std::vector<REPORT_POINT> points;
+    std::vector<REPORT_STAGE> stages;
+    bool plotted() const { return fitted && status <= 3; }
+};
+
+// Checks, indexes and fits name as the batch modelling run does and fills
+// sets with every set of the file. The exit status of that run: 0 when done,
+// 1 after an error (told on standard error).
+int report_collect(const char* name, std::vector<REPORT_SET>* sets);
+// The page for the sets of file name.
+std::string report_page(const char* name, const std::vector<REPORT_SET>& sets);
+// One set's plots as one SVG element.
+std::string report_svg(const REPORT_SET& set);
+// Text for the page: '<', '>', '&' and quotes escaped; bytes that do not
+// form UTF-8 taken as code page 437; control characters as their code page
+// 437 symbols, so any case text keeps the page well-formed.
+void html_text(std::string& out, const char* text);
+
+// "imputil report FILE [OUTPUT.html]": argv[0] is FILE. Returns the exit
+// status: 0 when the page was written, 1 when the file could not be read or
+// holds no data or the page could not be written, 2 for a usage error.
+int report_batch(int argc, char** argv);

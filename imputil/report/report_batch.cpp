@@ -1,0 +1,120 @@
+// "imputil report FILE [OUTPUT.html]": the fits of the batch modelling run,
+// kept instead of saved, and the page written whole or not at all.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "imputil/model/model2.h"
+#include "imputil/report/report.h"
+#include "platform/dosfs.h"
+
+namespace {
+
+// The fits of the run in progress, by set.
+std::vector<REPORT_SET>* fits = nullptr;
+
+// The engine holds the fit of set: keep what the page shows of it.
+void keep_fit(int set) {
+    REPORT_SET& s = (*fits)[size_t(set)];
+    s.fitted = true;
+    s.model.rinf = Rinf[0];
+    s.model.rp = Rp[0];
+    s.model.alpha = alpha[0];
+    s.model.tor = tor[0];
+    s.model.td = Td;
+    s.recf = Re;
+    s.ricf = Ri;
+    s.cm = Cm;
+    s.td = Td;
+    s.fc = Fc;
+    s.da = DA;
+    s.fit_r = fit_r;
+    s.fit_error = fit_error;
+    s.status = fit_status;
+    s.points.clear();
+    for (int i = 0; i < number_in_set; i++)
+        s.points.push_back(
+            {freq[i], impedance[i], phase[i], calc_impedance(i), calc_phase(i), in_use[i] != 0});
+    s.stages.clear();
+    for (int k = 0; k <= deleted && k < MAX_HISTORY; k++) {
+        int p = H_deleted[k];
+        float removed = k == 0 || p < 0 || p >= number_in_set ? -1.0f : freq[p];
+        s.stages.push_back({removed, H_r[k], H_Re[k], H_Ri[k], H_alpha[k]});
+    }
+}
+
+// The date and time lines that follow each set's header line, read by the
+// modeller's rules so that the line numbers agree with the index.
+void read_dates(const char* name, std::vector<REPORT_SET>& sets) {
+    FILE* f = dos_fopen(name, "rb");
+    if (!f) return;
+    char line[MODEL_LINE_SIZE];
+    size_t next = 0;             // next set whose header is to come
+    REPORT_SET* open = nullptr;  // set whose date and time lines are being read
+    for (int32_t n = 1; next < sets.size() || open; n++) {
+        if (!read_model_line(f, line)) break;
+        if (next < sets.size() && n == sets[next].entry.first_line) {
+            open = &sets[next++];
+            continue;
+        }
+        if (!open) continue;
+        if (!istext(line)) {
+            open = nullptr;
+            continue;
+        }
+        const char* text = line + strspn(line, " ");
+        if (!open->when.empty()) open->when += ' ';
+        open->when += text;
+    }
+    fclose(f);
+}
+
+}  // namespace
+
+int report_collect(const char* name, std::vector<REPORT_SET>* sets) {
+    std::vector<REPORT_SET> by_set(NUM_DATA_SETS);
+    fits = &by_set;
+    int status = model_file_batch(name, keep_fit);
+    fits = nullptr;
+    sets->clear();
+    if (status != 0) return status;
+    for (int i = 0; i < number_entries; i++) {
+        REPORT_SET& s = by_set[size_t(i)];
+        s.index = i;
+        s.entry = file_header_data[i];
+        s.fittable = valid_data_check(i, 0) != 0;
+        sets->push_back(std::move(s));
+    }
+    read_dates(name, *sets);
+    return 0;
+}
+
+int report_batch(int argc, char** argv) {
+    if (argc < 1 || argc > 2 || !argv[0][0] || (argc == 2 && !argv[1][0])) {
+        fprintf(stderr, "usage: imputil report FILE [OUTPUT.html]\n");
+        return 2;
+    }
+    std::vector<REPORT_SET> sets;
+    if (report_collect(argv[0], &sets) != 0) return 1;
+
+    std::string output;
+    if (argc == 2) {
+        output = argv[1];
+    } else {
+        char name[sizeof file_name + 8];
+        result_file_name(name, sizeof name, ".html");
+        output = name;
+    }
+    std::string page = report_page(argv[0], sets);
+    errno = 0;
+    if (dos_write_file_atomic(output.c_str(), page.data(), page.size()) != 0) {
+        fprintf(stderr, "imputil report: cannot write %s: %s\n", output.c_str(),
+                errno ? strerror(errno) : "write failed");
+        return 1;
+    }
+    int plotted = 0;
+    for (const REPORT_SET& s : sets) plotted += s.plotted();
+    printf("Report of %d data sets (%d plotted) written to %s\n", int(sets.size()), plotted,
+           output.c_str());
+    return 0;
+}

@@ -1,0 +1,168 @@
+// The report page: a summary table of every data set, coloured by fit
+// status, and one section per plotted set with its plots and its numbers.
+// Plain XHTML-clean HTML with inline SVG, no script, nothing loaded from
+// elsewhere; print styles put one set on a page.
+#include <cstdio>
+
+#include "console/dos_bios.h"
+#include "imputil/model/model2.h"
+#include "imputil/report/report.h"
+
+namespace {
+
+const char STYLE[] =
+    "body{font-family:sans-serif;margin:16px;color:#222}\n"
+    "h1{font-size:20px;margin:0 0 6px}h2{font-size:16px;margin:0 0 4px}\n"
+    "table{border-collapse:collapse;font-size:13px}\n"
+    ".summary th,.summary td{border:1px solid #b8b8b8;padding:2px 6px;text-align:right}\n"
+    ".summary th{background:#e4e8ee}.summary td.t,.summary th.t{text-align:left}\n"
+    "tr.s0 td,td.s0{background:#d6f0d6}tr.s1 td,td.s1{background:#e6f4cf}\n"
+    "tr.s2 td,td.s2{background:#fff2bf}tr.s3 td,td.s3{background:#ffdcb8}\n"
+    "tr.s4 td,td.s4{background:#f7cccc}tr.unfit td{background:#e6e6e6;color:#555}\n"
+    "section.set{margin-top:22px;border-top:2px solid #8a8a8a;padding-top:8px}\n"
+    ".when{margin:0 0 6px;color:#555;font-size:13px}\n"
+    ".plots{display:flex;flex-wrap:wrap;gap:14px;align-items:flex-start}\n"
+    ".numbers td{padding:1px 8px}.numbers td.v{text-align:right}\n"
+    ".numbers th{text-align:left;padding:6px 8px 1px}\n"
+    ".stages td,.stages th{border:1px solid #ccc;padding:1px 6px;text-align:right}\n"
+    "*{-webkit-print-color-adjust:exact;print-color-adjust:exact}\n"
+    "@page{margin:12mm}\n"
+    "@media print{body{margin:0}section.set{break-before:page;page-break-before:always;"
+    "break-inside:avoid;border:none}.plots{display:block}svg{width:100%;height:auto}"
+    "a{color:inherit;text-decoration:none}}\n";
+
+const char UNFITTABLE[] = "UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE";
+
+int points_used(const REPORT_SET& s) {
+    int n = 0;
+    for (const REPORT_POINT& p : s.points) n += p.in_use;
+    return n;
+}
+
+void removed_list(std::string& out, const REPORT_SET& s) {
+    bool any = false;
+    for (const REPORT_POINT& p : s.points)
+        if (!p.in_use) appendf(&out, "%s%.0f", any ? ", " : "", double(p.freq)), any = true;
+    out += any ? " kHz" : "none";
+}
+
+void summary_row(std::string& out, const REPORT_SET& s) {
+    const MODEL_RECORD& e = s.entry;
+    if (!s.fittable)
+        out += "<tr class=\"unfit\">";
+    else
+        appendf(&out, "<tr class=\"s%d\">", s.status);
+    appendf(&out, "<td>%d</td><td class=\"t\">", s.index);
+    if (s.plotted()) appendf(&out, "<a href=\"#set%d\">", s.index);
+    html_text(out, e.case_text);
+    if (s.plotted()) out += "</a>";
+    out += "</td><td class=\"t\">";
+    html_text(out, s.when.c_str());
+    out += "</td>";
+    if (!s.fitted) {
+        appendf(&out,
+                "<td>%u</td><td>\u2013</td><td>\u2013</td><td>\u2013</td><td>\u2013</td>"
+                "<td>\u2013</td><td>\u2013</td><td class=\"t\">",
+                unsigned(e.num_points));
+        if (s.fittable) {
+            out += "not fitted</td></tr>\n";
+        } else {
+            appendf(&out, "%s (%u points, %.0f to %.0f kHz)</td></tr>\n", UNFITTABLE,
+                    unsigned(e.num_points), double(e.freq_min), double(e.freq_max));
+        }
+        return;
+    }
+    int used = points_used(s);
+    appendf(&out, "<td>%d</td><td>%d</td>", used, int(s.points.size()) - used);
+    // A fit that could not be obtained shows no numbers.
+    if (s.status <= 3)
+        appendf(&out, "<td>%.1f</td><td>%.1f</td><td>%.3f</td><td>%.1f</td><td>%.1f</td>",
+                double(s.recf), double(s.ricf), s.model.alpha, double(s.fc), double(s.td) * 1000);
+    else
+        out += "<td>\u2013</td><td>\u2013</td><td>\u2013</td><td>\u2013</td><td>\u2013</td>";
+    appendf(&out, "<td class=\"t\">%d %s</td></tr>\n", s.status, fit_status_text(s.status));
+}
+
+void number_row(std::string& out, const char* name, const char* fmt, double v, const char* unit) {
+    appendf(&out, "<tr><td>%s</td><td class=\"v\">", name);
+    appendf(&out, fmt, v);
+    appendf(&out, "</td><td>%s</td></tr>\n", unit);
+}
+
+void numbers(std::string& out, const REPORT_SET& s) {
+    appendf(&out,
+            "<table class=\"numbers\">\n<tr><td>Fit status</td><td class=\"s%d\" colspan=\"2\">%d "
+            "%s</td></tr>\n",
+            s.status, s.status, fit_status_text(s.status));
+    number_row(out, "Recf", "%.1f", s.recf, "\u03a9");
+    number_row(out, "Ricf", "%.1f", s.ricf, "\u03a9");
+    number_row(out, "R0", "%.1f", s.recf, "\u03a9");
+    number_row(out, "R\u221e", "%.1f", s.model.rinf, "\u03a9");
+    number_row(out, "Cm", "%.2f", double(s.cm) * 1e9, "nF");
+    number_row(out, "Td", "%.1f", double(s.td) * 1000, "ns");
+    number_row(out, "alpha", "%.4f", s.model.alpha, "");
+    number_row(out, "Fc", "%.1f", s.fc, "kHz");
+    number_row(out, "DA", "%.1f", s.da, "\u00b0");
+    number_row(out, "Fit r", "%.4f", s.fit_r, "");
+    number_row(out, "Fit error", "%.3f", s.fit_error, "");
+    int used = points_used(s);
+    appendf(&out, "<tr><td>Points used</td><td class=\"v\">%d</td><td>of %d</td></tr>\n", used,
+            int(s.points.size()));
+    out += "<tr><td>Removed</td><td colspan=\"2\">";
+    removed_list(out, s);
+    out +=
+        "</td></tr>\n<tr><th colspan=\"3\">Stages of the fit</th></tr>\n<tr><td colspan=\"3\">"
+        "<table class=\"stages\"><tr><th>Removed</th><th>Fit r</th><th>Recf</th><th>Ricf</th>"
+        "<th>alpha</th></tr>\n";
+    for (const REPORT_STAGE& st : s.stages) {
+        if (st.removed < 0)
+            out += "<tr><td>none</td>";
+        else
+            appendf(&out, "<tr><td>%.0f kHz</td>", double(st.removed));
+        appendf(&out, "<td>%.4f</td><td>%.1f</td><td>%.1f</td><td>%.4f</td></tr>\n",
+                double(st.fit_r), double(st.recf), double(st.ricf), double(st.alpha));
+    }
+    out += "</table></td></tr>\n</table>\n";
+}
+
+void set_section(std::string& out, const REPORT_SET& s) {
+    appendf(&out, "<section class=\"set\" id=\"set%d\">\n<h2>Set %d: ", s.index, s.index);
+    html_text(out, s.entry.case_text);
+    out += "</h2>\n<p class=\"when\">";
+    html_text(out, s.when.c_str());
+    appendf(&out, " \u00b7 %u points, %.0f to %.0f kHz</p>\n<div class=\"plots\">\n",
+            unsigned(s.entry.num_points), double(s.entry.freq_min), double(s.entry.freq_max));
+    out += report_svg(s);
+    numbers(out, s);
+    out += "</div>\n</section>\n";
+}
+
+}  // namespace
+
+std::string report_page(const char* name, const std::vector<REPORT_SET>& sets) {
+    int fitted = 0, plotted = 0;
+    for (const REPORT_SET& s : sets) fitted += s.fitted, plotted += s.plotted();
+    std::string out;
+    out +=
+        "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
+        "<meta charset=\"utf-8\"/>\n<title>Cole-Cole fit report: ";
+    html_text(out, name);
+    out += "</title>\n<style>\n";
+    out += STYLE;
+    out += "</style>\n</head>\n<body>\n<h1>Cole-Cole fit report</h1>\n<p>Measurement file <b>";
+    html_text(out, name);
+    appendf(&out, "</b>: %d data sets, %d fitted, %d plotted.</p>\n", int(sets.size()), fitted,
+            plotted);
+    out +=
+        "<table class=\"summary\">\n<thead><tr><th>Set</th><th class=\"t\">Case</th><th "
+        "class=\"t\">Date and time</th>"
+        "<th>Points used</th><th>Removed</th><th>Recf (\u03a9)</th><th>Ricf (\u03a9)</th>"
+        "<th>alpha</th><th>Fc (kHz)</th><th>Td (ns)</th><th class=\"t\">Fit "
+        "status</th></tr></thead>\n<tbody>\n";
+    for (const REPORT_SET& s : sets) summary_row(out, s);
+    out += "</tbody>\n</table>\n";
+    for (const REPORT_SET& s : sets)
+        if (s.plotted()) set_section(out, s);
+    out += "</body>\n</html>\n";
+    return out;
+}

@@ -1,0 +1,196 @@
+// The report command: the same fits as "imputil model", the page's content
+// and its well-formedness, the output name and the errors.
+#include <filesystem>
+#include <regex>
+
+#include "tests/report/report_fixture.h"
+
+namespace {
+
+class ReportTest : public ::testing::Test {
+   protected:
+    TempDir dir;
+};
+
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+
+bool have_python() { return std::system("python3 -c pass >/dev/null 2>&1") == 0; }
+
+TEST_F(ReportTest, FitsEverySetAsTheModelCommandDoesAndWritesNoResultFiles) {
+    spit("RUN1.DAT", mixed_file());
+    std::vector<REPORT_SET> sets;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(report_collect("RUN1.DAT", &sets), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(file_exists("RUN1.mod"));
+    EXPECT_FALSE(file_exists("RUN1.mdl"));
+    ASSERT_EQ(sets.size(), 4u);
+    EXPECT_FALSE(sets[1].fittable);
+    EXPECT_FALSE(sets[1].fitted);
+    EXPECT_EQ(sets[0].when, "3-07-2024 9:05:04");
+
+    // The batch modelling command on the same file: the same statuses and
+    // numbers, set by set, as its summary lines give them.
+    spit("COPY.DAT", mixed_file());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    std::vector<std::string> args = {"COPY.DAT"};
+    char* argv[] = {args[0].data(), nullptr};
+    ASSERT_EQ(model_batch(1, argv), 0);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    std::string mod = slurp("COPY.mod");
+    std::string mine;
+    for (const REPORT_SET& s : sets) {
+        if (!s.fitted) continue;
+        char line[256];
+        snprintf(line, sizeof line, "%s\t%1u\t%5.1f\t%5.1f\t%5.2f\t%5.1f\t%5.3f\t%5.1f\t%5.1f\r\n",
+                 s.entry.case_text, unsigned(s.status), s.recf, s.ricf, s.cm * 1e9, s.td * 1000,
+                 s.model.alpha, s.fc, s.da);
+        mine += line;
+    }
+    EXPECT_EQ(mine, mod);
+
+    EXPECT_LE(sets[0].status, 1);
+    EXPECT_EQ(sets[3].status, 4);
+    // The corrupted readings were removed, and only they.
+    std::vector<float> removed;
+    for (const REPORT_POINT& p : sets[2].points)
+        if (!p.in_use) removed.push_back(p.freq);
+    EXPECT_EQ(removed, (std::vector<float>{15, 128}));
+    ASSERT_EQ(sets[2].stages.size(), 3u);
+    EXPECT_LT(sets[2].stages[0].removed, 0);
+
+    // The model curves pass through the engine's model values, the ends of
+    // the measured band included.
+    for (const REPORT_SET& s : sets) {
+        if (!s.plotted()) continue;
+        for (const REPORT_POINT& p : s.points) {
+            COLE_VALUE v = cole_model_delayed(s.model, p.freq);
+            EXPECT_NEAR(v.z, p.calc_z, 0.01 + 1e-5 * p.calc_z) << p.freq;
+            EXPECT_NEAR(v.phase, p.calc_phase, 0.01) << p.freq;
+        }
+    }
+}
+
+TEST_F(ReportTest, ThePageHoldsEverySetAndParsesAsXmlWithOneSvgPerPlottedSet) {
+    spit("RUN1.DAT", mixed_file());
+    CommandResult r = run_report({"RUN1.DAT"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("RUN1.html"), std::string::npos) << r.out;
+    std::string page = slurp("RUN1.html");
+    EXPECT_EQ(count(page, "<svg "), 2);  // the clean and the corrupted set
+    EXPECT_EQ(count(page, "<section class=\"set\""), 2);
+    EXPECT_NE(page.find("<tr class=\"unfit\"><td>1</td><td class=\"t\">narrow range</td>"),
+              std::string::npos);
+    EXPECT_NE(page.find("UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE (7 points, 25 to 1000 kHz)"),
+              std::string::npos);
+    EXPECT_NE(page.find("<tr class=\"s4\">"), std::string::npos);
+    EXPECT_NE(page.find("4 COULD NOT OBTAIN A VALID FIT - DO NOT USE RESULTS"), std::string::npos);
+    EXPECT_NE(page.find(">15, 128 kHz<"), std::string::npos);
+    EXPECT_NE(page.find("15 kHz</text>"), std::string::npos);  // labelled in the Cole plot
+    // The case texts arrive as text, never as markup.
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("<b>bold"), std::string::npos);
+    EXPECT_NE(page.find("0001 &lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+    // Nothing is loaded from elsewhere.
+    EXPECT_FALSE(std::regex_search(page, std::regex("src=|href=\"[^#]|url\\(|@import")));
+
+    if (!have_python()) GTEST_SKIP() << "python3 is not installed: the XML check is skipped";
+    const char* check =
+        "python3 -c \"import sys, xml.etree.ElementTree as E; t = E.parse('RUN1.html'); "
+        "n = len(list(t.iter('{http://www.w3.org/2000/svg}svg'))); "
+        "sys.exit(0 if n == 2 else 3)\"";
+    EXPECT_EQ(std::system(check), 0) << "the page is not well-formed XML with two SVGs";
+}
+
+TEST(ReportText, CaseTextsBecomeWellFormedText) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"0001 <b> & \"x\" 'y'", "0001 &lt;b&gt; &amp; &quot;x&quot; &#39;y&#39;"},
+        {"M\xc3\xbcller", "M\xc3\xbcller"},            // UTF-8 kept
+        {"M\x81ller \x82", "M\xc3\xbcller \xc3\xa9"},  // a DOS text: code page 437
+        {"cut \xe2\x82", "cut \xce\x93\xc3\xa9"},      // an unfinished sequence
+        {"\xed\xa0\x80", "\xcf\x86\xc3\xa1\xc3\x87"},  // a surrogate is no UTF-8
+        {"a\x01"
+         "b\x7f",
+         "a\xe2\x98\xba"
+         "b\xe2\x8c\x82"},  // control characters
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        html_text(out, c.in);
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+}
+
+TEST_F(ReportTest, AFullFileOf256SetsGivesAWellFormedPage) {
+    std::string content;
+    for (int i = 0; i < 256; i++) {
+        ColeCole m;
+        m.rinf = 300 + i, m.rp = 150 + (i % 50), m.alpha = 0.7 + (i % 20) * 0.01;
+        char name[32];
+        snprintf(name, sizeof name, "%04d & <subject>", i);
+        content += cole_set(name, freqs_log(25), m);
+    }
+    spit("FULL.DAT", content);
+    CommandResult r = run_report({"FULL.DAT", "full page.html"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string page = slurp("full page.html");
+    EXPECT_EQ(count(page, "<svg "), 256);
+    EXPECT_EQ(count(page, "<tr class=\"s"), 256);
+    if (!have_python()) GTEST_SKIP() << "python3 is not installed: the XML check is skipped";
+    EXPECT_EQ(
+        std::system("python3 -c \"import xml.etree.ElementTree as E; E.parse('full page.html')\""),
+        0);
+}
+
+TEST_F(ReportTest, ErrorsAreToldAndLeaveNoPage) {
+    spit("comma.dat", "A\r\n5,1,2,300,4\r\n500,1,2,250,9\r\n");
+    spit("RUN1.DAT", cole_set("0001", freqs_log(12)));
+    std::filesystem::create_directory("taken.html");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{}, 2, "usage: imputil report FILE [OUTPUT.html]"},
+        {{"a.dat", "b.html", "c"}, 2, "usage: imputil report FILE [OUTPUT.html]"},
+        {{"missing.dat"}, 1, "INVALID FILENAME"},
+        {{"comma.dat"}, 1, "INVALID FILE - NO DATA"},
+        {{"RUN1.DAT", "no such dir/run.html"},
+         1,
+         "imputil report: cannot write no such dir/run.html: "},
+        {{"RUN1.DAT", "taken.html"}, 1, "imputil report: cannot write taken.html: "},
+    };
+    for (const auto& c : cases) {
+        CommandResult r = run_report(c.args);
+        EXPECT_EQ(r.status, c.status) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        EXPECT_TRUE(e.path().filename() == "comma.dat" || e.path().filename() == "RUN1.DAT" ||
+                    e.path().filename() == "taken.html")
+            << "left behind: " << e.path();
+    EXPECT_TRUE(std::filesystem::is_empty("taken.html"));
+}
+
+TEST_F(ReportTest, ThePageIsNamedAfterTheFileUnlessOneIsGiven) {
+    std::filesystem::create_directory("study.2024");
+    spit("study.2024/run1", cole_set("0001", freqs_log(12)));
+    EXPECT_EQ(run_report({"study.2024/run1"}).status, 0);
+    EXPECT_TRUE(file_exists("study.2024/run1.html"));
+    spit("RUN2.DAT", cole_set("0002", freqs_log(12)));
+    spit("RUN2.html", "an older page");
+    EXPECT_EQ(run_report({"RUN2.DAT"}).status, 0);
+    EXPECT_EQ(slurp("RUN2.html").rfind("<!DOCTYPE html>", 0), 0u);  // replaced whole
+}
+
+}  // namespace
