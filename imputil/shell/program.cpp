@@ -7,6 +7,7 @@
 #include "imputil/shell/setup.h"
 #include "imputil/core/globals.h"
 #include "imputil/model/model.h"
+#include "imputil/worksheet/doall.h"
 #include "imputil/worksheet/store.h"
 #include "imputil/files/util.h"
 #include "imputil/volume/volume.h"
@@ -87,6 +88,9 @@ int Main_Menu(int item) {
         break;
     case 1:
         Data_Collection();
+        break;
+    case 4:
+        DoAll();
         break;
     case 3: {
         save_scrn(0, 0, 24, 79);

@@ -215,7 +215,7 @@ TEST_F(ProgramTest, DataCollectionOpensItsMenuAndQuitComesBack) {
 }
 
 TEST_F(ProgramTest, ItemsStillToComeSayTheyAreNotYetAvailable) {
-    for (int hot : {'m', 'c', 'p', 'f'}) {
+    for (int hot : {'m', 'p', 'f'}) {
         headless_reset();
         int step = 0;
         headless_on_idle([&]() -> int {
