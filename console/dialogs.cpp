@@ -50,8 +50,12 @@ int IntDialogBox(int row, int col, const char* prompt, int* status) {
     return int16_t(int64_t(v));
 }
 
-int get_int_combo(const char* title, int16_t* values, int n, int (*validator)(int)) {
-    const int TOP = 6, BOTTOM = 14, COL = 31, WIDTH = 12;
+namespace {
+
+// The integer combo box: its frame and the window of values inside it.
+const int COMBO_TOP = 6, COMBO_ROWS = 9, COMBO_COL = 31, COMBO_WIDTH = 12;
+
+void draw_combo_frame(const char* title, int n) {
     save_scrn(3, 29, 17, 21);
     Vertical_Scroll(0, 3, 29, 16, 21, 0, ATTR_NORMAL);
     box2(3, 29, 16, 21, ATTR_WHITE);
@@ -67,21 +71,52 @@ int get_int_combo(const char* title, int16_t* values, int n, int (*validator)(in
     putcolchr(18, 43, 'C', ATTR_LRED);
     putcolchr(6, 49, 24, ATTR_LCYAN);
     putcolchr(14, 49, 25, ATTR_LCYAN);
+}
 
+// Edits the current value from its first key until it is numeric and the
+// validator takes it, or ESC. Returns the key that ended an accepted edit
+// (it is then handled as a key of the box), or -1.
+int edit_combo_value(char* text, int row, int key, int (*validator)(int)) {
+    int ending = DialogGetFloat(row, COMBO_COL, text, COMBO_WIDTH, key);
+    while (ending != KEY_CODE_ESC) {
+        if (!is_numeric(text)) {
+            PutError("Invalid numeric input!", 10);
+            return -1;
+        }
+        if (!validator || validator(atoi(text))) return ending;
+        ending = DialogGetFloat(row, COMBO_COL, text, COMBO_WIDTH, -1);
+    }
+    return -1;
+}
+
+}  // namespace
+
+int get_int_combo(const char* title, int16_t* values, int n, int (*validator)(int)) {
+    draw_combo_frame(title, n);
     LIST list;
+    char buf[32];
     for (int i = 0; i < n; i++) {
         snprintf(buf, sizeof buf, "%d", values[i]);
         list.add(buf);
     }
     const char* t = list.top();
-    for (int i = 0; t && i <= BOTTOM - TOP; i++, t = list.next())
-        putbstr(TOP + i, COL, WIDTH, t, ATTR_YELLOW);
+    for (int i = 0; t && i < COMBO_ROWS; i++, t = list.next())
+        putbstr(COMBO_TOP + i, COMBO_COL, COMBO_WIDTH, t, ATTR_YELLOW);
     list.top();
 
-    int current = 0, first = 0;
-    auto row_of = [&] { return TOP + current - first; };
+    SCROLL_WINDOW w{COMBO_TOP, COMBO_COL, COMBO_WIDTH, COMBO_ROWS, 0, 0};
     auto draw_current = [&](int attr) {
-        if (list.current()) putbstr(row_of(), COL, WIDTH, list.current(), attr);
+        if (list.current())
+            putbstr(scroll_window_row(w, w.cur), COMBO_COL, COMBO_WIDTH, list.current(), attr);
+    };
+    auto move = [&](int to) {
+        draw_current(ATTR_YELLOW);
+        if (to > w.cur)
+            list.next();
+        else
+            list.prev();
+        scroll_window_to(&w, to);
+        draw_current(ATTR_HIGHLIGHT);
     };
     draw_current(ATTR_HIGHLIGHT);
 
@@ -99,43 +134,14 @@ int get_int_combo(const char* title, int16_t* values, int n, int (*validator)(in
             return 0;
         }
         if (key == KEY_CODE_ENTER || key == KEY_CODE_DOWN) {
-            if (current < n - 1) {
-                draw_current(ATTR_YELLOW);
-                list.next();
-                current++;
-                if (current - first > BOTTOM - TOP) {
-                    Vertical_Scroll(1, TOP, COL, BOTTOM - TOP, WIDTH - 1, 0, ATTR_NORMAL);
-                    first++;
-                }
-                draw_current(ATTR_HIGHLIGHT);
-            }
+            if (w.cur < n - 1) move(w.cur + 1);
         } else if (key == KEY_CODE_UP) {
-            if (current > 0) {
-                draw_current(ATTR_YELLOW);
-                list.prev();
-                current--;
-                if (current < first) {
-                    Vertical_Scroll(1, TOP, COL, BOTTOM - TOP, WIDTH - 1, 1, ATTR_NORMAL);
-                    first--;
-                }
-                draw_current(ATTR_HIGHLIGHT);
-            }
+            if (w.cur > 0) move(w.cur - 1);
         } else if (key != KEY_CODE_ESC && n > 0) {
             // ESC neither leaves the box nor becomes the first character of
             // an edit; only C cancels.
-            char* text = list.current_text();
-            int ending = DialogGetFloat(row_of(), COL, text, WIDTH, key);
-            while (ending != KEY_CODE_ESC) {
-                if (!is_numeric(text)) {
-                    PutError("Invalid numeric input!", 10);
-                    break;
-                }
-                if (!validator || validator(atoi(text))) {
-                    next_key = ending;
-                    break;
-                }
-                ending = DialogGetFloat(row_of(), COL, text, WIDTH, -1);
-            }
+            next_key = edit_combo_value(list.current_text(), scroll_window_row(w, w.cur), key,
+                                        validator);
             draw_current(ATTR_HIGHLIGHT);
         }
         key = next_key >= 0 ? next_key : readkey();
@@ -146,35 +152,26 @@ void IntList(int row, int col, const int16_t* values, int n) {
     const int LINES = 10, WIDTH = 12;
     open_box(row, col, 11, 16, ATTR_NORMAL);
     box1(row, col, 11, 16, ATTR_WHITE);
+    SCROLL_WINDOW w{row + 1, col + 2, WIDTH, LINES, 0, 0};
     char buf[16];
-    auto draw = [&](int index, int line, int attr) {
+    auto draw = [&](int index, int attr) {
         snprintf(buf, sizeof buf, "%d", values[index]);
-        putbstr(row + 1 + line, col + 2, WIDTH, buf, attr);
+        putbstr(scroll_window_row(w, index), col + 2, WIDTH, buf, attr);
     };
-    for (int i = 0; i < n && i < LINES; i++) draw(i, i, ATTR_YELLOW);
-    int current = 0, first = 0;
-    if (n > 0) draw(0, 0, ATTR_HIGHLIGHT);
+    for (int i = 0; i < n && i < LINES; i++) draw(i, ATTR_YELLOW);
+    if (n > 0) draw(0, ATTR_HIGHLIGHT);
+    auto move = [&](int to) {
+        draw(scroll_window_to(&w, to), ATTR_YELLOW);
+        draw(w.cur, ATTR_HIGHLIGHT);
+    };
     for (;;) {
         int key = readkey();
         if (key == KEY_CODE_ESC) break;
         if (n == 0) continue;
-        if ((key == KEY_CODE_ENTER || key == KEY_CODE_DOWN) && current < n - 1) {
-            draw(current, current - first, ATTR_YELLOW);
-            current++;
-            if (current - first >= LINES) {
-                Vertical_Scroll(1, row + 1, col + 2, LINES - 1, WIDTH - 1, 0, ATTR_NORMAL);
-                first++;
-            }
-            draw(current, current - first, ATTR_HIGHLIGHT);
-        } else if (key == KEY_CODE_UP && current > 0) {
-            draw(current, current - first, ATTR_YELLOW);
-            current--;
-            if (current < first) {
-                Vertical_Scroll(1, row + 1, col + 2, LINES - 1, WIDTH - 1, 1, ATTR_NORMAL);
-                first--;
-            }
-            draw(current, current - first, ATTR_HIGHLIGHT);
-        }
+        if ((key == KEY_CODE_ENTER || key == KEY_CODE_DOWN) && w.cur < n - 1)
+            move(w.cur + 1);
+        else if (key == KEY_CODE_UP && w.cur > 0)
+            move(w.cur - 1);
     }
     rest_scrn();
 }

@@ -20,26 +20,109 @@ bool ends_edit(int key) {
 void underline_cursor() { cursor(6, 7); }
 void hide_cursor() { cursor(1, 0); }
 
+// One edit of a line: the text, the cursor's place i in it and the text's
+// length L as the editor sees it.
+struct LINE_EDIT {
+    int row, col;
+    char* text;
+    int width, attr;
+    int i, L;
+    bool insert, typed;
+};
+
+// The cursor may stand one place past the end of the text; a character
+// typed there is separated from the text by blanks, as the screen shows.
+// Characters the text already has before the cursor stay as they are.
+// Returns whether the cursor is at or past the text's end.
+bool reach_cursor(LINE_EDIT& e) {
+    size_t end = strnlen(e.text, size_t(e.i) + 1);
+    for (size_t k = end; k < size_t(e.i); k++) e.text[k] = ' ';
+    return end <= size_t(e.i);
+}
+
+void toggle_insert(LINE_EDIT& e) {
+    e.insert = !e.insert;
+    if (e.insert)
+        cursor(4, 7);
+    else
+        underline_cursor();
+}
+
+// Right moves up to one place past the end of the text and leaves insert
+// mode.
+void move_right(LINE_EDIT& e) {
+    if (e.i < e.L) e.i++;
+    if (e.i == e.L) e.i++;
+    e.insert = false;
+    underline_cursor();
+}
+
+// Inside the text Backspace closes up the character before the cursor; at
+// or past the end it cuts the text there.
+void backspace(LINE_EDIT& e) {
+    if (e.i < e.L) {
+        if (e.i > 0) {
+            e.i--;
+            memmove(e.text + e.i, e.text + e.i + 1, strlen(e.text + e.i));
+            updatestr(e.col, e.row, e.col + e.i, e.text + e.i);
+            e.L--;
+        }
+        return;
+    }
+    if (e.i > 0) {
+        e.i--;
+        e.text[e.i] = 0;
+        e.L = e.i;
+    }
+    putcolchr(e.row, e.col + e.i, ' ', e.attr);
+}
+
+void delete_at_cursor(LINE_EDIT& e) {
+    if (e.i >= e.L) return;
+    memmove(e.text + e.i, e.text + e.i + 1, strlen(e.text + e.i));
+    updatestr(e.col, e.row, e.col + e.i, e.text + e.i);
+    e.L--;
+}
+
+// A typed character replaces the one under the cursor, up to the width.
+void overwrite(LINE_EDIT& e, int key) {
+    if (e.i >= e.width) return;
+    bool at_end = reach_cursor(e);
+    e.text[e.i] = char(key);
+    putcolchr(e.row, e.col + e.i, key, e.attr);
+    e.i++;
+    if (e.i > e.L) {
+        e.L = e.i;
+        e.text[e.L] = 0;
+    } else if (at_end) {
+        e.text[e.i] = 0;
+    }
+    e.typed = true;
+}
+
+// In insert mode a typed character pushes the rest along, while the text
+// stays within the width.
+void insert_char(LINE_EDIT& e, int key) {
+    if ((e.L > e.i ? e.L : e.i) >= e.width) return;
+    if (reach_cursor(e) || e.L < e.i) e.L = e.i;
+    memmove(e.text + e.i + 1, e.text + e.i, size_t(e.L - e.i));
+    e.text[e.i] = char(key);
+    e.L++;
+    e.text[e.L] = 0;
+    updatestr(e.col, e.row, e.col + e.i, e.text + e.i);
+    e.i++;
+    e.typed = true;
+}
+
 }  // namespace
 
 int getstr(int row, int col, char* text, int width, int* cursor_col, int attr, int first) {
     int i = *cursor_col - col;
     if (i < 0) i = 0;
     if (i > width) i = width;
-    int L = i;
-    bool insert = false, typed = false;
+    LINE_EDIT e{row, col, text, width, attr, i, i, false, false};
     underline_cursor();
-    locate(row, col + i);
-
-    // The cursor may stand one place past the end of the text; a character
-    // typed there is separated from the text by blanks, as the screen shows.
-    // Characters the text already has before the cursor stay as they are.
-    // Returns whether the cursor is at or past the text's end.
-    auto reach_cursor = [&] {
-        size_t end = strnlen(text, size_t(i) + 1);
-        for (size_t k = end; k < size_t(i); k++) text[k] = ' ';
-        return end <= size_t(i);
-    };
+    locate(row, col + e.i);
 
     for (;;) {
         int key;
@@ -51,9 +134,9 @@ int getstr(int row, int col, char* text, int width, int* cursor_col, int attr, i
         }
 
         if (ends_edit(key)) {
-            if (typed) text[L] = 0;
+            if (e.typed) text[e.L] = 0;
             putbstr(row, col, width, text, attr);
-            *cursor_col = col + i;
+            *cursor_col = col + e.i;
             hide_cursor();
             return key;
         }
@@ -61,75 +144,22 @@ int getstr(int row, int col, char* text, int width, int* cursor_col, int attr, i
         case KEY_CODE_ESC:
             hide_cursor();
             return KEY_CODE_ESC;
-        case KEY_CODE_INSERT:
-            insert = !insert;
-            if (insert)
-                cursor(4, 7);
-            else
-                underline_cursor();
-            break;
+        case KEY_CODE_INSERT: toggle_insert(e); break;
         case KEY_CODE_LEFT:
-            if (i > 0) i--;
+            if (e.i > 0) e.i--;
             break;
-        case KEY_CODE_RIGHT:
-            if (i < L) i++;
-            if (i == L) i++;
-            insert = false;
-            underline_cursor();
-            break;
-        case KEY_CODE_BACKSPACE:
-            if (i < L) {
-                if (i > 0) {
-                    i--;
-                    memmove(text + i, text + i + 1, strlen(text + i));
-                    updatestr(col, row, col + i, text + i);
-                    L--;
-                }
-            } else {
-                if (i > 0) {
-                    i--;
-                    text[i] = 0;
-                    L = i;
-                }
-                putcolchr(row, col + i, ' ', attr);
-            }
-            break;
-        case KEY_CODE_DELETE:
-            if (i < L) {
-                memmove(text + i, text + i + 1, strlen(text + i));
-                updatestr(col, row, col + i, text + i);
-                L--;
-            }
-            break;
+        case KEY_CODE_RIGHT: move_right(e); break;
+        case KEY_CODE_BACKSPACE: backspace(e); break;
+        case KEY_CODE_DELETE: delete_at_cursor(e); break;
         default:
             if (!is_printable(key)) break;
-            if (!insert) {
-                if (i >= width) break;
-                bool at_end = reach_cursor();
-                text[i] = char(key);
-                putcolchr(row, col + i, key, attr);
-                i++;
-                if (i > L) {
-                    L = i;
-                    text[L] = 0;
-                } else if (at_end) {
-                    text[i] = 0;
-                }
-                typed = true;
-            } else {
-                if ((L > i ? L : i) >= width) break;
-                if (reach_cursor() || L < i) L = i;
-                memmove(text + i + 1, text + i, size_t(L - i));
-                text[i] = char(key);
-                L++;
-                text[L] = 0;
-                updatestr(col, row, col + i, text + i);
-                i++;
-                typed = true;
-            }
+            if (e.insert)
+                insert_char(e, key);
+            else
+                overwrite(e, key);
             break;
         }
-        locate(row, col + i);
+        locate(row, col + e.i);
     }
 }
 

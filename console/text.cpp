@@ -4,10 +4,16 @@
 
 #include <cstring>
 
-void putstr(int row, int col, const char* text, int attr) {
+namespace {
+
+// Text from (row, col) that goes on at column 2 of the next row past column
+// 78; CR or LF starts the next row at col, or ends the text when
+// stop_at_line_end. The cursor ends after the text.
+void put_wrapped(int row, int col, const char* text, int attr, bool stop_at_line_end) {
     int r = row, c = col;
     for (; *text; text++) {
         if (*text == '\r' || *text == '\n') {
+            if (stop_at_line_end) break;
             r++;
             c = col;
             continue;
@@ -20,6 +26,10 @@ void putstr(int row, int col, const char* text, int attr) {
     }
     locate(r, c);
 }
+
+}  // namespace
+
+void putstr(int row, int col, const char* text, int attr) { put_wrapped(row, col, text, attr, false); }
 
 int putcstr(int row, int left, int right, const char* text, int attr) {
     int col = left + (right - int(strlen(text)) - left) / 2;
@@ -53,15 +63,7 @@ void putwstr(int row, int col, int last_row, int last_col, const char* text, int
 }
 
 void putstrlf(int row, int col, const char* text, int attr) {
-    int r = row, c = col;
-    for (; *text && *text != '\r' && *text != '\n'; text++) {
-        putcolchr(r, c, (unsigned char)*text, attr);
-        if (++c > 78) {
-            r++;
-            c = 2;
-        }
-    }
-    locate(r, c);
+    put_wrapped(row, col, text, attr, true);
 }
 
 void putsnstr(int row, int col, int start, int count, const char* text, int attr) {

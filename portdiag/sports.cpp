@@ -30,10 +30,10 @@ constexpr int kRateCount = sizeof kRates / sizeof kRates[0];
 // By line-control bits 3-4.
 const char* const kParity[] = {"None", " Odd", "None", "Even"};
 
-constexpr int ATTR_INFO = 0x1E;   // yellow on blue: frame and labels
-constexpr int ATTR_VALUE = 0x15;  // magenta on blue: what the ports report
-constexpr int ATTR_TITLE = 0x12;
-constexpr int ATTR_PROMPT = 0x1F;
+constexpr int ATTR_INFO = ATTR_YELLOW_ON_BLUE;     // frame and labels
+constexpr int ATTR_VALUE = ATTR_MAGENTA_ON_BLUE;   // what the ports report
+constexpr int ATTR_TITLE = ATTR_GREEN_ON_BLUE;
+constexpr int ATTR_PROMPT = ATTR_BWHITE_ON_BLUE;
 
 const char* const kLabels[] = {
     "Port Address",        "Baud Rate",           "Parity",

@@ -39,7 +39,7 @@ const char* const kLineFeedNames[] = {"  ", "LF"};
 constexpr uint16_t kBufferSize = 4096;
 constexpr uint16_t kThreshold = 3072;
 
-constexpr int ATTR_STATUS = 0x71;
+constexpr int ATTR_STATUS = ATTR_BLUE_ON_WHITE;
 constexpr int ERROR_COL = 41;
 const int kLineCols[] = {60, 66, 72, 78};  // CTS, DSR, RI, DCD
 const uint8_t kLineBits[] = {MS_CTS, MS_DSR, MS_RI, MS_DCD};

@@ -192,6 +192,57 @@ bool write_edited_set(FILE* file, long position, long end, const PtrsArray& list
     return close_work_file(w, ok);
 }
 
+// Offers each bad line of the page for deletion; a deleted line becomes ".",
+// which the write leaves out. Returns whether any was deleted.
+bool delete_bad_lines(PtrsArray& list, int top) {
+    bool changed = false;
+    for (int k = 0; k < EDIT_ROWS && top + k < list.count; k++) {
+        EDIT_LINE* l = edit_line(list, top + k);
+        if (!l->bad) continue;
+        if (ask_row(k, "Delete this? (y/n) ") == 'Y') {
+            strcpy(l->text, ".");
+            l->bad = 0;
+            changed = true;
+            lineclr(k, 1, 45);
+            draw_edit_line(k, l, ATTR_NORMAL);
+        }
+    }
+    return changed;
+}
+
+// Offers each bad line of the page for editing in place. Returns whether
+// any was changed.
+bool edit_bad_lines(PtrsArray& list, int top) {
+    bool changed = false;
+    for (int k = 0; k < EDIT_ROWS && top + k < list.count; k++) {
+        EDIT_LINE* l = edit_line(list, top + k);
+        if (!l->bad) continue;
+        if (ask_row(k, "Edit this? (y/n) ") != 'Y') continue;
+        char copy[64];
+        snprintf(copy, sizeof copy, "%.59s", l->text);
+        if (get_prompt_string(k, 1, copy, 59) == 1) {
+            char* text = new (std::nothrow) char[strlen(copy) + 1];
+            if (text) {
+                strcpy(text, copy);
+                delete[] l->text;
+                l->text = text;
+                changed = true;
+            }
+        }
+        lineclr(k, 1, 45);
+        draw_edit_line(k, l, ATTR_WHITE);
+    }
+    return changed;
+}
+
+// The first line of the page before or after `top`; the last page ends
+// with the list.
+int page_up(int top) { return top > EDIT_ROWS ? top - EDIT_ROWS : 0; }
+int page_down(const PtrsArray& list, int top) {
+    top += EDIT_ROWS;
+    return top > list.count - EDIT_ROWS ? list.count - EDIT_ROWS : top;
+}
+
 }  // namespace
 
 char* shrinkstr(const char* text, char* buffer) {
@@ -226,53 +277,16 @@ int edit_imp_data(FILE* file, long position) {
     for (;;) {
         int key = readkey();
         if (key == KEY_CODE_ESC) break;
-        switch (key) {
-        case 'd':
-            for (int k = 0; k < EDIT_ROWS && top + k < list.count; k++) {
-                EDIT_LINE* l = edit_line(list, top + k);
-                if (!l->bad) continue;
-                if (ask_row(k, "Delete this? (y/n) ") == 'Y') {
-                    strcpy(l->text, ".");
-                    l->bad = 0;
-                    changed = true;
-                    lineclr(k, 1, 45);
-                    draw_edit_line(k, l, ATTR_NORMAL);
-                }
-            }
-            break;
-        case 'e':
-            for (int k = 0; k < EDIT_ROWS && top + k < list.count; k++) {
-                EDIT_LINE* l = edit_line(list, top + k);
-                if (!l->bad) continue;
-                if (ask_row(k, "Edit this? (y/n) ") != 'Y') continue;
-                char copy[64];
-                snprintf(copy, sizeof copy, "%.59s", l->text);
-                if (get_prompt_string(k, 1, copy, 59) == 1) {
-                    char* text = new (std::nothrow) char[strlen(copy) + 1];
-                    if (text) {
-                        strcpy(text, copy);
-                        delete[] l->text;
-                        l->text = text;
-                        changed = true;
-                    }
-                }
-                lineclr(k, 1, 45);
-                draw_edit_line(k, l, ATTR_WHITE);
-            }
-            break;
-        case KEY_CODE_PGUP:
-            top = top > EDIT_ROWS ? top - EDIT_ROWS : 0;
+        if (key == 'd') {
+            if (delete_bad_lines(list, top)) changed = true;
+        } else if (key == 'e') {
+            if (edit_bad_lines(list, top)) changed = true;
+        } else if (key == KEY_CODE_PGUP) {
+            top = page_up(top);
             draw_edit_page(list, top);
-            break;
-        case KEY_CODE_PGDN:
-            if (list.count > EDIT_ROWS) {
-                top += EDIT_ROWS;
-                if (top > list.count - EDIT_ROWS) top = list.count - EDIT_ROWS;
-                draw_edit_page(list, top);
-            }
-            break;
-        default:
-            break;
+        } else if (key == KEY_CODE_PGDN && list.count > EDIT_ROWS) {
+            top = page_down(list, top);
+            draw_edit_page(list, top);
         }
     }
     int written = 0;

@@ -17,12 +17,11 @@ constexpr uint8_t TAG_MARK = 0xFB;
 struct ListState {
     uint8_t* tags;
     int tagged;
-    int top;  // first set in the window
-    int sel;  // selected set
+    SCROLL_WINDOW win;  // first: the first set in the window; cur: the selected set
 };
 
 void draw_tag(const ListState& s, int set) {
-    int row = LIST_TOP + set - s.top;
+    int row = scroll_window_row(s.win, set);
     if (s.tags[set])
         putcolchr(row, 2, TAG_MARK, ATTR_LGREEN);
     else
@@ -30,8 +29,8 @@ void draw_tag(const ListState& s, int set) {
 }
 
 void draw_set(const ListState& s, int set) {
-    int row = LIST_TOP + set - s.top;
-    bool selected = set == s.sel;
+    int row = scroll_window_row(s.win, set);
+    bool selected = set == s.win.cur;
     const MODEL_RECORD& r = file_header_data[set];
     char text[160];
     snprintf(text, sizeof text, "%3u %-43s %4.0f  %4.0f   %3u", unsigned(set), r.case_text,
@@ -50,7 +49,7 @@ void draw_set(const ListState& s, int set) {
 
 void draw_window(const ListState& s) {
     for (int k = 0; k < LIST_ROWS; k++) {
-        int set = s.top + k;
+        int set = s.win.first + k;
         if (set < number_entries)
             draw_set(s, set);
         else
@@ -99,42 +98,35 @@ int fit_sets(Want want) {
 }
 
 void move_selection(ListState& s, int to) {
-    int old = s.sel;
-    s.sel = to;
-    if (to < s.top) {
-        s.top = to;
-        Vertical_Scroll(1, LIST_TOP, 2, LIST_ROWS - 1, 70, 1, ATTR_NORMAL);
-    } else if (to >= s.top + LIST_ROWS) {
-        s.top = to - LIST_ROWS + 1;
-        Vertical_Scroll(1, LIST_TOP, 2, LIST_ROWS - 1, 70, 0, ATTR_NORMAL);
-    }
-    if (old >= s.top && old < s.top + LIST_ROWS) draw_set(s, old);
+    int old = scroll_window_to(&s.win, to);
+    if (scroll_window_shows(s.win, old)) draw_set(s, old);
     draw_set(s, to);
     current_file_entry = int16_t(to);
     valid_data_check(to, 1);
 }
 
 void jump_window(ListState& s, int top) {
-    s.top = top;
-    s.sel = top;
+    s.win.first = top;
+    s.win.cur = top;
     current_file_entry = int16_t(top);
     draw_window(s);
     valid_data_check(top, 1);
 }
 
 void set_tags_from_selection(ListState& s, uint8_t value) {
-    for (int set = s.sel; set < number_entries; set++) {
+    for (int set = s.win.cur; set < number_entries; set++) {
         if (!valid_data_check(set, 0)) continue;
         if (s.tags[set] != value) {
             s.tags[set] = value;
             s.tagged += value ? 1 : -1;
         }
-        if (set < s.top + LIST_ROWS) draw_tag(s, set);
+        if (set < s.win.first + LIST_ROWS) draw_tag(s, set);
     }
 }
 
 int run_list() {
     ListState s{};
+    s.win = {LIST_TOP, 2, 71, LIST_ROWS, 0, 0};
     s.tags = new (std::nothrow) uint8_t[number_entries ? number_entries : 1]();
     if (!s.tags) {
         model_error("Out of memory!", 10);
@@ -147,34 +139,35 @@ int run_list() {
         int key = readkey();
         switch (key) {
         case KEY_CODE_UP:
-            if (s.sel > 0) move_selection(s, s.sel - 1);
+            if (s.win.cur > 0) move_selection(s, s.win.cur - 1);
             break;
         case KEY_CODE_DOWN:
-            if (s.sel + 1 < number_entries) move_selection(s, s.sel + 1);
+            if (s.win.cur + 1 < number_entries) move_selection(s, s.win.cur + 1);
             break;
         case KEY_CODE_PGUP:
-            if (s.top != 0) jump_window(s, s.top > LIST_ROWS ? s.top - LIST_ROWS : 0);
+            if (s.win.first != 0)
+                jump_window(s, s.win.first > LIST_ROWS ? s.win.first - LIST_ROWS : 0);
             break;
         case KEY_CODE_PGDN: {
             int last = number_entries - 1;
-            if (s.top + LIST_ROWS - 1 < last) {
-                int top = s.top + LIST_ROWS;
+            if (s.win.first + LIST_ROWS - 1 < last) {
+                int top = s.win.first + LIST_ROWS;
                 if (top + LIST_ROWS - 1 > last) top = last - LIST_ROWS + 1;
                 jump_window(s, top);
             }
             break;
         }
         case ' ':
-            if (s.tags[s.sel]) {
-                s.tags[s.sel] = 0;
+            if (s.tags[s.win.cur]) {
+                s.tags[s.win.cur] = 0;
                 s.tagged--;
-            } else if (valid_data_check(s.sel, 0)) {
-                s.tags[s.sel] = 1;
+            } else if (valid_data_check(s.win.cur, 0)) {
+                s.tags[s.win.cur] = 1;
                 s.tagged++;
             } else {
                 tty_putc('\a');
             }
-            draw_tag(s, s.sel);
+            draw_tag(s, s.win.cur);
             break;
         case KEY_CODE_CTRL_T:
             set_tags_from_selection(s, 1);
@@ -187,11 +180,11 @@ int run_list() {
             // The selected set stands in when no tagged set was fitted to the
             // end: nothing tagged, or the first tagged fit was aborted.
             int done = fit_sets([&](int set) { return s.tags[set] != 0; });
-            if (done == 0 && valid_data_check(s.sel, 0)) {
-                current_file_entry = int16_t(s.sel);
-                do_fitting(s.sel);
+            if (done == 0 && valid_data_check(s.win.cur, 0)) {
+                current_file_entry = int16_t(s.win.cur);
+                do_fitting(s.win.cur);
             }
-            current_file_entry = int16_t(s.sel);
+            current_file_entry = int16_t(s.win.cur);
             break;
         }
         case 'A':

@@ -38,41 +38,26 @@ const FORM kForm = {kItems, ITEMS, QUIT,
 // a time at its edges.
 struct NameWindow {
     std::vector<const list*> names;  // in the order shown
-    int col;
-    int top = 0, cur = 0;
-    static constexpr int FIRST_ROW = 8, ROWS = 11;
+    SCROLL_WINDOW win;
 
-    NameWindow(const list* last, int col_) : col(col_) {
+    NameWindow(const list* last, int col) : win{8, col, 12, 11, 0, 0} {
         for (const list* n = last; n; n = n->prev) names.push_back(n);
     }
     void draw(int index, bool current) const {
-        putjstr(FIRST_ROW + index - top, col, names[index]->name,
+        putjstr(scroll_window_row(win, index), win.left, names[index]->name,
                 current ? ATTR_BLACK_ON_GREEN : ATTR_NORMAL, 12);
     }
     void draw_all() const {
-        for (int i = 0; i < int(names.size()) && i < ROWS; i++) draw(i, i == cur);
+        for (int i = 0; i < int(names.size()) && i < win.rows; i++) draw(i, i == win.cur);
     }
-    void down() {
-        if (cur + 1 >= int(names.size())) return;
-        draw(cur, false);
-        cur++;
-        if (cur - top >= ROWS) {
-            Vertical_Scroll(1, FIRST_ROW, col, ROWS - 1, 11, 0, ATTR_NORMAL);
-            top++;
-        }
-        draw(cur, true);
+    void move(int to) {
+        if (to < 0 || to >= int(names.size())) return;
+        draw(scroll_window_to(&win, to), false);
+        draw(win.cur, true);
     }
-    void up() {
-        if (cur == 0) return;
-        draw(cur, false);
-        cur--;
-        if (cur < top) {
-            Vertical_Scroll(1, FIRST_ROW, col, ROWS - 1, 11, 1, ATTR_NORMAL);
-            top--;
-        }
-        draw(cur, true);
-    }
-    const char* name() const { return names.empty() ? nullptr : names[cur]->name; }
+    void down() { move(win.cur + 1); }
+    void up() { move(win.cur - 1); }
+    const char* name() const { return names.empty() ? nullptr : names[win.cur]->name; }
 };
 
 // The file's time to compare; false when it has none.
@@ -318,7 +303,7 @@ void Viewing(list* last) {
             w.up();
         } else if (k == KEY_CODE_ENTER && w.name()) {
             int closed = PullupCoeffFile(w.name());
-            w.draw(w.cur, true);
+            w.draw(w.win.cur, true);
             if (closed == KEY_CODE_UP || closed == KEY_CODE_DOWN) key = closed;
         } else if (k == KEY_CODE_ESC) {
             break;

@@ -63,6 +63,13 @@ void print_line(int port, const std::string& text) {
     printer_lfcr(port);
 }
 
+// A report line of a label and a number in the printf format given.
+void print_value(int port, const char* label, const char* format, double value) {
+    std::string s = label;
+    appendf(&s, format, value);
+    print_line(port, s);
+}
+
 }  // namespace
 
 void put_dash(int16_t row, int16_t col, int16_t count) {
@@ -185,38 +192,19 @@ void print_vol_info() {
 
     const RECORD& r = input_sheet[0];
     const PREDICT& p = predict[0];
-    std::string s;
     print_line(port, "   Printed " + date_text());
     print_line(port, std::string("Case ID : ") + (r.id ? r.id : ""));
     print_line(port, std::string("Gender  : ") + (r.gender == 0 ? "MALE" : "FEMALE"));
-    s = "Height  : ";
-    appendf(&s, "%6.2f cm", r.height);
-    print_line(port, s);
-    s = "Weight  : ";
-    appendf(&s, "%6.2f Kg", r.weight);
-    print_line(port, s);
-    s = "Recf    : ";
-    appendf(&s, "%6.2f", r.recf);
-    print_line(port, s);
-    s = "Ricf    : ";
-    appendf(&s, "%6.2f", r.ricf);
-    print_line(port, s);
+    print_value(port, "Height  : ", "%6.2f cm", r.height);
+    print_value(port, "Weight  : ", "%6.2f Kg", r.weight);
+    print_value(port, "Recf    : ", "%6.2f", r.recf);
+    print_value(port, "Ricf    : ", "%6.2f", r.ricf);
     print_line(port, "----------------------------");
-    s = "Predicted Vecf : ";
-    appendf(&s, "%6.2f", or_zero(p.vecf));
-    print_line(port, s);
-    s = "Predicted Vtbw : ";
-    appendf(&s, "%6.2f", or_zero(p.vtbw));
-    print_line(port, s);
-    s = "Predicted FFM  : ";
-    appendf(&s, "%6.2f", or_zero(p.ffm));
-    print_line(port, s);
-    s = "Fat Weight     : ";
-    appendf(&s, "%6.2f", or_zero(p.fat));
-    print_line(port, s);
-    s = "Percent Fat    : ";
-    appendf(&s, "%6.2f %%", or_zero(p.pct_fat));
-    print_line(port, s);
+    print_value(port, "Predicted Vecf : ", "%6.2f", or_zero(p.vecf));
+    print_value(port, "Predicted Vtbw : ", "%6.2f", or_zero(p.vtbw));
+    print_value(port, "Predicted FFM  : ", "%6.2f", or_zero(p.ffm));
+    print_value(port, "Fat Weight     : ", "%6.2f", or_zero(p.fat));
+    print_value(port, "Percent Fat    : ", "%6.2f %%", or_zero(p.pct_fat));
     printer_terminate(port);
     lineclr(24, 0, 25);
 }

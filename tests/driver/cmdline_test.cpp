@@ -93,10 +93,10 @@ TEST_F(CommandLine, PortsRatesAndModels) {
 TEST_F(CommandLine, AnUnknownModeTouchesNothing) {
     for (const char* mode : {"single", "Sweep", "MEASURE", ""}) {
         SCOPED_TRACE(mode);
-        write_bytes(EXCHANGE_FILE, list_bytes);
+        spit_bytes(EXCHANGE_FILE, list_bytes);
         EXPECT_NE(run({mode, "50", "0", "1", "0", "1"}), 0);
         EXPECT_EQ(sent(), "");
-        EXPECT_EQ(bytes_of(EXCHANGE_FILE), list_bytes);
+        EXPECT_EQ(slurp_bytes(EXCHANGE_FILE), list_bytes);
         EXPECT_EQ(screen_row(24), std::string(80, ' '));
         EXPECT_TRUE(waits.empty());
     }
@@ -124,11 +124,11 @@ TEST_F(CommandLine, ABadCommandLineIsRefusedBeforeAPortIsOpened) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
         fresh_screen();
-        write_bytes(EXCHANGE_FILE, list_bytes);
+        spit_bytes(EXCHANGE_FILE, list_bytes);
         EXPECT_NE(run(c.args), 0);
         EXPECT_EQ(sent(PORT_COM1), "");
         EXPECT_EQ(sent(PORT_COM2), "");
-        EXPECT_EQ(bytes_of(EXCHANGE_FILE), list_bytes);
+        EXPECT_EQ(slurp_bytes(EXCHANGE_FILE), list_bytes);
         ASSERT_EQ(waits.size(), 1u);
         EXPECT_NE(waits[0].find(std::string("Bad command line: ") + c.reason), std::string::npos) << waits[0];
     }
@@ -141,9 +141,9 @@ TEST_F(CommandLine, APortThatCannotBeOpenedEndsTheRunWithNoRecords) {
         SCOPED_TRACE(dev);
         fresh_screen();
         setenv("KAVREN_COM1", dev.c_str(), 1);
-        write_bytes(EXCHANGE_FILE, list_bytes);
+        spit_bytes(EXCHANGE_FILE, list_bytes);
         EXPECT_NE(run({"SWEEP", EXCHANGE_FILE, "0", "1", "0", "1"}), 0);
-        EXPECT_EQ(bytes_of(EXCHANGE_FILE).size(), 0u);
+        EXPECT_EQ(slurp_bytes(EXCHANGE_FILE).size(), 0u);
         ASSERT_EQ(waits.size(), 1u);
         EXPECT_NE(waits[0].find("Can't open COM1 (" + dev + ")"), std::string::npos) << waits[0];
         EXPECT_FALSE(port_open());

@@ -12,6 +12,7 @@
 #include "platform/video.h"
 #include "serial/cport.h"
 #include "serial/memport.h"
+#include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -57,26 +58,18 @@ protected:
     }
     std::string sent(uint16_t port = PORT_COM1) { return memport_sent(port); }
 
-    static std::vector<uint8_t> bytes_of(const char* name) {
-        std::ifstream f(name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-    }
-    static void write_bytes(const char* name, const std::vector<uint8_t>& b) {
-        std::ofstream f(name, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-    }
     static void write_list(const std::vector<int>& freqs) {
         std::vector<uint8_t> b;
         for (int f : freqs) {
             b.push_back(uint8_t(f));
             b.push_back(uint8_t(f >> 8));
         }
-        write_bytes(EXCHANGE_FILE, b);
+        spit_bytes(EXCHANGE_FILE, b);
     }
     // The exchange file as readings; fails the test when its size is not a
     // whole number of records.
     static std::vector<RECORD1> records() {
-        std::vector<uint8_t> b = bytes_of(EXCHANGE_FILE);
+        std::vector<uint8_t> b = slurp_bytes(EXCHANGE_FILE);
         EXPECT_EQ(b.size() % RECORD1_SIZE, 0u);
         std::vector<RECORD1> out(b.size() / RECORD1_SIZE);
         for (size_t i = 0; i < out.size(); i++) unpack_record(b.data() + i * RECORD1_SIZE, &out[i]);

@@ -1,6 +1,7 @@
 // The exchange file's byte layout and the frequency list.
 #include "driver/exchange.h"
 
+#include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -12,16 +13,6 @@
 
 namespace {
 
-std::vector<uint8_t> file_bytes(const char* name) {
-    std::ifstream f(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-void write_bytes(const char* name, const std::vector<uint8_t>& b) {
-    std::ofstream f(name, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
 TEST(ExchangeFile, RecordsAreLittleEndian24Bytes) {
     TempDir dir;
     RECORD1 a{50, 13, 7, 59, 500.5f, -60.25f, 512.0f, 6.75f};
@@ -32,7 +23,7 @@ TEST(ExchangeFile, RecordsAreLittleEndian24Bytes) {
     write_record(f, b);
     close_exchange(&f);
     EXPECT_EQ(f, nullptr);
-    std::vector<uint8_t> bytes = file_bytes(EXCHANGE_FILE);
+    std::vector<uint8_t> bytes = slurp_bytes(EXCHANGE_FILE);
     const std::vector<uint8_t> want = {
         0x32, 0x00, 0x0D, 0x00, 0x07, 0x00, 0x3B, 0x00,  // 50, 13, 7, 59
         0x00, 0x40, 0xFA, 0x43,                          // 500.5
@@ -51,15 +42,15 @@ TEST(ExchangeFile, RecordsAreLittleEndian24Bytes) {
 
 TEST(ExchangeFile, CreatingItEmptiesTheFrequencyList) {
     TempDir dir;
-    write_bytes(EXCHANGE_FILE, {0x0A, 0x00, 0x64, 0x00});
+    spit_bytes(EXCHANGE_FILE, {0x0A, 0x00, 0x64, 0x00});
     FILE* f = create_exchange(EXCHANGE_FILE);
     close_exchange(&f);
-    EXPECT_TRUE(file_bytes(EXCHANGE_FILE).empty());
+    EXPECT_TRUE(slurp_bytes(EXCHANGE_FILE).empty());
 }
 
 TEST(FrequencyList, ReadsValuesUntilFewerThanTwoBytesRemain) {
     TempDir dir;
-    write_bytes("list", {0x0A, 0x00, 0x64, 0x00, 0xE8, 0x03, 0xFF, 0xFF, 0x07});
+    spit_bytes("list", {0x0A, 0x00, 0x64, 0x00, 0xE8, 0x03, 0xFF, 0xFF, 0x07});
     int16_t freqs[8] = {};
     ASSERT_EQ(read_freq_list("list", freqs, 8), 4);
     EXPECT_EQ(freqs[0], 10);
@@ -70,7 +61,7 @@ TEST(FrequencyList, ReadsValuesUntilFewerThanTwoBytesRemain) {
 
 TEST(FrequencyList, CountsBeyondTheRoomButStoresOnlyWhatFits) {
     TempDir dir;
-    write_bytes("list", std::vector<uint8_t>(2 * 6, 0x01));
+    spit_bytes("list", std::vector<uint8_t>(2 * 6, 0x01));
     int16_t freqs[5] = {};
     EXPECT_EQ(read_freq_list("list", freqs, 4), 6);
     EXPECT_EQ(freqs[3], 0x0101);
@@ -81,9 +72,9 @@ TEST(FrequencyList, MissingAndEmptyFiles) {
     TempDir dir;
     int16_t freqs[4];
     EXPECT_EQ(read_freq_list("nothere", freqs, 4), -1);
-    write_bytes("empty", {});
+    spit_bytes("empty", {});
     EXPECT_EQ(read_freq_list("empty", freqs, 4), 0);
-    write_bytes("odd", {0x05});
+    spit_bytes("odd", {0x05});
     EXPECT_EQ(read_freq_list("odd", freqs, 4), 0);
 }
 

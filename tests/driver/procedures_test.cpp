@@ -334,7 +334,7 @@ TEST_F(Procedures, ListsThatCannotBeMeasuredAreRefused) {
         ComClose();
         EXPECT_EQ(sent(), c.sent);
         EXPECT_TRUE(dos_exists(EXCHANGE_FILE));
-        EXPECT_EQ(bytes_of(EXCHANGE_FILE).size(), 0u);
+        EXPECT_EQ(slurp_bytes(EXCHANGE_FILE).size(), 0u);
         ASSERT_EQ(waits.size(), 1u);
         EXPECT_NE(row_of(waits[0], 11).find(c.message), std::string::npos) << waits[0];
     }
@@ -421,7 +421,7 @@ TEST_F(Procedures, ASweepThatFailsLeavesTheExchangeFileEmpty) {
             }
             ComClose();
             EXPECT_TRUE(dos_exists(EXCHANGE_FILE));
-            EXPECT_EQ(bytes_of(EXCHANGE_FILE).size(), 0u);
+            EXPECT_EQ(slurp_bytes(EXCHANGE_FILE).size(), 0u);
             ASSERT_EQ(waits.size(), 1u);
             EXPECT_NE(row_of(waits[0], 11).find(c.message), std::string::npos) << waits[0];
         }

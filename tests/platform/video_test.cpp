@@ -15,18 +15,19 @@
 
 namespace {
 
-// Runs as the child program: this same test binary started again with a
-// filter, writing one cell when asked to.
-TEST(VideoChild, WritesACellWhenAsked) {
-    if (!getenv("KV_VIDEO_CHILD")) GTEST_SKIP() << "only runs as the child program";
+// This test binary started again with KV_VIDEO_CHILD set is the child
+// program: it writes one cell and ends before any test is run or listed.
+const bool g_child_done = [] {
+    if (!getenv("KV_VIDEO_CHILD")) return false;
     video().cells[0][0] = video_cell('Z', 0x1F);
-}
+    std::_Exit(0);
+}();
 
 std::string child_command() {
     char self[512];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     self[n > 0 ? n : 0] = 0;
-    return std::string(self) + " --gtest_filter=VideoChild.WritesACellWhenAsked";
+    return self;
 }
 
 TEST(Video, AChildProgramDrawsOnTheParentsScreen) {

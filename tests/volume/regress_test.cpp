@@ -402,14 +402,14 @@ int screen_run_checks() {
     auto expect_blank = [&](int row, const char* when) { expect_prefix(row, std::string(80, ' '), when); };
     headless_reset();
     run_context.batch = false;
-    headless_on_idle([] { return 13; });
+    headless_on_idle([] { return int(KEY_CODE_ENTER); });
     if (!Alloc_Input_Sheet()) return 100;
     make_sheet(kTruth, 8, 8, VECF | VTBW | FFM, VECF | VTBW | FFM);
     const COEFFS start = {{38.0, 106.0, 0.95, 1.55}, {38.5, 97.0, 1.05, 1.5}};
     for (int run = 0; run < 2; ++run) {
         const char* when = run == 0 ? "first run" : "second run";
         headless_reset();
-        headless_on_idle([] { return 13; });
+        headless_on_idle([] { return int(KEY_CODE_ENTER); });
         input_coeff = regress_coeff = start;
         Pecf_Regression();
         expect_prefix(8, "New Pecf:  40.0,  36.0  -  Pearson = 1.0000", when);
