@@ -18,11 +18,11 @@ appear; ESC closes them, and ESC at the next case prompt ends.
 Arrow keys and Enter or the highlighted letters choose; ESC steps
 back. The files of this demonstration stay in this directory.
 MSG
-# Settings for the simulated 7300B on COM1 at 19200 baud, TAB-delimited
-# data files (model, port, baud, printer, delimiter as 16-bit words).
 # An example coefficient set so that Complete Computation and Volume
 # Estimation work at once. Its values are an example, not for clinical use.
 [ -f coeff.dat ] || printf '170,150\r\n1500,1400\r\n1.36,1.38\r\n1.36,1.38\r\n' > coeff.dat
+# Settings for the simulated 7300B on COM1 at 19200 baud, TAB-delimited
+# data files (model, port, baud, printer, delimiter as 16-bit words).
 [ -f KAVREN.CFG ] || printf '\001\000\000\000\000\000\000\000\001\000' > KAVREN.CFG
 
 sim_pid=

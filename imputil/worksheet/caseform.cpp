@@ -28,7 +28,8 @@ void AddDescText() {
 
 char* insertquote(char* text, char* buffer) {
     for (const char* p = text; *p; p++) {
-        if (strchr(" \t\r\n\v\f", *p)) {
+        // A comma separates the fields of a sheet as white space does.
+        if (strchr(" \t\r\n\v\f,", *p)) {
             sprintf(buffer, "\"%s\"", text);
             return buffer;
         }

@@ -12,7 +12,8 @@ extern int16_t fFFMcal;
 void AddDescText();
 
 // The identifier as it is written into a spreadsheet line: the text itself
-// when it holds no white space, otherwise the text in double quotes written
+// when it holds no white space or comma (the sheet reader's field ends),
+// otherwise the text in double quotes written
 // into buffer (at least strlen(text) + 3 bytes), which is returned.
 char* insertquote(char* text, char* buffer);
 

@@ -26,7 +26,9 @@ void empty_file(const char* name) {
 
 // The identifier as a spreadsheet writes it.
 std::string quoted_id(const char* id) {
-    std::string text = id ? id : "";
+    // An empty identifier keeps its column, so the line still reads.
+    if (!id || !*id) return "\"\"";
+    std::string text = id;
     std::vector<char> buffer(text.size() * 2 + 3);
     return insertquote(text.data(), buffer.data());
 }
