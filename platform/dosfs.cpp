@@ -143,6 +143,14 @@ bool dos_exists(const char* dospath) {
     return !h.empty() && stat(h.c_str(), &st) == 0;
 }
 
+bool dos_same_file(const char* a, const char* b) {
+    std::string ha = dos_host_path(a), hb = dos_host_path(b);
+    struct stat sa, sb;
+    if (ha.empty() || hb.empty() || stat(ha.c_str(), &sa) != 0 || stat(hb.c_str(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool dos_is_directory(const char* dospath) {
     std::string h = dos_host_path(dospath);
     struct stat st;

@@ -31,6 +31,9 @@ long dos_filesize(const char* dospath);  // -1 when missing
 // nanoseconds within that second; false when the file is missing.
 bool dos_filetime(const char* dospath, int64_t* seconds, long* nanoseconds);
 bool dos_is_directory(const char* dospath);
+// True when both paths name one existing file, whatever the case of their
+// names and through links.
+bool dos_same_file(const char* a, const char* b);
 
 // Writes a whole file through a temporary file beside it and renames it into
 // place, so that a failed write leaves the old file as it was.

@@ -12,7 +12,10 @@ void run_report(const char* text, int row) {
         std::fprintf(stderr, "%s\n", text);
         return;
     }
-    PutError(text, row);
+    // A box of the screen holds 75 columns of text; the rest is cut.
+    char line[76];
+    std::snprintf(line, sizeof line, "%s", text);
+    PutError(line, row);
 }
 
 void run_show(int row, int col, const char* text, int attr) {

@@ -29,7 +29,8 @@ private:
 };
 
 // An error or notice: in a screen run a message box at row that waits for a
-// key; in a batch run one line on standard error.
+// key (a text beyond the box's 75 columns is cut); in a batch run one line
+// on standard error.
 void run_report(const char* text, int row);
 
 // A progress text: in a screen run written at (row, col) (row < 0: at the

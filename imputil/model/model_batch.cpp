@@ -47,9 +47,29 @@ int model_file_batch(const char* name, void (*fitted)(int set)) {
     return status;
 }
 
+namespace {
+
+void usage(FILE* out) {
+    fputs("usage: imputil model FILE\n"
+          "  Fits the Cole-Cole model to every data set of the measurement file FILE\n"
+          "  and adds the results to the files of its name with the extensions .mod\n"
+          "  (one summary line per set, also printed here) and .mdl (the fit\n"
+          "  report) beside it. Bad data points are reported on standard error and\n"
+          "  left in place.\n"
+          "  Exit status: 0 when done, 1 when FILE cannot be read or modelled, 2 for\n"
+          "  a usage error.\n",
+          out);
+}
+
+}  // namespace
+
 int model_batch(int argc, char** argv) {
+    if (argc == 1 && argv[0] && (!strcmp(argv[0], "--help") || !strcmp(argv[0], "-h"))) {
+        usage(stdout);
+        return 0;
+    }
     if (argc != 1 || !argv[0] || !argv[0][0]) {
-        fprintf(stderr, "usage: imputil model FILE\n");
+        usage(stderr);
         return 2;
     }
     return model_file_batch(argv[0], nullptr);

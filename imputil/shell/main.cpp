@@ -22,7 +22,9 @@ void usage(FILE* out) {
             "                               fit them and write a page with their Cole plots\n"
             "       imputil volume INPUT [OUTPUT] [--regress]\n"
             "                               estimate volumes for an input sheet\n"
-            "       imputil --help | --version\n");
+            "       imputil --help | --version\n"
+            "       imputil model --help, imputil volume --help\n"
+            "                               what the batch commands read and write\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "imputil/volume/coeff.h"
 
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "console/dos_bios.h"
 #include "imputil/core/run.h"
 #include "platform/dosfs.h"
+#include "platform/teletype.h"
 
 COEFFS input_coeff = {};
 COEFFS regress_coeff = {};
@@ -41,6 +43,12 @@ bool read_piece(FILE* f, std::string& out, size_t max) {
 
 bool is_white(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
+// A coefficient converts to a number that the editor's 32-bit fields hold:
+// an infinity, or a value beyond a float's range, is no coefficient.
+bool fits_coeff(const std::string& field) {
+    return Fits_Float(std::strtod(field.c_str(), nullptr));
+}
+
 // The two fields of a coefficient line; false when the line has no
 // delimiter or a field is not numeric. Sets Coeff_Deli.
 bool split_coeff_line(const char* line, std::string& first, std::string& second) {
@@ -60,7 +68,8 @@ bool split_coeff_line(const char* line, std::string& first, std::string& second)
     const char* rest = cut + 1;
     while (*rest && is_white(*rest)) ++rest;
     second = rest;
-    return Is_Valid_Numeric(first.c_str()) && Is_Valid_Numeric(second.c_str());
+    return Is_Valid_Numeric(first.c_str()) && Is_Valid_Numeric(second.c_str()) &&
+           fits_coeff(first) && fits_coeff(second);
 }
 
 }  // namespace
@@ -104,31 +113,51 @@ int16_t Check_Coeff_String(const char* line) {
     return split_coeff_line(line, first, second) ? 1 : 0;
 }
 
-void Load_Coeff() {
+bool Fits_Float(double v) { return std::isfinite(v) && std::fabs(v) <= FLT_MAX; }
+
+double get_float_field(int row, int col, int* status) {
+    for (;;) {
+        double v = get_float(row, col, status);
+        if (*status <= 0 || Fits_Float(v)) return v;
+        lineclr(row, col, 12);
+        tty_putc('\a');
+    }
+}
+
+int16_t Load_Coeff() {
     FILE* f = dos_fopen(coeff_file, "r");
     if (!f) {
         Error_Handler(VOL_ERR_OPEN, coeff_file);
-        return;
+        return 0;
     }
     PAIR work[4] = {};
     int lines = 0;
-    bool valid = true;
+    int bad_line = 0;  // the first line that is not a coefficient pair
     std::string line;
     while (read_piece(f, line, 264)) {
         if (++lines > 4) {
-            fclose(f);
-            Error_Handler(VOL_ERR_COEFF_FILE, coeff_file);
-            return;
+            if (!bad_line) bad_line = lines;
+            break;
         }
-        // A rejected line has been reported; the set is then kept as it was.
-        if (!Convert_Coeff_String(line.c_str(), &work[lines - 1])) valid = false;
+        std::string first, second;
+        if (!split_coeff_line(line.c_str(), first, second)) {
+            if (!bad_line) bad_line = lines;
+            continue;
+        }
+        work[lines - 1].male = std::strtod(first.c_str(), nullptr);
+        work[lines - 1].female = std::strtod(second.c_str(), nullptr);
     }
     fclose(f);
-    if (!valid) return;
-    if (lines < 4) {
-        // Too short to hold a set: keep the coefficients held.
-        Error_Handler(VOL_ERR_COEFF_FILE, coeff_file);
-        return;
+    // A file too short to hold a set is as unusable as one with a bad
+    // line: the coefficients held are kept and the caller computes nothing.
+    if (bad_line || lines < 4) {
+        char where[64];
+        if (bad_line)
+            std::snprintf(where, sizeof where, "%s, line %d", coeff_file, bad_line);
+        else
+            std::snprintf(where, sizeof where, "%s, %d of 4 lines", coeff_file, lines);
+        Error_Handler(VOL_ERR_COEFF_FILE, where);
+        return 0;
     }
     input_coeff.male.pECF = work[0].male;
     input_coeff.female.pECF = work[0].female;
@@ -138,6 +167,7 @@ void Load_Coeff() {
     input_coeff.female.dECF = work[2].female;
     input_coeff.male.dICF = work[3].male;
     input_coeff.female.dICF = work[3].female;
+    return 1;
 }
 
 int16_t Check_Coeff_File(const char* name) {
@@ -161,16 +191,16 @@ int16_t Make_Coeff_New(const char* name) {
         {regress_coeff.male.dICF, regress_coeff.female.dICF},
     };
     std::string text;
-    bool finite = true;
     for (const auto& v : values) {
-        double m = v[0], f = v[1];
-        if (!std::isfinite(m)) m = 0.0, finite = false;
-        if (!std::isfinite(f)) f = 0.0, finite = false;
+        // A value that is no number is never stored, not even as 0.00.
+        if (!Fits_Float(v[0]) || !Fits_Float(v[1])) {
+            Error_Handler(VOL_ERR_DOMAIN, name);
+            return 0;
+        }
         char buf[96];
-        std::snprintf(buf, sizeof buf, "%6.2f%c%6.2f\r\n", m, Coeff_Deli, f);
+        std::snprintf(buf, sizeof buf, "%6.2f%c%6.2f\r\n", v[0], Coeff_Deli, v[1]);
         text += buf;
     }
-    if (!finite) Error_Handler(VOL_ERR_DOMAIN, name);
     if (dos_write_file_atomic(name, text.data(), text.size()) != 0) {
         Error_Handler(VOL_ERR_WRITE, name);
         return 0;
@@ -178,12 +208,11 @@ int16_t Make_Coeff_New(const char* name) {
     return 1;
 }
 
-void Error_Handler(int16_t code, const char* name) {
+void Error_Text(int16_t code, const char* name, char* text, size_t size) {
     if (!name) name = "";
-    char text[160];
-    int n = std::snprintf(text, sizeof text, "Error %d: ", code);
+    int n = std::snprintf(text, size, "Error %d: ", code);
     char* msg = text + n;
-    size_t room = sizeof text - n;
+    size_t room = size - n;
     switch (code) {
         case VOL_ERR_OPEN: std::snprintf(msg, room, "Can't Open File %s", name); break;
         case VOL_ERR_COEFF_FILE: std::snprintf(msg, room, "Invalid Coefficient Data File %s", name); break;
@@ -193,7 +222,15 @@ void Error_Handler(int16_t code, const char* name) {
             std::snprintf(msg, room, "Number of subjects exceeds the limit of %d.", 256);
             break;
         case VOL_ERR_DOMAIN: std::snprintf(msg, room, "Invalid domain in %s", name); break;
+        case VOL_ERR_BALANCE:
+            std::snprintf(msg, room, "No Picf multiplication factor balances the Vtbw criteria");
+            break;
         default: break;
     }
+}
+
+void Error_Handler(int16_t code, const char* name) {
+    char text[200];
+    Error_Text(code, name, text, sizeof text);
     run_report(text, 10);
 }

@@ -8,6 +8,7 @@
 //
 // Error_Handler is the error reporter of the whole volume estimation.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // The four coefficients of one gender, in file order.
@@ -37,10 +38,20 @@ extern char Coeff_Deli;       // delimiter of the last line converted or checked
 extern const char coeff_file[];      // "coeff.dat"
 extern const char coeff_new_file[];  // "coeff.new"
 
-// Loads "coeff.dat" of the current directory into input_coeff. A file that
-// cannot be opened (304) or is not a valid coefficient file (305) is
-// reported and leaves input_coeff as it was.
-void Load_Coeff();
+// Loads "coeff.dat" of the current directory into input_coeff: 1 loaded.
+// A file that cannot be opened (304) or is not a valid coefficient file
+// (305, naming the first bad line) is reported, leaves input_coeff as it
+// was and gives 0: nothing may then be predicted with it.
+int16_t Load_Coeff();
+
+// True when v is a finite number within a 32-bit float's range, as every
+// coefficient and every typed value of the volume estimation must be.
+bool Fits_Float(double v);
+
+// get_float for a 32-bit field of the volume estimation: a number that does
+// not fit it (1e39, 1e999) is refused like any invalid text, with a bell,
+// and asked for again. The value and status as get_float gives them.
+double get_float_field(int row, int col, int* status);
 
 // Converts one coefficient line into out and sets Coeff_Deli. An invalid
 // line is reported (305) and leaves out unchanged. 1 converted, 0 rejected.
@@ -60,8 +71,8 @@ int16_t Check_Coeff_File(const char* name);
 
 // Writes regress_coeff as a coefficient file, "%6.2f%c%6.2f" per line with
 // Coeff_Deli between the values. The file is written completely or not at
-// all; a failure is reported (306) and leaves an old file as it was.
-// 1 written, 0 failed.
+// all; a failure is reported (306, or 309 for a value that is no number)
+// and leaves an old file as it was. 1 written, 0 failed.
 int16_t Make_Coeff_New(const char* name);
 
 // Error codes of the volume estimation.
@@ -72,7 +83,7 @@ enum {
     VOL_ERR_DIV_ZERO = 307,     // "Divide by zero"
     VOL_ERR_SUBJECTS = 308,     // "Number of subjects exceeds the limit of %d."
     VOL_ERR_DOMAIN = 309,       // "Invalid domain in %s"
-    VOL_ERR_BALANCE = 1000,     // no message: the pICF factor fell to zero
+    VOL_ERR_BALANCE = 1000,     // "No Picf multiplication factor balances the Vtbw criteria"
 };
 
 // Warnings of the regression (Warning_Handler, "WARNING %d: ").
@@ -89,3 +100,5 @@ enum {
 // Reports an error: "Error %d: " with the code and its message, in a box at
 // row 10 that waits for a key; in a batch run one line on standard error.
 void Error_Handler(int16_t code, const char* name = nullptr);
+// The text Error_Handler shows, into text of size bytes.
+void Error_Text(int16_t code, const char* name, char* text, size_t size);

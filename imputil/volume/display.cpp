@@ -75,11 +75,6 @@ bool is_backup_name(const std::string& name) {
            tolower((unsigned char)name[dot + 2]) == 'k' && isdigit((unsigned char)name[dot + 3]);
 }
 
-bool same_file(const char* a, const char* b) {
-    std::string ha = dos_host_path(a), hb = dos_host_path(b);
-    return !ha.empty() && ha == hb;
-}
-
 }  // namespace
 
 void RefreshCoeffs() {
@@ -358,7 +353,7 @@ bool ReplaceCoeffFile() {
         // refuses it; without a backup the old file is not replaced. With
         // no "coeff.dat" yet there is nothing to back up.
         bool backed_up = find_file(coeff_file) != 1 || Make_Backup(coeff_file);
-        if (backed_up && !same_file(w.name(), coeff_file) &&
+        if (backed_up && !dos_same_file(w.name(), coeff_file) &&
             dos_copy(w.name(), coeff_file) != 0)
             Error_Handler(VOL_ERR_WRITE, coeff_file);
         lineclr(22, 36, 18);
@@ -373,7 +368,7 @@ void CoeffDeftHandler(int item) {
         const FORM_FIELD& it = kItems[item];
         lineclr(it.row, it.value_col, 11);
         int status = 0;
-        double v = get_float(it.row, it.value_col, &status);
+        double v = get_float_field(it.row, it.value_col, &status);
         if (status > 0) {
             coeff_edit[item] = float(v);
             coeff_changed = 1;

@@ -3,12 +3,16 @@
 #include "imputil/volume/predict.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <new>
 
+#include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
 
 RECORD* input_sheet = nullptr;
 PREDICT* predict = nullptr;
+SUBJECT_STATE* subject_state = nullptr;
 int16_t subject_count = 0;
 uint8_t Type_Vecf = 0;
 uint8_t Type_Vtbw = 0;
@@ -35,24 +39,77 @@ const double MINUS_E = -0.666666666667;
 
 double by_gender(int16_t gender, double male, double female) { return gender == 0 ? male : female; }
 
-double tbw(const RECORD* rec, double Ve, double pEm, double pEf, double pIm, double pIf) {
+// What an equation could not compute: the error code and the name its
+// message takes; NO_VECF when the subject has no Vecf to start from (its
+// own error has been told); NO_VOLUME for a Vecf of zero.
+struct EQ_FAULT {
+    int16_t code;
+    const char* name;
+};
+const int16_t NO_VECF = -1;
+const int16_t NO_VOLUME = -2;
+
+// Vecf into *v; the fault, code 0 when there is none. A Vecf of zero (a
+// height, weight or pECF of zero) is no volume: a single record keeps it
+// as 0.0, a subject of a sheet is not computed (outside the domain).
+EQ_FAULT ecf(const RECORD* rec, double pm, double pf, double* v) {
+    *v = 0.0;
+    if (rec->recf == 0.0) return {VOL_ERR_DIV_ZERO, nullptr};
+    double p = by_gender(rec->gender, pm, pf);
+    double H = rec->height, W = rec->weight, R = rec->recf;
+    double H2 = H * H;
+    double a = K * p * H2 * std::sqrt(W);
+    double r = std::pow(a, E) * std::pow(R, MINUS_E);
+    if (!std::isfinite(r)) return {VOL_ERR_DOMAIN, "V_ECF_Function"};
+    if (r == 0.0) return {NO_VOLUME, "V_ECF_Function"};
+    *v = r;
+    return {0, nullptr};
+}
+
+EQ_FAULT tbw(const RECORD* rec, double Ve, double pEm, double pEf, double pIm, double pIf,
+             double* v) {
+    *v = 0.0;
     double pE = by_gender(rec->gender, pEm, pEf);
     double pI = by_gender(rec->gender, pIm, pIf);
     double Re = rec->recf, Ri = rec->ricf, S = Re + Ri;
-    // Vtbw is proportional to Vecf: a subject without one (reported there,
-    // or predicted with zero coefficients) has no Vtbw either.
-    if (Ve == 0.0) return 0.0;
-    if (S == 0.0 || Ri * pE == 0.0) {
-        Error_Handler(VOL_ERR_DIV_ZERO);
-        return 0.0;
-    }
+    // Vtbw is proportional to Vecf: a subject without one has no Vtbw either.
+    if (Ve == 0.0) return {NO_VECF, nullptr};
+    if (S == 0.0 || Ri * pE == 0.0) return {VOL_ERR_DIV_ZERO, nullptr};
     double A = std::pow(Ri, E) * std::pow(S, MINUS_E) * (pI - pE);
-    double v = std::pow(pI - A, E) * std::pow(Ri * pE, MINUS_E) * Ve * std::pow(S, E);
-    if (!std::isfinite(v)) {
-        Error_Handler(VOL_ERR_DOMAIN, "V_TBW_Function");
-        return 0.0;
-    }
+    double r = std::pow(pI - A, E) * std::pow(Ri * pE, MINUS_E) * Ve * std::pow(S, E);
+    if (!std::isfinite(r)) return {VOL_ERR_DOMAIN, "V_TBW_Function"};
+    *v = r;
+    return {0, nullptr};
+}
+
+// A single subject's fault goes to the error reporter.
+double reported(EQ_FAULT fault, double v) {
+    if (fault.code > 0) Error_Handler(fault.code, fault.name);
     return v;
+}
+
+// A sheet subject's fault marks the prediction (bit) as not computed and
+// is told once per subject and computation, naming the subject.
+double noted(int16_t i, uint8_t bit, EQ_FAULT fault, double v) {
+    SUBJECT_STATE& s = subject_state[i];
+    if (fault.code == 0) {
+        s.failed &= uint8_t(~bit);
+        return v;
+    }
+    s.failed |= bit;
+    if (fault.code == NO_VOLUME) fault.code = VOL_ERR_DOMAIN;
+    if (fault.code > 0 && !s.reported) {
+        s.reported = true;
+        char text[400];
+        Error_Text(fault.code, fault.name, text, sizeof text);
+        // The identifier last: a box too narrow for it cuts only its end.
+        const char* id = input_sheet[i].id ? input_sheet[i].id : "";
+        size_t n = std::strlen(text);
+        if (s.line > 0) n += std::snprintf(text + n, sizeof text - n, " at line %ld", long(s.line));
+        if (*id && n < sizeof text) std::snprintf(text + n, sizeof text - n, ", subject %s", id);
+        run_report(text, 10);
+    }
+    return 0.0;
 }
 
 double lbm(int16_t gender, double Ve, double Vt, double dEm, double dEf, double dIm, double dIf) {
@@ -93,7 +150,8 @@ bool Alloc_Input_Sheet() {
     Free_Input_Sheet();
     input_sheet = new (std::nothrow) RECORD[MAX_SUBJECTS];
     predict = new (std::nothrow) PREDICT[MAX_SUBJECTS]();
-    if (!input_sheet || !predict) {
+    subject_state = new (std::nothrow) SUBJECT_STATE[MAX_SUBJECTS]();
+    if (!input_sheet || !predict || !subject_state) {
         Free_Input_Sheet();
         return false;
     }
@@ -107,8 +165,10 @@ void Free_Input_Sheet() {
     }
     delete[] input_sheet;
     delete[] predict;
+    delete[] subject_state;
     input_sheet = nullptr;
     predict = nullptr;
+    subject_state = nullptr;
     subject_count = 0;
 }
 
@@ -118,36 +178,57 @@ void Clear_Record(RECORD* rec) {
 }
 
 double V_ECF_Function(const RECORD* rec, double pECF_male, double pECF_female) {
-    if (rec->recf == 0.0) {
-        Error_Handler(VOL_ERR_DIV_ZERO);
-        return 0.0;
-    }
-    double p = by_gender(rec->gender, pECF_male, pECF_female);
-    double H = rec->height, W = rec->weight, R = rec->recf;
-    double H2 = H * H;
-    double a = K * p * H2 * std::sqrt(W);
-    double v = std::pow(a, E) * std::pow(R, MINUS_E);
-    if (!std::isfinite(v)) {
-        Error_Handler(VOL_ERR_DOMAIN, "V_ECF_Function");
-        return 0.0;
-    }
-    return v;
+    double v;
+    EQ_FAULT f = ecf(rec, pECF_male, pECF_female, &v);
+    return reported(f, v);
+}
+
+double Sheet_V_ECF(int16_t i, double pECF_male, double pECF_female) {
+    double v;
+    EQ_FAULT f = ecf(&input_sheet[i], pECF_male, pECF_female, &v);
+    return noted(i, 1, f, v);
 }
 
 double V_TBW_Function(int16_t i, double pECF_male, double pECF_female, double pICF_male,
                       double pICF_female) {
-    return tbw(&input_sheet[i], predict[i].vecf, pECF_male, pECF_female, pICF_male, pICF_female);
+    double v;
+    EQ_FAULT f = (subject_state[i].failed & 1)
+                     ? EQ_FAULT{NO_VECF, nullptr}
+                     : tbw(&input_sheet[i], predict[i].vecf, pECF_male, pECF_female, pICF_male,
+                           pICF_female, &v);
+    if (f.code) v = 0.0;
+    return noted(i, 2, f, v);
 }
 
 double V_TBW_Function2(const RECORD* rec, double pECF_male, double pECF_female, double pICF_male,
                        double pICF_female) {
-    return tbw(rec, rec->vecf, pECF_male, pECF_female, pICF_male, pICF_female);
+    double v;
+    EQ_FAULT f = tbw(rec, rec->vecf, pECF_male, pECF_female, pICF_male, pICF_female, &v);
+    return reported(f, v);
 }
 
 double LBM_Function(int16_t i, double dECF_male, double dECF_female, double dICF_male,
                     double dICF_female) {
-    return lbm(input_sheet[i].gender, predict[i].vecf, predict[i].vtbw, dECF_male, dECF_female,
-               dICF_male, dICF_female);
+    // Fat-free mass needs both volumes; without them it is not computed.
+    if (subject_state[i].failed & 3) return noted(i, 4, {NO_VECF, nullptr}, 0.0);
+    double v = lbm(input_sheet[i].gender, predict[i].vecf, predict[i].vtbw, dECF_male, dECF_female,
+                   dICF_male, dICF_female);
+    return noted(i, 4, {0, nullptr}, v);
+}
+
+bool Subject_Computed(int16_t i) { return subject_state[i].failed == 0; }
+
+int16_t Subjects_Not_Computed() {
+    int16_t n = 0;
+    for (int16_t i = 0; i < subject_count; ++i) n += subject_state[i].failed != 0;
+    return n;
+}
+
+void Reset_Subject_States() {
+    for (int i = 0; i < MAX_SUBJECTS; ++i) {
+        subject_state[i].failed = 0;
+        subject_state[i].reported = false;
+    }
 }
 
 double LBM_Function2(const RECORD* rec, double dECF_male, double dECF_female, double dICF_male,
@@ -166,7 +247,7 @@ double Pct_Fat_Function(double weight, double ffm) {
 void Predict_V_ECF(double pECF_male, double pECF_female) {
     zero_predict_sums();
     for (int i = 0; i < subject_count; ++i) {
-        double p = V_ECF_Function(&input_sheet[i], pECF_male, pECF_female);
+        double p = Sheet_V_ECF(int16_t(i), pECF_male, pECF_female);
         predict[i].vecf = p;
         if (input_sheet[i].vecf != 0.0) add_pair(p, input_sheet[i].vecf);
     }
@@ -247,9 +328,16 @@ void Set_Statistic(int16_t index, int16_t n) {
 int16_t Recal_Predicted() {
     const COEFFS& c = input_coeff;
     PREDICT& p = predict[0];
-    p.vecf = V_ECF_Function(&input_sheet[0], c.male.pECF, c.female.pECF);
+    // Each computation of the typed subject tells its own error.
+    subject_state[0].failed = 0;
+    subject_state[0].reported = false;
+    p.vecf = Sheet_V_ECF(0, c.male.pECF, c.female.pECF);
     p.vtbw = V_TBW_Function(0, c.male.pECF, c.female.pECF, c.male.pICF, c.female.pICF);
     p.ffm = LBM_Function(0, c.male.dECF, c.female.dECF, c.male.dICF, c.female.dICF);
+    if (!Subject_Computed(0)) {
+        p = PREDICT{};
+        return -1;
+    }
     p.fat = input_sheet[0].weight - p.ffm;
     p.pct_fat = Pct_Fat_Function(input_sheet[0].weight, p.ffm);
     return -1;

@@ -39,9 +39,17 @@ struct STATISTIC {
 
 constexpr int MAX_SUBJECTS = 256;
 
-// The input sheet: entry i of both arrays belongs to the same subject.
+// What the sheet knows of a subject beyond its record.
+struct SUBJECT_STATE {
+    int32_t line;    // line of the input sheet it was read from, 0 when typed in
+    uint8_t failed;  // bits 1 Vecf, 2 Vtbw, 4 FFM: last prediction not computed
+    bool reported;   // its error has been told in this computation
+};
+
+// The input sheet: entry i of the arrays belongs to the same subject.
 extern RECORD* input_sheet;  // MAX_SUBJECTS records while a computation runs
 extern PREDICT* predict;     // MAX_SUBJECTS predictions
+extern SUBJECT_STATE* subject_state;  // MAX_SUBJECTS
 extern int16_t subject_count;
 extern uint8_t Type_Vecf;  // bit 1: a male carries a Vecf field, bit 2: a female
 extern uint8_t Type_Vtbw;  // the same for Vtbw
@@ -74,6 +82,10 @@ extern const char FFMdisclaim[];
 // otherwise. A zero resistance or a result outside the equations' domain is
 // reported (307, 309) and gives 0.0.
 double V_ECF_Function(const RECORD* rec, double pECF_male, double pECF_female);
+// The sheet's forms (subject i) tell a fault once per subject and
+// computation, naming the subject by identifier and line, and mark the
+// prediction as not computed; the others report it as it happens.
+double Sheet_V_ECF(int16_t i, double pECF_male, double pECF_female);
 double V_TBW_Function(int16_t i, double pECF_male, double pECF_female,
                       double pICF_male, double pICF_female);
 double V_TBW_Function2(const RECORD* rec, double pECF_male, double pECF_female,
@@ -82,6 +94,14 @@ double LBM_Function(int16_t i, double dECF_male, double dECF_female,
                     double dICF_male, double dICF_female);
 double LBM_Function2(const RECORD* rec, double dECF_male, double dECF_female,
                      double dICF_male, double dICF_female);
+
+// True when every prediction of sheet subject i was computed.
+bool Subject_Computed(int16_t i);
+// Sheet subjects with a prediction that could not be computed.
+int16_t Subjects_Not_Computed();
+// Clears the failure and report marks of every subject, as a computation
+// starts.
+void Reset_Subject_States();
 
 // Percent fat of a subject: (weight - ffm) / weight * 100; a weight of 0 is
 // reported (307) and gives 0.0.

@@ -25,6 +25,12 @@ const double BALANCE_LO = 0.99999999995;
 const double BALANCE_HI = 1.00000000005;
 const double DICF_MIN = 1.0;
 const double DICF_MAX = 2.0;
+// Steps of the pICF balance before it gives up: a sound sheet balances in
+// a few dozen; a mistyped criterion would otherwise step for ever.
+const int BALANCE_LIMIT = 10000;
+
+// Set by every warning: a regression that saw one did not end as asked.
+bool warned = false;
 
 // A title in attribute 7; in a batch run a line on standard output.
 void show_title(int row, int col, const char* text) { run_show(row, col, text, ATTR_NORMAL); }
@@ -298,13 +304,21 @@ bool Pecf_Regression() {
     const double m0 = input_coeff.male.pECF, f0 = input_coeff.female.pECF;
     if (Type_Vecf == 0) return false;
 
+    warned = false;
+    bool stopped = false;
     Sum_ECF_Criteria();
     if (Type_Vecf != 3) {
         // One gender only: both values scaled alike, nothing to search.
         Predict_V_ECF(m0, f0);
         double F = sum_ratio(BALANCE_EXP);
-        regress_coeff.male.pECF *= F;
-        regress_coeff.female.pECF *= F;
+        if (F == 0.0) {
+            // No factor (reported): the coefficients stay as they were.
+            stopped = true;
+            show_stop(8, "Pecf");
+        } else {
+            regress_coeff.male.pECF *= F;
+            regress_coeff.female.pECF *= F;
+        }
     } else {
         for (;;) {
             double om = regress_coeff.male.pECF, of = regress_coeff.female.pECF;
@@ -339,6 +353,7 @@ bool Pecf_Regression() {
                 regress_coeff.male.pECF = input_coeff.male.pECF;
                 regress_coeff.female.pECF = input_coeff.female.pECF;
                 show_stop(8, "Pecf");
+                stopped = true;
                 break;
             }
             regress_coeff.male.pECF = cm;
@@ -352,7 +367,7 @@ bool Pecf_Regression() {
     show_at(8, 0, "New Pecf: %5.1f, %5.1f  -  Pearson = %f, SEE = %f, OFFSET = %f",
             regress_coeff.male.pECF, regress_coeff.female.pECF, Stat_Result[0].pearson,
             Stat_Result[0].see, Stat_Result[0].offset);
-    return true;
+    return !stopped && !warned;
 }
 
 double Balance_Criteria_Predict() {
@@ -369,7 +384,11 @@ double Balance_Criteria_Predict() {
     }
     double k = 1.0, delta = 0.0;
     int i = 0, dir = 0;  // -1 down, +1 up
-    while (SumPredict < lo || SumPredict > hi) {
+    for (int steps = 0; SumPredict < lo || SumPredict > hi; ++steps) {
+        if (steps == BALANCE_LIMIT) {
+            Error_Handler(VOL_ERR_BALANCE);
+            return 0.0;
+        }
         if (SumPredict > SumCriteria) {
             if (dir != -1) {
                 delta = -BALANCE_STEP[i] * k;
@@ -406,10 +425,18 @@ bool Picf_Regression() {
     const double em = input_coeff.male.pECF, ef = input_coeff.female.pECF;
     if (Type_Vecf == 0 && Type_Vtbw == 0) return false;
 
+    warned = false;
+    bool stopped = false;
     if (Type_Vecf != 3 || Type_Vtbw != 3) {
         double k = Balance_Criteria_Predict();
-        regress_coeff.male.pICF = m0 * k;
-        regress_coeff.female.pICF = f0 * k;
+        if (k == 0.0) {
+            // No factor (reported): the coefficients stay as they were.
+            stopped = true;
+            show_stop(9, "Picf");
+        } else {
+            regress_coeff.male.pICF = m0 * k;
+            regress_coeff.female.pICF = f0 * k;
+        }
     } else {
         for (;;) {
             double om = regress_coeff.male.pICF, of = regress_coeff.female.pICF;
@@ -438,6 +465,7 @@ bool Picf_Regression() {
                 regress_coeff.male.pICF = input_coeff.male.pICF;
                 regress_coeff.female.pICF = input_coeff.female.pICF;
                 show_stop(9, "Picf");
+                stopped = true;
                 break;
             }
             regress_coeff.male.pICF = cm;
@@ -452,7 +480,7 @@ bool Picf_Regression() {
     show_at(9, 0, "New Picf: %5.1f, %5.1f  -  Pearson = %f, SEE = %f, OFFSET = %f",
             regress_coeff.male.pICF, regress_coeff.female.pICF, Stat_Result[1].pearson,
             Stat_Result[1].see, Stat_Result[1].offset);
-    return true;
+    return !stopped && !warned;
 }
 
 void New_LBM(double dECF, double dICF, Sex sex) {
@@ -535,15 +563,16 @@ bool Decf_Dicf_Regression() {
     const GENDER_COEFFS& m = regress_coeff.male;
     const GENDER_COEFFS& f = regress_coeff.female;
     for (int16_t i = 0; i < subject_count; ++i) {
-        predict[i].vecf = V_ECF_Function(&input_sheet[i], m.pECF, f.pECF);
+        predict[i].vecf = Sheet_V_ECF(i, m.pECF, f.pECF);
         predict[i].vtbw = V_TBW_Function(i, m.pECF, f.pECF, m.pICF, f.pICF);
     }
+    warned = false;
     int16_t males = Sum_LBM_Criteria_Gender(MALE);
     bool male_ok = males >= 3 ? Adjust_Dicf(MALE, males) : false;
     int16_t females = Sum_LBM_Criteria_Gender(FEMALE);
     bool female_ok = females >= 3 ? Adjust_Dicf(FEMALE, females) : false;
     // Success needs the female iteration to have had its three criteria.
-    bool result = females >= 3 && (male_ok || female_ok);
+    bool result = females >= 3 && (male_ok || female_ok) && !warned;
 
     show_at(10, 0, "New Decf, Dicf:  (%4.2f, %4.2f), (%4.2f, %4.2f)\n", m.dECF, f.dECF, m.dICF,
             f.dICF);
@@ -559,6 +588,7 @@ bool Decf_Dicf_Regression() {
 }
 
 void Warning_Handler(double value, int16_t code, const char* name) {
+    warned = true;
     if (!name) name = "";
     char text[320] = "";
     switch (code) {

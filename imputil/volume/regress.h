@@ -10,12 +10,16 @@
 
 extern const char ProgMess[];  // "Stop, no new %s coefficients produced."
 
+// Each true when it ended as asked: false when it had no criteria, stopped
+// (its coefficients then restored), or saw a warning or an error. The
+// statistics of the final predictions are in Stat_Result either way.
 bool Pecf_Regression();
 bool Picf_Regression();
 bool Decf_Dicf_Regression();
 
 // The multiplication factor for both pICF values that balances the Vtbw
-// prediction sum against the criterion sum; 0.0 (reported) when none.
+// prediction sum against the criterion sum; 0.0 (reported, 1000) when none
+// is found, also after a bounded number of steps.
 double Balance_Criteria_Predict();
 
 // The dECF/dICF iteration of one gender with n FFM criteria: true when it

@@ -58,6 +58,11 @@ std::string date_text() {
     return buf;
 }
 
+// Whether the form shows predictions of the subject as it stands: only
+// after a computation that gave all of them, with coefficients that loaded.
+bool coeff_loaded = false;
+bool predicted = false;
+
 void print_line(int port, const std::string& text) {
     printer_write(port, text.c_str());
     printer_lfcr(port);
@@ -87,6 +92,12 @@ void RefreshDataRecord() {
     put_value(11, 13, "%6.2f     ", r.weight);
     put_value(12, 13, "%6.2f     ", r.recf);
     put_value(13, 13, "%6.2f     ", r.ricf);
+    int last = fFFMcal == 'Y' ? 19 : 16;
+    if (!predicted) {
+        // Nothing computed for this subject: no number of another one.
+        for (int row = 15; row <= last; row++) lineclr(row, 20, 12);
+        return;
+    }
     put_value(15, 20, "%6.2f     ", p.vecf);
     put_value(16, 20, "%6.2f     ", p.vtbw);
     if (fFFMcal == 'Y') {
@@ -125,7 +136,7 @@ int SingleCaseHandler(int item) {
         const FORM_FIELD& it = kItems[item];
         lineclr(it.row, it.value_col, 11);
         int status = 0;
-        double v = get_float(it.row, 13, &status);
+        double v = get_float_field(it.row, 13, &status);
         if (status > 0) {
             double value = double(float(v));
             if (item == 2) r.height = value;
@@ -144,21 +155,25 @@ int SingleCaseHandler(int item) {
     default:
         return 0;
     }
-    if (r.recf != 0.0 && r.weight != 0.0 && r.ricf != 0.0 && r.height != 0.0) Recal_Predicted();
+    if (coeff_loaded && r.recf != 0.0 && r.weight != 0.0 && r.ricf != 0.0 && r.height != 0.0) {
+        Recal_Predicted();
+        predicted = Subject_Computed(0);
+    }
     RefreshDataRecord();
     return 0;
 }
 
 std::string Single_Case_Line(char d) {
     const RECORD& r = input_sheet[0];
-    const PREDICT& p = predict[0];
+    // Predictions not computed are written as 0.00, as the sheet's rows are.
+    const PREDICT p = predicted ? predict[0] : PREDICT{};
     std::string line;
     // A case without identifier keeps its place in the line as "" so the
     // sheet reader still finds fourteen columns.
     if (!r.id || !r.id[0]) {
         line = "\"\"";
     } else {
-        std::string buf(strlen(r.id) + 3, '\0');
+        std::string buf(2 * strlen(r.id) + 3, '\0');
         line = insertquote(r.id, buf.data());
     }
     appendf(&line, "%c%d%c%5.1f%c%5.1f%c%6.1f%c%7.1f", d, r.gender, d, r.height, d, r.weight, d,
@@ -200,11 +215,18 @@ void print_vol_info() {
     print_value(port, "Recf    : ", "%6.2f", r.recf);
     print_value(port, "Ricf    : ", "%6.2f", r.ricf);
     print_line(port, "----------------------------");
-    print_value(port, "Predicted Vecf : ", "%6.2f", or_zero(p.vecf));
-    print_value(port, "Predicted Vtbw : ", "%6.2f", or_zero(p.vtbw));
-    print_value(port, "Predicted FFM  : ", "%6.2f", or_zero(p.ffm));
-    print_value(port, "Fat Weight     : ", "%6.2f", or_zero(p.fat));
-    print_value(port, "Percent Fat    : ", "%6.2f %%", or_zero(p.pct_fat));
+    // Predictions that were not computed are left blank.
+    if (predicted) {
+        print_value(port, "Predicted Vecf : ", "%6.2f", or_zero(p.vecf));
+        print_value(port, "Predicted Vtbw : ", "%6.2f", or_zero(p.vtbw));
+        print_value(port, "Predicted FFM  : ", "%6.2f", or_zero(p.ffm));
+        print_value(port, "Fat Weight     : ", "%6.2f", or_zero(p.fat));
+        print_value(port, "Percent Fat    : ", "%6.2f %%", or_zero(p.pct_fat));
+    } else {
+        for (const char* label : {"Predicted Vecf : ", "Predicted Vtbw : ", "Predicted FFM  : ",
+                                  "Fat Weight     : ", "Percent Fat    : "})
+            print_line(port, label);
+    }
     printer_terminate(port);
     lineclr(24, 0, 25);
 }
@@ -224,12 +246,16 @@ void Single_Record_Cal() {
     for (int row = 8; row <= 13; row++) putcolchr(row, 10, ':', ATTR_WHITE);
     form_draw_field(kForm, 0, true);
 
-    Load_Coeff();
+    // Without a usable coeff.dat (told) the form predicts nothing.
+    coeff_loaded = Load_Coeff() == 1;
     RECORD& r = input_sheet[0];
     delete[] r.id;
     r.id = nullptr;
     r.height = r.weight = r.recf = r.ricf = 0.0;
     r.vecf = r.vtbw = r.ffm = 0.0;
+    predict[0] = PREDICT{};
+    subject_state[0] = SUBJECT_STATE{};
+    predicted = false;
     RefreshDataRecord();
 
     form_run(kForm, 0, [](int item) { SingleCaseHandler(item); });

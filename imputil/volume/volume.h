@@ -38,10 +38,23 @@ void make_outpfile(const char* input, char* output);
 // The same name without a length limit.
 std::string outpfile_name(const char* input);
 
-// Reads Inp_File into the input sheet (after loading "coeff.dat"). 1 loaded,
-// -1 when the sheet cannot be opened (304) or holds more than MAX_SUBJECTS
-// subjects (308).
+// Reads Inp_File into the input sheet after loading "coeff.dat". 1 loaded,
+// -1 when "coeff.dat" is not usable (304, 305), the sheet cannot be opened
+// (304) or holds more than MAX_SUBJECTS subjects (308). A line with a NUL
+// byte is told and skipped.
 int16_t Load_Input_Memory();
+
+// Lines of the last sheet read that were neither subject records nor blank
+// or title lines, and the numbers of the first SKIPPED_SHOWN of them.
+constexpr int SKIPPED_SHOWN = 5;
+extern int32_t Skipped_Count;
+extern int32_t Skipped_Lines[SKIPPED_SHOWN];
+// "N lines skipped, not subject records: 1, 4, ...\n", or "" when none were.
+std::string Skipped_Text();
+
+// True, and told, when the output spreadsheet is the input sheet itself
+// (whatever the case of the names, through links): it would be overwritten.
+bool Output_Is_Input(const char* input, const char* output);
 
 // One input-sheet line into rec: true when the line is a subject record.
 // rec->id is replaced by a heap copy of the identifier.
@@ -60,6 +73,11 @@ int16_t is_titles(const char* line);
 // the sheet could not be loaded (nothing written), 0 when the spreadsheet
 // could not be written.
 int16_t MultipleCase(int16_t mode);
+
+// After a run with regression: bits 1 pECF, 2 pICF, 4 dECF/dICF for a
+// regression that did not end as asked (too few criteria, a warning, an
+// error), 8 when "coeff.new" could not be written; 0 on success.
+extern int16_t Regress_Failed;
 
 // Predictions and statistics with regress_coeff; mask bits 1 Vecf, 2 Vtbw,
 // 4 FFM.

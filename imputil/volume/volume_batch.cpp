@@ -15,12 +15,27 @@
 
 namespace {
 
-void usage() {
-    fprintf(stderr, "usage: imputil volume INPUT [OUTPUT] [--regress]\n"
-                    "  Estimates Vecf, Vtbw and FFM for every subject of the input sheet with\n"
-                    "  the coefficients of coeff.dat and writes the spreadsheet OUTPUT (by\n"
-                    "  default INPUT with the extension .VOL). --regress first derives new\n"
-                    "  coefficients from the criterion values and stores them in coeff.new.\n");
+void usage(FILE* out = stderr) {
+    fputs("usage: imputil volume INPUT [OUTPUT] [--regress]\n"
+          "  Estimates Vecf, Vtbw and FFM for every subject of the input sheet with\n"
+          "  the coefficients of coeff.dat and writes the spreadsheet OUTPUT (by\n"
+          "  default INPUT with the extension .VOL; never INPUT itself). --regress\n"
+          "  first derives new coefficients from the criterion values and stores\n"
+          "  them in coeff.new.\n"
+          "\n"
+          "  Input sheet: one subject per line, fields separated by blanks, TABs or\n"
+          "  commas:  ID GENDER HEIGHT WEIGHT RECF RICF [VECF VTBW FFM]\n"
+          "  GENDER 0 is male, any other number female; HEIGHT in cm, WEIGHT in kg,\n"
+          "  RECF and RICF in ohm. VECF, VTBW (litres) and FFM (kg) are reference\n"
+          "  values, 0 for none; --regress needs them for at least 3 subjects. An ID\n"
+          "  with blanks or commas is written in double quotes. Blank lines and the\n"
+          "  title lines of a .VOL are skipped; other lines that hold no subject\n"
+          "  are skipped and counted.\n"
+          "  coeff.dat: four lines pECF, pICF, dECF, dICF, each MALE,FEMALE.\n"
+          "\n"
+          "  Exit status: 0 when every subject was computed (and, with --regress,\n"
+          "  every regression ended as asked), 1 otherwise, 2 for a usage error.\n",
+          out);
 }
 
 char* copy_of(const char* text) {
@@ -36,6 +51,10 @@ int volume_batch(int argc, char** argv) {
     int n_names = 0;
     bool regress = false;
     for (int i = 0; i < argc; i++) {
+        if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) {
+            usage(stdout);
+            return 0;
+        }
         if (!strcmp(argv[i], "--regress")) {
             regress = true;
         } else if (argv[i][0] == '-' && argv[i][1] == '-') {
@@ -70,7 +89,9 @@ int volume_batch(int argc, char** argv) {
     Produce_New_Coeff = regress ? 1 : 0;
 
     int16_t result = MultipleCase(1);
-
+    // Done means every subject computed and, with --regress, every
+    // regression ended as asked.
+    bool done = result == 1 && Subjects_Not_Computed() == 0 && (!regress || Regress_Failed == 0);
     Free_Input_Sheet();
-    return result == 1 ? 0 : 1;
+    return done ? 0 : 1;
 }

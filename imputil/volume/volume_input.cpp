@@ -69,6 +69,12 @@ int16_t GetInputFile() {
                 continue;
             }
             if (!outp[0]) make_outpfile(inp, outp);
+            if (Output_Is_Input(inp, outp)) {
+                // Told; the output name is asked for again.
+                ready = false;
+                key = 'O';
+                continue;
+            }
             keep_name(&Inp_File, inp);
             keep_name(&Outp_File, outp);
             rest_scrn();

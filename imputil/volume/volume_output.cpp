@@ -60,8 +60,13 @@ std::string Output_File_Text(int16_t mode) {
     for (int16_t i = 0; i < subject_count; i++) {
         const RECORD& r = input_sheet[i];
         PREDICT& p = predict[i];
-        p.fat = or_zero(r.weight - p.ffm);
-        p.pct_fat = r.weight == 0.0 ? 0.0 : or_zero(p.fat / r.weight * 100);
+        if (!Subject_Computed(i)) {
+            // Not computed (told when it was tried): 0.00 throughout.
+            p = PREDICT{};
+        } else {
+            p.fat = or_zero(r.weight - p.ffm);
+            p.pct_fat = r.weight == 0.0 ? 0.0 : or_zero(p.fat / r.weight * 100);
+        }
         appendf(&out, "%5s%c%3d%c%5.1f%c%5.1f%c%6.1f%c%7.1f", r.id ? r.id : "", d, r.gender, d,
                 r.height, d, r.weight, d, r.recf, d, r.ricf);
         appendf(&out, "%c%5.2f%c%6.2f%c%5.1f", d, r.vecf, d, r.vtbw, d, r.ffm);
@@ -115,12 +120,21 @@ int16_t Make_Output_File(int16_t mode) {
     return 1;
 }
 
+int16_t Regress_Failed = 0;
+
 int16_t MultipleCase(int16_t mode) {
     Vertical_Scroll(0, 4, 0, 20, 79, 0, ATTR_NORMAL);
+    Regress_Failed = 0;
+    if (Output_Is_Input(Inp_File, Outp_File)) return -1;
+    Reset_Subject_States();
     if (Load_Input_Memory() == -1) return -1;
     vol_printf(6, 0, "%d Subjects found in the input file.\n", subject_count);
+    std::string skipped = Skipped_Text();
+    if (!skipped.empty()) vol_printf(-1, 0, "%s", skipped.c_str());
 
     regress_coeff = input_coeff;
+    // The statistics rows describe this sheet only.
+    for (STATISTIC& s : Stat_Result) s = STATISTIC{};
     int16_t failed = 0;
     if (!Produce_New_Coeff) {
         Calculate_Predictions(7);
@@ -149,6 +163,7 @@ int16_t MultipleCase(int16_t mode) {
         // A coefficient file that could not be written is no success.
         if (!Make_Coeff_New(coeff_new_file)) failed |= 8;
     }
+    Regress_Failed = failed;
 
     int16_t written = Make_Output_File(mode);
     Vertical_Scroll(0, 12, 0, 12, 79, 0, ATTR_NORMAL);

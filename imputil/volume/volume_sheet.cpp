@@ -87,10 +87,16 @@ bool Convert_Data_String(const char* line, RECORD* rec) {
 
     // Identifier: quoted (blanks and commas allowed, the quotes kept, the
     // character after the closing quote is its delimiter) or a plain field.
+    // Within the quotes a doubled quote stands for a quote of the name.
     std::string id;
     if (*p == '"') {
-        const char* close = strchr(p + 1, '"');
-        if (!close) return false;
+        const char* close = p + 1;
+        for (; *close; close++) {
+            if (*close != '"') continue;
+            if (close[1] != '"') break;
+            close++;
+        }
+        if (!*close) return false;
         id.assign(p, close + 1);
         p = close[1] ? close + 2 : close + 1;
     } else if (!take_field(&p, &id)) {
@@ -130,9 +136,50 @@ bool Convert_Data_String(const char* line, RECORD* rec) {
     return true;
 }
 
+int32_t Skipped_Count = 0;
+int32_t Skipped_Lines[SKIPPED_SHOWN] = {};
+
+namespace {
+
+// One line of the sheet into line (at most 255 characters, the line end
+// dropped). *cut is set when the line went on beyond them and *nul when it
+// holds a NUL byte. False at the end of the file.
+bool read_sheet_line(FILE* f, char line[256], bool* cut, bool* nul) {
+    int n = 0, c = EOF;
+    *cut = *nul = false;
+    while ((c = fgetc(f)) != EOF && c != '\n') {
+        if (c == '\0') *nul = true;
+        if (n < 255) {
+            line[n++] = char(c);
+        } else if (!*cut) {
+            // A line cut inside a field would give that field cut short.
+            char last = line[n - 1];
+            *cut = !is_white(char(c)) && c != ',' && !is_white(last) && last != ',';
+            if (!*cut) {
+                // The rest of the line is ignored.
+                while ((c = fgetc(f)) != EOF && c != '\n') *nul = *nul || c == '\0';
+                break;
+            }
+        }
+    }
+    line[n] = '\0';
+    return n > 0 || c == '\n' || *nul;
+}
+
+bool blank(const char* line) { return *skip_white(line) == '\0'; }
+
+void note_skipped(int32_t line_no) {
+    if (Skipped_Count < SKIPPED_SHOWN) Skipped_Lines[Skipped_Count] = line_no;
+    Skipped_Count++;
+}
+
+}  // namespace
+
 int16_t Load_Input_Memory() {
     if (screen_run()) putstr(6, 0, "Loading data into memory...", ATTR_NORMAL);
-    Load_Coeff();
+    Skipped_Count = 0;
+    // Without a usable coefficient set (reported) nothing is predicted.
+    if (!Load_Coeff()) return -1;
 
     const char* name = Inp_File ? Inp_File : "";
     FILE* f = *name ? dos_fopen(name, "r") : nullptr;
@@ -144,38 +191,65 @@ int16_t Load_Input_Memory() {
     Type_Vecf = 0;
     Type_Vtbw = 0;
 
-    // A line is read up to 255 characters; the rest of a longer line is
-    // skipped, so that a piece from the middle of a line never passes for
-    // a subject. A first piece that ends inside a field is skipped too: the
-    // field's value would be cut short.
+    // Blank and title lines are skipped as part of the format; any other
+    // line that is no subject record is counted and its number kept.
     char line[256];
     RECORD extra;  // a record beyond the limit is read here, never stored
     int16_t result = 1;
-    bool continued = false;
-    while (fgets(line, sizeof line, f)) {
-        bool rest = continued;
-        continued = !strchr(line, '\n') && !feof(f);
-        if (rest) continue;
-        if (continued) {
-            int next = fgetc(f);
-            if (next != EOF) ungetc(next, f);
-            char last = line[strlen(line) - 1];
-            bool split = next != EOF && !is_white(char(next)) && next != ',' && !is_white(last) &&
-                         last != ',';
-            if (split) continue;
+    bool cut = false, nul = false, nul_told = false;
+    for (int32_t line_no = 1; read_sheet_line(f, line, &cut, &nul); line_no++) {
+        if (nul) {
+            if (!nul_told) {
+                char text[360];
+                snprintf(text, sizeof text, "Line %ld holds a NUL byte and is skipped: %s",
+                         long(line_no), name);
+                run_report(text, 10);
+                nul_told = true;
+            }
+            note_skipped(line_no);
+            continue;
         }
+        if (!cut && (blank(line) || is_titles(line))) continue;
         RECORD* rec = subject_count < MAX_SUBJECTS ? &input_sheet[subject_count] : &extra;
-        if (!Convert_Data_String(line, rec)) continue;
+        if (cut || !Convert_Data_String(line, rec)) {
+            note_skipped(line_no);
+            continue;
+        }
         if (rec == &extra) {
             Error_Handler(VOL_ERR_SUBJECTS);
             result = -1;
             break;
         }
+        subject_state[subject_count].line = line_no;
         subject_count++;
     }
     fclose(f);
     delete[] extra.id;
     return result;
+}
+
+std::string Skipped_Text() {
+    if (Skipped_Count == 0) return "";
+    char text[200];
+    int n = snprintf(text, sizeof text, "%ld %s skipped, not subject records: ", long(Skipped_Count),
+                     Skipped_Count == 1 ? "line" : "lines");
+    std::string out(text, size_t(n));
+    int32_t shown = Skipped_Count < SKIPPED_SHOWN ? Skipped_Count : SKIPPED_SHOWN;
+    for (int32_t k = 0; k < shown; k++) {
+        snprintf(text, sizeof text, "%s%ld", k ? ", " : "", long(Skipped_Lines[k]));
+        out += text;
+    }
+    if (Skipped_Count > shown) out += ", ...";
+    return out + "\n";
+}
+
+bool Output_Is_Input(const char* input, const char* output) {
+    if (!input || !output || !*input || !*output || !dos_same_file(input, output)) return false;
+    char text[360];
+    snprintf(text, sizeof text, "The output file is the input file; choose another name: %s",
+             output);
+    run_report(text, 10);
+    return true;
 }
 
 std::string outpfile_name(const char* input) {

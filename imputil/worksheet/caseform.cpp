@@ -27,14 +27,19 @@ void AddDescText() {
 }
 
 char* insertquote(char* text, char* buffer) {
+    // A comma ends a field of the sheet as white space does, and a quote
+    // would open or close one: either needs the quotes too, and a quote of
+    // the identifier is written doubled.
+    if (!text[strcspn(text, " \t\r\n\v\f,\"")]) return text;
+    char* out = buffer;
+    *out++ = '"';
     for (const char* p = text; *p; p++) {
-        // A comma separates the fields of a sheet as white space does.
-        if (strchr(" \t\r\n\v\f,", *p)) {
-            sprintf(buffer, "\"%s\"", text);
-            return buffer;
-        }
+        if (*p == '"') *out++ = '"';
+        *out++ = *p;
     }
-    return text;
+    *out++ = '"';
+    *out = '\0';
+    return buffer;
 }
 
 int16_t SaveModelPrompt(char mode[2]) {

@@ -12,9 +12,9 @@ extern int16_t fFFMcal;
 void AddDescText();
 
 // The identifier as it is written into a spreadsheet line: the text itself
-// when it holds no white space or comma (the sheet reader's field ends),
-// otherwise the text in double quotes written
-// into buffer (at least strlen(text) + 3 bytes), which is returned.
+// when it holds no white space, comma or double quote, otherwise the text in
+// double quotes, its own quotes doubled, written into buffer (at least
+// 2 * strlen(text) + 3 bytes), which is returned.
 char* insertquote(char* text, char* buffer);
 
 // Asks for the volume output file name of the configuration record (a new

@@ -106,7 +106,10 @@ int analyse() {
         return analysis_failed("coeff.dat is missing or not valid: no volumes computed.");
     if (!Store_Single_Record(tmpmodfile, &inpsheet)) return analysis_failed("Can't write 7300.TMP: no volumes computed.");
     inpsheet.vecf = inpsheet.vtbw = inpsheet.ffm = 0.0;
-    if (!volume_main(2, tmpmodfile, tmpoutfile, 0)) return analysis_failed("The volumes could not be computed.");
+    // The estimation leaves zero predictions for a subject it could not
+    // compute (its own box has said why, when there is a reason to give).
+    if (!volume_main(2, tmpmodfile, tmpoutfile, 0) || (inpsheet.vecf == 0.0 && inpsheet.vtbw == 0.0))
+        return analysis_failed("No volumes could be computed for this subject.");
     have_results = true;
     Insert_A_Case(&inpsheet);
     clean_data_file();

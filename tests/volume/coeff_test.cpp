@@ -101,23 +101,25 @@ TEST_F(CoeffFile, RejectedFilesLeaveTheSetAsItWas) {
     struct Case {
         const char* what;
         const char* text;
-        int errors;
+        const char* where;  // what the one error names
     } cases[] = {
-        {"trailing empty fifth line", "40,38\n100,95\n1,1.1\n1.5,1.6\n\n", 1},
-        {"invalid field", "40,38\n100,9x5\n1,1.1\n1.5,1.6\n", 1},
-        {"three lines", "40,38\n100,95\n1,1.1\n", 1},
-        {"empty file", "", 1},
+        {"trailing empty fifth line", "40,38\n100,95\n1,1.1\n1.5,1.6\n\n", "coeff.dat, line 5"},
+        {"invalid field", "40,38\n100,9x5\n1,1.1\n1.5,1.6\n", "coeff.dat, line 2"},
+        {"three lines", "40,38\n100,95\n1,1.1\n", "coeff.dat, 3 of 4 lines"},
+        {"empty file", "", "coeff.dat, 0 of 4 lines"},
+        {"infinite value", "40,38\n100,1e999\n1,1.1\n1.5,1.6\n", "coeff.dat, line 2"},
+        {"beyond a float", "40,38\n100,95\n1,1.1\n1e39,1.6\n", "coeff.dat, line 4"},
+        {"two bad lines: the first is named", "40,38\nx,95\n1,1.1\n1.5,\n", "coeff.dat, line 2"},
     };
     for (const Case& c : cases) {
         input_coeff = kSet;
         spit("coeff.dat", c.text);
         testing::internal::CaptureStderr();
-        Load_Coeff();
+        EXPECT_EQ(Load_Coeff(), 0) << c.what;
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(same(input_coeff, kSet)) << c.what;
-        std::string expect;
-        for (int i = 0; i < c.errors; ++i) expect += "Error 305: Invalid Coefficient Data File coeff.dat\n";
-        EXPECT_EQ(err, expect) << c.what;
+        EXPECT_EQ(err, std::string("Error 305: Invalid Coefficient Data File ") + c.where + "\n")
+            << c.what;
     }
 }
 
@@ -175,13 +177,17 @@ TEST_F(CoeffFile, CoeffNewCarriesTheLastDelimiterAndNoNonFiniteValue) {
     ASSERT_EQ(Make_Coeff_New("coeff.new"), 1);
     EXPECT_EQ(slurp("coeff.new").substr(0, 15), " 40.00\t 38.00\r\n");
 
-    regress_coeff.male.dICF = std::numeric_limits<double>::quiet_NaN();
-    regress_coeff.female.pECF = std::numeric_limits<double>::infinity();
-    testing::internal::CaptureStderr();
-    ASSERT_EQ(Make_Coeff_New("coeff.new"), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error 309: Invalid domain in coeff.new\n");
-    EXPECT_EQ(slurp("coeff.new"),
-              " 40.00\t  0.00\r\n100.00\t 95.00\r\n  1.00\t  1.10\r\n  0.00\t  1.60\r\n");
+    // A value that is no number is refused; the file stays as it was.
+    const std::string before = slurp("coeff.new");
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(),
+                       std::numeric_limits<double>::infinity(), 1e39}) {
+        regress_coeff = kSet;
+        regress_coeff.male.dICF = bad;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Make_Coeff_New("coeff.new"), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error 309: Invalid domain in coeff.new\n");
+        EXPECT_EQ(slurp("coeff.new"), before);
+    }
 }
 
 TEST_F(CoeffFile, FailedWriteIsReportedAndLeavesTheOldFile) {
@@ -210,7 +216,7 @@ TEST(CoeffErrors, BoxShowsNumberedMessageAndWaitsForKey) {
         {307, nullptr, "Error 307: Divide by zero"},
         {308, nullptr, "Error 308: Number of subjects exceeds the limit of 256."},
         {309, "Steyx_Function", "Error 309: Invalid domain in Steyx_Function"},
-        {1000, nullptr, "Error 1000: "},
+        {1000, nullptr, "Error 1000: No Picf multiplication factor balances the Vtbw criteria"},
     };
     for (const Case& c : cases) {
         std::string shown;

@@ -81,6 +81,16 @@ TEST_F(Editor, EscDiscardsChangesWithoutAsking) {
     EXPECT_FALSE(std::filesystem::exists("coeff.bk0"));
 }
 
+TEST_F(Editor, ACoefficientBeyondAFloatIsRefused) {
+    script.key('p').type("1e39").key(ENTER);
+    script.check([] { EXPECT_EQ(headless_beeps(), 1); });
+    script.type("41").key(ENTER);
+    script.check([] { EXPECT_EQ(trimmed(9, 24, 12), "41.00"); });
+    script.key('q').key('y');
+    run();
+    EXPECT_EQ(slurp("coeff.dat").substr(0, 15), " 41.00, 35.00\r\n");
+}
+
 TEST_F(Editor, QuitAsksAndSavesWithABackup) {
     script.key('p').type("40.123").key(ENTER);
     script.key('q');

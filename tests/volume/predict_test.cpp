@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "imputil/core/run.h"
@@ -96,8 +97,14 @@ TEST_F(Equations, ZeroRecfInASheetIsOneErrorForThatSubject) {
     for (int i = 0; i < 10; ++i) input_sheet[i] = subject(i % 2, 160 + i, 60 + i, 600, 1000);
     input_sheet[4].recf = 0.0;
     testing::internal::CaptureStderr();
+    input_sheet[4].id = new char[3]{'S', '4', 0};
+    subject_state[4].line = 5;
     Predict_V_ECF(40.0, 35.0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error 307: Divide by zero\n");
+    Predict_V_ECF(40.0, 35.0);  // told once per computation
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error 307: Divide by zero at line 5, subject S4\n");
+    EXPECT_EQ(Subjects_Not_Computed(), 1);
+    EXPECT_FALSE(Subject_Computed(4));
     for (int i = 0; i < 10; ++i) {
         if (i == 4)
             EXPECT_EQ(predict[i].vecf, 0.0);
@@ -115,15 +122,22 @@ TEST_F(Equations, UndefinedArithmeticGivesZeroAndAnError) {
         COEFFS coeffs;
         const char* error;
     } cases[] = {
-        {"Ricf 0", subject(0, 170, 70, 600, 0), input_coeff, "Error 307: Divide by zero\n"},
-        {"zero coefficients", subject(0, 170, 70, 600, 1000), COEFFS{}, ""},
+        {"Ricf 0", subject(0, 170, 70, 600, 0), input_coeff,
+         "Error 307: Divide by zero at line 3\n"},
+        {"zero coefficients", subject(0, 170, 70, 600, 1000), COEFFS{},
+         "Error 309: Invalid domain in V_ECF_Function at line 3\n"},
+        {"zero height", subject(0, 0, 70, 600, 1000), input_coeff,
+         "Error 309: Invalid domain in V_ECF_Function at line 3\n"},
         {"negative weight", subject(0, 170, -70, 600, 1000), input_coeff,
-         "Error 309: Invalid domain in V_ECF_Function\n"},
-        {"Recf + Ricf 0", subject(1, 170, 70, 0, 0), input_coeff, "Error 307: Divide by zero\n"},
+         "Error 309: Invalid domain in V_ECF_Function at line 3\n"},
+        {"Recf + Ricf 0", subject(1, 170, 70, 0, 0), input_coeff,
+         "Error 307: Divide by zero at line 3\n"},
     };
     for (const Case& c : cases) {
         subject_count = 1;
         input_sheet[0] = c.rec;
+        Reset_Subject_States();
+        subject_state[0].line = 3;
         input_sheet[0].vtbw = 30.0;  // a criterion, so the sums see the subject
         testing::internal::CaptureStderr();
         Predict_V_ECF(c.coeffs.male.pECF, c.coeffs.female.pECF);
@@ -133,8 +147,9 @@ TEST_F(Equations, UndefinedArithmeticGivesZeroAndAnError) {
         EXPECT_TRUE(std::isfinite(predict[0].vecf)) << c.what;
         EXPECT_EQ(predict[0].vtbw, 0.0) << c.what;
         EXPECT_TRUE(std::isfinite(SumPredict) && std::isfinite(SumPredict2)) << c.what;
-        // One report per subject, none for what is simply zero.
+        // One report per subject, and the subject is marked not computed.
         EXPECT_EQ(err, c.error) << c.what;
+        EXPECT_FALSE(Subject_Computed(0)) << c.what;
     }
     // A record that brings its own Vecf: Recf + Ricf of 0 is caught by the
     // Vtbw equation itself.
@@ -143,6 +158,13 @@ TEST_F(Equations, UndefinedArithmeticGivesZeroAndAnError) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(V_TBW_Function2(&rec, 40, 35, 100, 90), 0.0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error 307: Divide by zero\n");
+    // The worksheet's record before its height is typed: zeros, no box.
+    RECORD partial = subject(0, 0, 70, 600, 1000);
+    testing::internal::CaptureStderr();
+    Recal_Record(&partial);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(partial.vecf, 0.0);
+    EXPECT_EQ(partial.ffm, 0.0);
 }
 
 TEST_F(Equations, PercentFatOfZeroWeight) {
@@ -150,8 +172,10 @@ TEST_F(Equations, PercentFatOfZeroWeight) {
     testing::internal::CaptureStderr();
     Recal_Predicted();
     std::string err = testing::internal::GetCapturedStderr();
+    // No body, no volume: nothing is computed, no fat = weight.
     EXPECT_EQ(predict[0].pct_fat, 0.0);
-    EXPECT_NE(err.find("Error 307: Divide by zero"), std::string::npos);
+    EXPECT_EQ(predict[0].fat, 0.0);
+    EXPECT_EQ(err, "Error 309: Invalid domain in V_ECF_Function\n");
     EXPECT_EQ(Pct_Fat_Function(80.0, 60.0), 25.0);
 }
 
@@ -232,3 +256,31 @@ TEST(InputSheet, AllocationGivesNewRecords) {
     EXPECT_EQ(input_sheet, nullptr);
     EXPECT_EQ(predict, nullptr);
 }
+
+namespace {
+
+TEST_F(Equations, ABoxNamesTheSubjectWithinTheScreen) {
+    // On the screen a long identifier is cut, never the line number.
+    run_context.batch = false;
+    subject_count = 1;
+    input_sheet[0] = subject(0, 170, 70, 0, 1000);
+    std::string id(120, 'N');
+    input_sheet[0].id = new char[id.size() + 1];
+    strcpy(input_sheet[0].id, id.c_str());
+    subject_state[0].line = 7;
+    std::string shown;
+    headless_on_idle([&] {
+        for (int r = 0; r < 25; ++r)
+            if (screen_row(r).find("Error 307") != std::string::npos) shown = screen_row(r);
+        return 13;
+    });
+    Predict_V_ECF(40, 35);
+    headless_on_idle(nullptr);
+    EXPECT_NE(shown.find("Error 307: Divide by zero at line 7, subject NNN"), std::string::npos) << shown;
+    EXPECT_EQ(shown.size(), 80u);
+    // The frame fits the screen: 75 columns of text between its sides.
+    EXPECT_EQ(uint8_t(shown[0]), 0xB3) << shown;
+    EXPECT_EQ(uint8_t(shown[79]), 0xB3) << shown;
+}
+
+}  // namespace

@@ -204,13 +204,14 @@ TEST_F(Regression, PlausibilityWarnings) {
         make_sheet(c.truth, 8, 8, crit, crit);
         start_from(c.start);
         capture();
+        // A regression that saw a warning did not end as asked.
         if (c.step == 0) {
-            EXPECT_TRUE(Pecf_Regression());
+            EXPECT_FALSE(Pecf_Regression());
         } else if (c.step == 1) {
             Predict_V_ECF(regress_coeff.male.pECF, regress_coeff.female.pECF);
-            EXPECT_TRUE(Picf_Regression());
+            EXPECT_FALSE(Picf_Regression());
         } else {
-            Decf_Dicf_Regression();
+            EXPECT_FALSE(Decf_Dicf_Regression());
         }
         collect();
         EXPECT_NE(err.find(c.warning), std::string::npos) << err;
@@ -278,7 +279,7 @@ TEST_F(Regression, DicfOutsideOneToTwoEndsTheSearchWithoutWaiting) {
     capture();
     bool ok = Decf_Dicf_Regression();
     collect();
-    EXPECT_TRUE(ok);
+    EXPECT_FALSE(ok) << "a search ended by a warning is no success";
     EXPECT_NE(err.find("WARNING 406: "), std::string::npos) << err;
     EXPECT_NE(err.find(", Dicf is less than 1.0, or more than 2.0."), std::string::npos) << err;
     EXPECT_GT(regress_coeff.male.dICF, 2.0);
@@ -318,11 +319,14 @@ TEST_F(Regression, BalanceFactorThatWouldReachZero) {
     Predict_V_ECF(kTruth.male.pECF, kTruth.female.pECF);
     capture();
     EXPECT_EQ(Balance_Criteria_Predict(), 0.0);
-    EXPECT_TRUE(Picf_Regression());
+    EXPECT_FALSE(Picf_Regression());
     collect();
-    EXPECT_EQ(count(err, "Error 1000: \n"), 2);
-    EXPECT_EQ(regress_coeff.male.pICF, 0.0);
-    EXPECT_EQ(regress_coeff.female.pICF, 0.0);
+    EXPECT_EQ(count(err, "Error 1000: No Picf multiplication factor balances the Vtbw criteria\n"), 2)
+        << err;
+    // No zero coefficients: the original ones are kept.
+    EXPECT_EQ(regress_coeff.male.pICF, kTruth.male.pICF);
+    EXPECT_EQ(regress_coeff.female.pICF, kTruth.female.pICF);
+    EXPECT_NE(out.find("Stop, no new Picf coefficients produced."), std::string::npos) << out;
     EXPECT_TRUE(std::isfinite(Stat_Result[1].pearson));
 }
 
@@ -337,7 +341,7 @@ TEST_F(Regression, BalanceThatTheFactorCannotMoveEnds) {
     capture();
     EXPECT_EQ(Balance_Criteria_Predict(), 0.0);
     collect();
-    EXPECT_EQ(count(err, "Error 1000: \n"), 1) << err;
+    EXPECT_EQ(count(err, "Error 1000: "), 1) << err;
 }
 
 TEST_F(Regression, BalanceFindsTheCriterionSum) {

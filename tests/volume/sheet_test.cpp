@@ -20,6 +20,7 @@ protected:
         run_context.batch = true;
         ASSERT_TRUE(Alloc_Input_Sheet());
         Type_Vecf = Type_Vtbw = 0;
+        write("coeff.dat", "40,35\n100,90\n1.0,1.2\n1.5,1.4\n");
     }
     void TearDown() override {
         Free_Input_Sheet();

@@ -42,6 +42,13 @@ protected:
     }
     // The keys for one number of the form: hot key, digits, Enter.
     static void number(KeyScript& s, char hot, const char* value) { s.key(hot).type(value).key(ENTER); }
+    // The four numbers of the reference male: 170 cm, 70 kg, Recf 600, Ricf 1000.
+    static void reference_subject(KeyScript& s) {
+        number(s, 'h', "170");
+        number(s, 'w', "70");
+        number(s, 'e', "600");
+        number(s, 'i', "1000");
+    }
     void run() {
         script.install();
         Single_Record_Cal();
@@ -68,8 +75,8 @@ TEST_F(SingleCase, PredictsOnlyWhenAllFourNumbersAreThere) {
     number(script, 'e', "600");
     script.check([] {
         EXPECT_EQ(trimmed(10, 13, 12), "170.00");
-        EXPECT_EQ(trimmed(15, 20, 12), "0.00");
-        EXPECT_EQ(trimmed(16, 20, 12), "0.00");
+        EXPECT_EQ(trimmed(15, 20, 12), "");
+        EXPECT_EQ(trimmed(16, 20, 12), "");
     });
     number(script, 'i', "1000");
     script.check([] {
@@ -100,10 +107,7 @@ TEST_F(SingleCase, PredictsOnlyWhenAllFourNumbersAreThere) {
 
 TEST_F(SingleCase, FatFreeMassRowsFollowTheFirstAnswer) {
     script.key('y').key(' ');  // the disclaimer box waits for a key
-    number(script, 'h', "170");
-    number(script, 'w', "70");
-    number(script, 'e', "600");
-    number(script, 'i', "1000");
+    reference_subject(script);
     script.check([] {
         EXPECT_EQ(trimmed(17, 4, 15), "Predicted FFM :");
         EXPECT_EQ(trimmed(18, 7, 12), "Fat Weight :");
@@ -121,10 +125,7 @@ TEST_F(SingleCase, SavesVolumeLinesWithTheConfiguredDelimiter) {
     Deft_Conf.delimiter = 1;  // TAB
     script.key('N');
     script.key('c').type("A B").key(ENTER);
-    number(script, 'h', "170");
-    number(script, 'w', "70");
-    number(script, 'e', "600");
-    number(script, 'i', "1000");
+    reference_subject(script);
     script.key('s').key(ENTER);            // accept KAVREN.VOL, a new file
     script.key('s').key(ENTER).key('1');   // exists now: append
     script.key('s').key(ESC);              // ESC writes nothing
@@ -141,10 +142,7 @@ TEST_F(SingleCase, SavesVolumeLinesWithTheConfiguredDelimiter) {
 TEST_F(SingleCase, ACaseWithoutIdentifierKeepsItsColumns) {
     Deft_Conf.delimiter = 0;  // blank
     script.key('N');
-    number(script, 'h', "170");
-    number(script, 'w', "70");
-    number(script, 'e', "600");
-    number(script, 'i', "1000");
+    reference_subject(script);
     script.key('s').key(ENTER).key(ESC);
     run();
     std::string vol = slurp("KAVREN.VOL");
@@ -155,16 +153,67 @@ TEST_F(SingleCase, ACaseWithoutIdentifierKeepsItsColumns) {
     delete[] back.id;
 }
 
+TEST_F(SingleCase, WithoutCoefficientsTheErrorIsShownAndNothingPredicted) {
+    std::filesystem::remove("coeff.dat");
+    std::string lpt = dir.path() + "/lpt1.txt";
+    setenv("KAVREN_LPT1", lpt.c_str(), 1);
+    script.key('N');
+    script.check([] {
+        bool shown = false;
+        for (int r = 0; r < 25; r++)
+            shown = shown || screen_row(r).find("Error 304: Can't Open File coeff.dat") != std::string::npos;
+        EXPECT_TRUE(shown) << screen_dump();
+    });
+    script.key(' ');
+    reference_subject(script);
+    script.check([] {
+        EXPECT_EQ(trimmed(13, 13, 12), "1000.00");
+        EXPECT_EQ(trimmed(15, 20, 12), "");
+        EXPECT_EQ(trimmed(16, 20, 12), "");
+    });
+    script.key('p');
+    script.key('q');
+    run();
+    unsetenv("KAVREN_LPT1");
+    // The report leaves the predictions blank as well.
+    std::string text = slurp(lpt.c_str());
+    EXPECT_NE(text.find("Predicted Vecf : \n\r"), std::string::npos) << text;
+    EXPECT_NE(text.find("Percent Fat    : \n\r"), std::string::npos) << text;
+}
+
+TEST_F(SingleCase, AFreshFormShowsNoPredictionsOfTheLastSubject) {
+    script.key('y').key(' ');
+    reference_subject(script);
+    script.check([] { EXPECT_EQ(trimmed(15, 20, 12), "6.28"); });
+    script.key('q');
+    run();
+    script.key('y').key(' ');
+    script.check([] {
+        for (int row = 15; row <= 19; row++) EXPECT_EQ(trimmed(row, 20, 12), "") << row;
+    });
+    script.key('q');
+    run();
+}
+
+TEST_F(SingleCase, ANumberBeyondAFloatIsRefusedInTheDialog) {
+    script.key('N');
+    script.key('h').type("1e39").key(ENTER);
+    script.check([] { EXPECT_EQ(headless_beeps(), 1); });
+    script.type("1e999").key(ENTER);
+    script.check([] { EXPECT_EQ(headless_beeps(), 2); });
+    script.type("170").key(ENTER);
+    script.key('q');
+    run();
+    EXPECT_EQ(input_sheet[0].height, 170.0);
+}
+
 TEST_F(SingleCase, PrintsTheReport) {
     std::string lpt = dir.path() + "/lpt1.txt";
     setenv("KAVREN_LPT1", lpt.c_str(), 1);
     clock_use_virtual(uint32_t(32704.5 * TICKS_PER_DAY / 86400));  // 9:05:04
     script.key('N');
     script.key('c').type("0001").key(ENTER);
-    number(script, 'h', "170");
-    number(script, 'w', "70");
-    number(script, 'e', "600");
-    number(script, 'i', "1000");
+    reference_subject(script);
     script.key('p').key(ESC);
     run();
     clock_use_real();
@@ -180,20 +229,30 @@ TEST_F(SingleCase, PrintsTheReport) {
     EXPECT_EQ(text.back(), '\0');
 }
 
-TEST(CaseForm, InsertQuoteQuotesOnlyTextWithWhiteSpace) {
+TEST(CaseForm, InsertQuoteQuotesWhatTheSheetReaderWouldSplit) {
     char buf[40];
     struct {
         const char* text;
         const char* want;
         bool quoted;
-    } cases[] = {{"A B", "\"A B\"", true}, {"0001", "0001", false}, {"", "", false},
-                 {"a\tb", "\"a\tb\"", true}};
+    } cases[] = {{"A B", "\"A B\"", true},     {"0001", "0001", false}, {"", "", false},
+                 {"a\tb", "\"a\tb\"", true},   {"Smith,J", "\"Smith,J\"", true},
+                 {"O\"Brien", "\"O\"\"Brien\"", true}, {"\"Q, R\"", "\"\"\"Q, R\"\"\"", true}};
     for (auto& c : cases) {
+        SCOPED_TRACE(c.text);
         char text[16];
         strcpy(text, c.text);
         char* r = insertquote(text, buf);
         EXPECT_STREQ(r, c.want);
         EXPECT_EQ(r == buf, c.quoted);
+        if (!*c.text) continue;
+        // The line reads back as one subject under the identifier written.
+        std::string line = std::string(r) + ",0,170.0,70.0,600.0,1000.0";
+        RECORD back;
+        ASSERT_TRUE(Convert_Data_String(line.c_str(), &back));
+        EXPECT_STREQ(back.id, c.want);
+        EXPECT_DOUBLE_EQ(back.ricf, 1000);
+        delete[] back.id;
     }
 }
 

@@ -84,6 +84,25 @@ TEST_F(VolumeMenu, InputFileDialog) {
     run();
 }
 
+TEST_F(VolumeMenu, AnOutputThatIsTheInputIsRefused) {
+    const char rows[] = "S1 0 170 70 600 1000\n";
+    std::ofstream("X.VOL") << rows;
+    // The default output name of X.VOL is X.VOL itself.
+    script.key('m').key('i').type("x.vol").key(ENTER);
+    script.check([] { EXPECT_EQ(trimmed(13, 15, 40), "x.VOL"); });
+    script.key(ENTER).key(ENTER);
+    script.check([] {
+        EXPECT_NE(screen_row_utf8(11).find("The output file is the input file; choose another name: x.VOL"), std::string::npos)
+            << screen_dump();
+    });
+    script.key(' ');
+    script.check([] { EXPECT_EQ(trimmed(15, 3, 76), ""); });  // no longer ready
+    script.key(ESC).key(ESC);
+    script.key('q');
+    run();
+    EXPECT_EQ(slurp("X.VOL"), rows);
+}
+
 TEST_F(VolumeMenu, MultipleCaseFromTheMenu) {
     std::ofstream("sheet.txt") << "S1 0 170 70 600 1000\nS2 1 160 60 650 1100\n";
     script.key('m').key('i').type("sheet.txt").key(ENTER).key(ENTER).key(ENTER);
