@@ -160,10 +160,13 @@ TEST_F(Worksheet, AnAnalysisStoresTheCaseWithItsFit) {
 TEST_F(Worksheet, AFailedStepLeavesNoNumbersOfTheLastSubject) {
     struct {
         bool answers, coefficients;
+        const char* height;  // of the next subject
+        const char* first;   // the estimation's own box, if any
         const char* message;
     } cases[] = {
-        {false, true, "7300drv left no readings: nothing was measured."},
-        {true, false, "coeff.dat is missing or not valid: no volumes computed."},
+        {false, true, "175", nullptr, "7300drv left no readings: nothing was measured."},
+        {true, false, "175", nullptr, "coeff.dat is missing or not valid: no volumes computed."},
+        {true, true, "0", "Error 309: Invalid domain in V_ECF_Function", "No volumes could be computed for this subject."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -177,7 +180,8 @@ TEST_F(Worksheet, AFailedStepLeavesNoNumbersOfTheLastSubject) {
             sweep_answers = c.answers;
             if (!c.coefficients) remove("coeff.dat");
         });
-        script.key('c').type("NEXT\r").key('a').key('r');
+        script.key('c').type("NEXT\r").key('h').type(c.height).key('\r').key('a').key('r');
+        if (c.first) script.check([&] { EXPECT_TRUE(row_has(11, c.first)) << screen_dump(); }).key(' ');
         script.check([&] { EXPECT_TRUE(row_has(11, c.message)) << screen_dump(); }).key(' ');
         script.check([] {
             EXPECT_EQ(Clist.size(), 1u);
