@@ -4,25 +4,8 @@
 # in both dialects. Checks the screens and the data file's bytes.
 source "$(dirname "$0")/../support/e2e_lib.sh"
 
-sim_pid=
-stop_sim() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; sim_pid=; }
-trap 'stop_sim; cleanup' EXIT
-
-start_sim() {
-    rm -f sim.tty sim.log
-    "$BIN/7300sim" --path-file sim.tty --log sim.log "$@" > sim.out 2>&1 &
-    sim_pid=$!
-    for _ in $(seq 50); do [ -s sim.tty ] && return 0; sleep 0.1; done
-    fail "7300sim did not start: $(cat sim.out)"
-}
-
 # The settings file: model, port, baud index, printer, delimiter (TAB).
 settings() { printf "\\$(printf %03o "$1")\\000\\000\\000\\$(printf %03o "$2")\\000\\000\\000\\001\\000" > KAVREN.CFG; }
-
-# ESC on its own: a key sent right after it would make an Alt combination.
-esc() { keys Escape; sleep 0.4; }
-
-row() { screen | sed -n "$(($1 + 1))p"; }
 
 # lines FROM TO: those lines of the data file, CR LF shown as "$".
 lines() { sed -n "$1,$2p" KAVREN.DAT | cat -A | sed 's/\^M\$$/$/'; }

@@ -4,8 +4,6 @@
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
 source "$SRC/tests/support/e2e_lib.sh"
 
-esc() { keys Escape; sleep 0.4; }
-
 start "DEMO_DIR='$WORK/demo' bash '$SRC/scripts/demo.sh' '$BIN'"
 wait_for "To measure: Data Collection, Log Spectrum"
 keys Space

@@ -5,18 +5,6 @@
 # and a sweep that brings nothing back leaves no numbers behind.
 source "$(dirname "$0")/../support/e2e_lib.sh"
 
-sim_pid=
-stop_sim() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; sim_pid=; }
-trap 'stop_sim; cleanup' EXIT
-start_sim() {
-    rm -f sim.tty
-    "$BIN/7300sim" --path-file sim.tty "$@" > sim.out 2>&1 &
-    sim_pid=$!
-    for _ in $(seq 50); do [ -s sim.tty ] && return 0; sleep 0.1; done
-    fail "7300sim did not start: $(cat sim.out)"
-}
-esc() { keys Escape; sleep 0.4; }
-row() { screen | sed -n "$(($1 + 1))p"; }
 size() { stat -c %s "$1" 2>/dev/null || echo missing; }
 
 # A link the simulator can be swapped behind while imputil runs.
