@@ -142,6 +142,31 @@ dialect() {
     check_data_line 41 5
     check_data_line $((total)) 500
 
+    # Without saving: the 50-frequency spectrum to 1 MHz once (the driver's
+    # pager), and the 25-frequency one continuously until ESC.
+    keys L
+    wait_for " Log Spectrum "
+    keys e
+    wait_for "(y/n)?"
+    keys n
+    wait_for "Use PgUp, PgDn to scroll the screen" 60
+    keys PgDn
+    wait_for "10       18KHz"
+    esc
+    wait_for " Data Collection "
+    keys o
+    wait_for " Log Spectrum "
+    keys F
+    wait_for "(y/n)?"
+    keys n
+    wait_for "1000    " 60
+    esc
+    # Without an output mode ESC also closes the log-spectrum menu.
+    wait_for " Single Frequency (continuous)" 30
+    sleep 2
+    expect_no "25 Frequencies from 5KHz to 500KHz"
+    [ "$(wc -l < KAVREN.DAT)" = "$total" ] || fail "a run without saving changed the data file"
+
     # A typed selected spectrum, not saved, its list kept as RUN.FRQ.
     keys S
     wait_for "Do you want to:"
