@@ -4,6 +4,8 @@
 
 #include "platform/printer.h"
 
+#include <cstdio>
+
 int printer_write(int port, const char* text) {
     for (; *text; text++) {
         int status = lpt_write(port, (unsigned char)*text);
@@ -27,4 +29,12 @@ void printer_lfcr(int port) {
     lpt_write(port, 13);
 }
 
-void printer_terminate(int port) { lpt_write(port, 0); }
+void printer_terminate(int port) {
+    lpt_write(port, 0);
+    // The print-out is complete: the printer gets it now as one job.
+    if (lpt_close(port) != 0) {
+        char msg[64];
+        snprintf(msg, sizeof msg, "Printer LPT%d failed: the print-out is not complete.", port + 1);
+        PutError(msg, 10);
+    }
+}

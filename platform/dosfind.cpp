@@ -70,10 +70,12 @@ uint8_t attributes_of(const char* name, const struct stat& st) {
     return a;
 }
 
-void fill(DosFindData& f, const char* name, const struct stat& st) {
+// The entry's attributes come from its host name (a leading dot hides it),
+// the name it is listed by is its DOS name.
+void fill(DosFindData& f, const char* host_name, const char* dos_name, const struct stat& st) {
     memset(&f, 0, sizeof f);
-    snprintf(f.name, sizeof f.name, "%s", name);
-    f.attrib = attributes_of(name, st);
+    snprintf(f.name, sizeof f.name, "%s", dos_name);
+    f.attrib = attributes_of(host_name, st);
     f.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(st.st_size);
     struct tm lt;
     localtime_r(&st.st_mtime, &lt);
@@ -143,27 +145,38 @@ int dos_findfirst(const char* pattern, int attrib, DosFindData* f) {
     if (!dp) return -1;
     bool root = is_drive_root(host);
     std::vector<std::string> names;
+    bool dots_seen = false;
     while (dirent* e = readdir(dp)) {
         bool dots = !strcmp(e->d_name, ".") || !strcmp(e->d_name, "..");
-        // A drive's root directory has no "." and ".." entries on DOS.
-        if (dots && root) continue;
-        if (dos_wildcard_match(name_pattern.c_str(), e->d_name)) names.push_back(e->d_name);
+        dots_seen = dots_seen || dots;
+        if (!dots) names.push_back(e->d_name);
     }
     closedir(dp);
-    // "." and ".." come first, as in a DOS directory; the rest in byte order
-    // so that a search gives the same answer every time.
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        bool ad = a == "." || a == "..", bd = b == "." || b == "..";
+    // The names a DOS program sees, each made from the whole directory.
+    std::vector<std::string> dos = dos_names_of(names);
+    // A drive's root directory has no "." and ".." entries on DOS.
+    if (dots_seen && !root) {
+        names.insert(names.begin(), {".", ".."});
+        dos.insert(dos.begin(), {".", ".."});
+    }
+    std::vector<size_t> order;
+    for (size_t i = 0; i < names.size(); i++)
+        if (dos_wildcard_match(name_pattern.c_str(), dos[i].c_str())) order.push_back(i);
+    // "." and ".." come first, as in a DOS directory; the rest in the order
+    // of their DOS names, which is without regard to case, so that a search
+    // gives the same answer every time.
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        bool ad = names[a] == "." || names[a] == "..", bd = names[b] == "." || names[b] == "..";
         if (ad != bd) return ad;
-        return a < b;
+        return dos[a] < dos[b];
     });
     auto* s = new FindState;
     std::string prefix = host == "." ? "" : (host.back() == '/' ? host : host + "/");
-    for (auto& n : names) {
+    for (size_t i : order) {
         struct stat st;
-        if (stat((prefix + n).c_str(), &st) != 0) continue;  // a dangling link
+        if (stat((prefix + names[i]).c_str(), &st) != 0) continue;  // a dangling link
         DosFindData d;
-        fill(d, n.c_str(), st);
+        fill(d, names[i].c_str(), dos[i].c_str(), st);
         if (wanted(d.attrib, attrib)) s->found.push_back(d);
     }
     f->state = s;

@@ -11,10 +11,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Host path of a DOS path (relative paths stay relative to the working
 // directory). Empty when the drive does not exist.
 std::string dos_host_path(const char* dospath);
+
+// The DOS names of the entries of one host directory (every entry but "."
+// and "..", in any order): a name that fits 8.3 in upper case, any other its
+// alias (subject_01.dat is SUBJEC~1.DAT). Each path taken resolves an alias
+// back to its entry. Returned in the order given.
+std::vector<std::string> dos_names_of(const std::vector<std::string>& host_names);
 
 // fopen on a DOS path. Without 'b' in the mode the file is a DOS text file:
 // writes turn "\n" into CR LF, reads drop a CR that stands before a LF.
@@ -52,7 +59,8 @@ bool dos_drive_exists(int drive);
 std::string dos_drive_root(int drive);
 
 // Find-first/find-next with DOS wildcards ('*' and '?' within the base name
-// and within the extension) and attributes.
+// and within the extension) and attributes, on the entries' DOS names, in
+// their order.
 enum {
     DOS_ATTR_READONLY = 0x01,
     DOS_ATTR_HIDDEN = 0x02,
@@ -61,7 +69,7 @@ enum {
     DOS_ATTR_ARCHIVE = 0x20,
 };
 struct DosFindData {
-    char name[256];    // host name as it is (8.3 in practice)
+    char name[256];    // the DOS name: upper case, the alias of a long name
     uint8_t attrib;
     uint32_t size;
     uint16_t wr_date;  // DOS packed date: (year-1980)<<9 | month<<5 | day

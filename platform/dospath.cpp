@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <algorithm>
 #include <map>
+#include <numeric>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,26 +49,103 @@ std::string join(const std::string& dir, const std::string& name) {
     return dir + "/" + name;
 }
 
+std::string upper(const std::string& s) {
+    std::string u = s;
+    for (char& c : u) c = char(toupper((unsigned char)c));
+    return u;
+}
+
+// Characters a DOS name may hold besides letters and digits. Blanks, dots
+// within a part and bytes above 127 (the host writes UTF-8) may not.
+bool dos_name_char(unsigned char c) {
+    return (c < 128 && isalnum(c)) || (c != 0 && strchr("!#$%&'()-@^_`{}~", c) != nullptr);
+}
+
+// Whether a host name is a DOS name as it stands (case aside): a base of 1-8
+// and an optional extension of 1-3 valid characters.
+bool fits_83(const std::string& n) {
+    size_t dot = n.find('.');
+    if (dot != std::string::npos && n.find('.', dot + 1) != std::string::npos) return false;
+    size_t base = dot == std::string::npos ? n.size() : dot;
+    size_t ext = dot == std::string::npos ? 0 : n.size() - dot - 1;
+    if (base == 0 || base > 8 || ext > 3 || (dot != std::string::npos && ext == 0)) return false;
+    for (char c : n)
+        if (c != '.' && !dos_name_char((unsigned char)c)) return false;
+    return true;
+}
+
+// The valid characters of a text in upper case, at most max of them.
+std::string valid_upper(const std::string& s, size_t max) {
+    std::string r;
+    for (char c : s)
+        if (r.size() < max && dos_name_char((unsigned char)c)) r += char(toupper((unsigned char)c));
+    return r;
+}
+
+// The parts an alias is made of: up to six valid characters of the name
+// before its last extension, and three of that extension. A leading dot
+// starts no extension.
+void alias_parts(const std::string& n, std::string* prefix, std::string* ext) {
+    size_t dot = n.rfind('.');
+    if (dot == 0) dot = std::string::npos;
+    *prefix = valid_upper(n.substr(0, dot), 6);
+    *ext = dot == std::string::npos ? "" : valid_upper(n.substr(dot + 1), 3);
+}
+
+std::string make_alias(const std::string& prefix, const std::string& ext, int number) {
+    std::string tail(1, '~');
+    tail += std::to_string(number);
+    std::string a = prefix.substr(0, std::min(prefix.size(), 8 - std::min<size_t>(8, tail.size()))) + tail;
+    return ext.empty() ? a : a + "." + ext;
+}
+
+// Every entry of a host directory other than "." and "..".
+std::vector<std::string> list_dir(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* dp = opendir(dir.empty() ? "." : dir.c_str());
+    if (!dp) return names;
+    while (dirent* e = readdir(dp))
+        if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
+    closedir(dp);
+    return names;
+}
+
+// The DOS name of the entry `name` of host directory `dir`. A name that is
+// already an upper-case 8.3 name keeps it without a look at the directory:
+// no other entry can take that name before it.
+std::string dos_name_in(const std::string& dir, const std::string& name) {
+    if (fits_83(name) && upper(name) == name) return name;
+    std::vector<std::string> names = list_dir(dir);
+    std::vector<std::string> dos = dos_names_of(names);
+    for (size_t i = 0; i < names.size(); i++)
+        if (names[i] == name) return dos[i];
+    return upper(name);
+}
+
 // The host entry of `dir` that is `name` without regard to case: the exact
-// name when it exists, else the first match in byte order, else the name as
-// written (a new entry gets the name as written).
+// name when it exists, else the first match in byte order, else the entry
+// whose alias it is, else the name as written (a new entry gets the name as
+// written).
 std::string match_entry(const std::string& dir, const std::string& name) {
     if (name == "." || name == "..") return name;
-    std::string d = dir.empty() ? "." : dir;
     struct stat st;
     if (lstat(join(dir, name).c_str(), &st) == 0) return name;
-    DIR* dp = opendir(d.c_str());
-    if (!dp) return name;
+    std::vector<std::string> names = list_dir(dir);
     std::string best;
     bool found = false;
-    while (dirent* e = readdir(dp)) {
-        if (same_name(e->d_name, name.c_str()) && (!found || strcmp(e->d_name, best.c_str()) < 0)) {
-            best = e->d_name;
+    for (auto& n : names) {
+        if (same_name(n.c_str(), name.c_str()) && (!found || strcmp(n.c_str(), best.c_str()) < 0)) {
+            best = n;
             found = true;
         }
     }
-    closedir(dp);
-    return found ? best : name;
+    if (found) return best;
+    if (name.find('~') != std::string::npos) {
+        std::vector<std::string> dos = dos_names_of(names);
+        for (size_t i = 0; i < names.size(); i++)
+            if (same_name(dos[i].c_str(), name.c_str())) return names[i];
+    }
+    return name;
 }
 
 // Every configured drive with its canonical root.
@@ -94,7 +174,7 @@ int drive_of_host_dir(const std::string& cwd, std::string* below) {
     }
     if (below) {
         *below = cwd.substr(best_len);
-        if (below->empty()) *below = "/";
+        if (below->empty()) below->assign(1, '/');
     }
     return best;
 }
@@ -132,13 +212,68 @@ bool dos_drive_exists(int drive) { return !dos_drive_root(drive).empty(); }
 
 int dos_getdrive() { return drive_of_host_dir(host_cwd(), nullptr); }
 
+std::vector<std::string> dos_names_of(const std::vector<std::string>& host_names) {
+    size_t n = host_names.size();
+    std::vector<std::string> out(n);
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    // Of names equal but for case, the first in byte order keeps the name;
+    // that is the one a path written in any case opens.
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
+    std::set<std::string> taken;
+    std::vector<size_t> need;
+    for (size_t i : order) {
+        const std::string& h = host_names[i];
+        if (h == "." || h == "..") {
+            out[i] = h;
+        } else if (fits_83(h) && taken.insert(upper(h)).second) {
+            out[i] = upper(h);
+        } else {
+            need.push_back(i);
+        }
+    }
+    // Aliases are numbered in the case-insensitive order of the names that
+    // share their prefix and extension, so each stays the same while those
+    // names do. A number an 8.3 name already holds is passed over.
+    std::stable_sort(need.begin(), need.end(), [&](size_t a, size_t b) {
+        std::string ua = upper(host_names[a]), ub = upper(host_names[b]);
+        return ua != ub ? ua < ub : host_names[a] < host_names[b];
+    });
+    std::map<std::string, int> last_number;
+    for (size_t i : need) {
+        std::string prefix, ext;
+        alias_parts(host_names[i], &prefix, &ext);
+        int& k = last_number[prefix + "." + ext];
+        std::string alias;
+        do alias = make_alias(prefix, ext, ++k);
+        while (!taken.insert(alias).second);
+        out[i] = alias;
+    }
+    return out;
+}
+
 std::string dos_getcwd() {
     std::string below;
-    int d = drive_of_host_dir(host_cwd(), &below);
+    std::string cwd = host_cwd();
+    int d = drive_of_host_dir(cwd, &below);
     std::string s(1, char('A' + d));
-    s += ':';
-    for (char c : below) s += c == '/' ? '\\' : char(toupper((unsigned char)c));
-    if (s.size() > 3 && s.back() == '\\') s.pop_back();
+    s += ":\\";
+    // Each directory by its DOS name within its parent, so that a long host
+    // name appears as its alias.
+    std::string parent = cwd.substr(0, cwd.size() - (below == "/" ? 0 : below.size()));
+    if (parent.empty()) parent.assign(1, '/');
+    size_t i = 0;
+    while (i < below.size()) {
+        while (i < below.size() && below[i] == '/') i++;
+        size_t j = below.find('/', i);
+        if (j == std::string::npos) j = below.size();
+        if (j == i) break;
+        std::string name = below.substr(i, j - i);
+        if (s.back() != '\\') s += '\\';
+        s += dos_name_in(parent, name);
+        parent = join(parent, name);
+        i = j;
+    }
     return s;
 }
 

@@ -24,6 +24,7 @@ struct Port {
     int fd = -1;
     pid_t child = -1;  // the command of a "|command" destination
     std::string dest;  // the destination the descriptor was opened for
+    bool job_failed = false;  // a write or a hand-over of this print-out failed
 };
 Port g_ports[3];
 
@@ -67,15 +68,21 @@ bool usable(const std::string& dest) {
     return access(dir.c_str(), W_OK) == 0;
 }
 
-void close_port(Port& p) {
-    if (p.fd >= 0) close(p.fd);
+// Closes the destination, which hands a command its job; false when the
+// close failed or the command did not end with status 0.
+bool close_port(Port& p) {
+    bool ok = true;
+    if (p.fd >= 0 && close(p.fd) != 0) ok = false;
     p.fd = -1;
     if (p.child > 0) {
-        int status;
-        while (waitpid(p.child, &status, 0) < 0 && errno == EINTR) {}
+        int status = 0;
+        pid_t r;
+        while ((r = waitpid(p.child, &status, 0)) < 0 && errno == EINTR) {}
+        if (r != p.child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
     }
     p.child = -1;
     p.dest.clear();
+    return ok;
 }
 
 // Starts the command with a pipe to its standard input. Its own output goes
@@ -144,14 +151,18 @@ int lpt_write(int port, int ch) {
     if (port < 0 || port > 2) return LPT_FAILED;
     Port& p = g_ports[port];
     std::string dest = destination(port);
-    if (p.fd >= 0 && p.dest != dest) close_port(p);  // the setting changed
+    // The setting changed: what was sent so far is a job of its own.
+    if (p.fd >= 0 && p.dest != dest && !close_port(p)) p.job_failed = true;
     if (p.fd < 0) {
         static bool hooked = false;
         if (!hooked) {
             hooked = true;
             atexit(close_all);  // a pending print job is handed over at exit
         }
-        if (!open_port(p, dest)) return LPT_FAILED;
+        if (!open_port(p, dest)) {
+            p.job_failed = true;
+            return LPT_FAILED;
+        }
     }
     unsigned char b = (unsigned char)ch;
     for (;;) {
@@ -159,13 +170,17 @@ int lpt_write(int port, int ch) {
         if (n == 1) return LPT_READY;
         if (n < 0 && errno == EINTR) continue;
         // The command ended or the file cannot take more: start afresh on
-        // the next byte.
+        // the next byte; the print-out counts as failed.
         close_port(p);
+        p.job_failed = true;
         return LPT_FAILED;
     }
 }
 
-void lpt_close(int port) {
-    if (port < 0 || port > 2) return;
-    close_port(g_ports[port]);
+int lpt_close(int port) {
+    if (port < 0 || port > 2) return -1;
+    Port& p = g_ports[port];
+    bool ok = close_port(p) && !p.job_failed;
+    p.job_failed = false;
+    return ok ? 0 : -1;
 }

@@ -15,6 +15,8 @@ enum {
 int lpt_status(int port);
 // Writes one byte; returns the status after the write.
 int lpt_write(int port, int ch);
-// Flushes and closes whatever the port holds open (a pipe is closed, so the
-// command sees the end of its input).
-void lpt_close(int port);
+// Ends a print-out: closes whatever the port holds open, so that a command
+// sees the end of its input and the print-out is its own job. 0 when the
+// whole print-out went through; -1 when a write of it failed, the close
+// failed or the command did not end with status 0.
+int lpt_close(int port);

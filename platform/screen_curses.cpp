@@ -39,6 +39,7 @@ int pending_pop() {
     return k;
 }
 bool g_colour = false;
+bool g_bright = false;  // the terminal has the bright colours 8-15
 
 // PC colour numbers (black, blue, green, cyan, red, magenta, brown, grey)
 // to curses colour numbers.
@@ -49,12 +50,16 @@ void init_colours() {
     if (!has_colors()) return;
     start_color();
     g_colour = true;
-    // Pair bg*8+fg for the eight PC colours; pair 0 stays grey on black.
+    // With 16 colours a bright foreground is a colour of its own (yellow,
+    // not bold brown): pair bg*16+fg for all sixteen. With 8, pair bg*8+fg
+    // and brightness as bold. Pair 0 stays grey on black.
+    g_bright = COLORS >= 16 && COLOR_PAIRS > 8 * 16;
+    int fgs = g_bright ? 16 : 8;
     for (int bg = 0; bg < 8; bg++)
-        for (int fg = 0; fg < 8; fg++) {
-            int p = bg * 8 + fg;
+        for (int fg = 0; fg < fgs; fg++) {
+            int p = bg * fgs + fg;
             if (p == 0 || p >= COLOR_PAIRS) continue;
-            init_pair(short(p), kPcToCurses[fg], kPcToCurses[bg]);
+            init_pair(short(p), short(kPcToCurses[fg & 7] + (fg & 8)), kPcToCurses[bg]);
         }
 }
 
@@ -100,13 +105,13 @@ void draw_cell(int r, int c, uint16_t cell) {
     attr_t a = A_NORMAL;
     short pair = 0;
     if (g_colour) {
-        int fg = attr & 7, bg = (attr >> 4) & 7;
-        int p = bg * 8 + fg;
+        int fg = g_bright ? attr & 15 : attr & 7, bg = (attr >> 4) & 7;
+        int p = bg * (g_bright ? 16 : 8) + fg;
         if (p < COLOR_PAIRS) pair = short(p);
     } else if ((attr & 0x70) != 0) {
         a |= A_REVERSE;
     }
-    if (attr & 0x08) a |= A_BOLD;
+    if ((attr & 0x08) && !g_bright) a |= A_BOLD;
     if (attr & 0x80) a |= A_BLINK;
     cchar_t cc;
     setcchar(&cc, wc, a, pair, nullptr);

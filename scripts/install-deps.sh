@@ -3,8 +3,13 @@
 # Run as root it uses apt-get; otherwise it only names what is missing.
 # Chromium is optional: the test that renders a fit report in a real browser
 # is skipped without it, so a failed or slow install of it never fails this.
+# With --bench it also adds what only the benchmark's comparison uses (scipy
+# for Debian's python3); the build and the tests never need it.
 set -u
 need=()
+if [ "${1:-}" = "--bench" ] && ! /usr/bin/python3 -c "import scipy.optimize" 2>/dev/null; then
+  need+=(python3-scipy python3-numpy)
+fi
 command -v cmake   >/dev/null || need+=(cmake)
 command -v tmux    >/dev/null || need+=(tmux)
 command -v python3 >/dev/null || need+=(python3)

@@ -5,6 +5,7 @@
 #include "console/dos_bios.h"
 #include "imputil/core/config.h"
 #include "imputil/core/globals.h"
+#include "imputil/files/fileman.h"
 #include "platform/keyboard.h"
 
 #include <cstdio>
@@ -247,7 +248,7 @@ int PC7300_Menu(int item) {
         Log_Spectrum(item == 7);
         break;
     case 8:
-        PutError("This function is not yet available.", 10);
+        manage_files(FM_MANAGE);
         break;
     }
     return measure_mode != 0;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "imputil/core/globals.h"
 
@@ -20,6 +21,9 @@ struct MODEL_RECORD {
     float recf = 0.0f;         // ohm, last completed fit
     float ricf = 0.0f;         // ohm, last completed fit
     int16_t status = 0;        // fit status 0-4 of that fit
+    // Byte position just after the header line, where loading the set goes
+    // on reading; valid while the file is as the scan found it (scan_file).
+    long offset = -1;
 };
 
 // The five values of one data line.
@@ -47,6 +51,16 @@ extern int16_t number_entries;           // index entries before the terminator
 extern int16_t current_file_entry;       // selected or currently fitted set
 extern int16_t new_file;                 // set by model_main for each file
 extern _data_point temp_data_point;      // filled by parse_data
+// The measurement file as the last scan found it: its size and time of last
+// change. A set is loaded from its offset only while the file still matches.
+struct SCANNED_FILE {
+    long size = -1;
+    int64_t seconds = 0;
+    long nanoseconds = 0;
+};
+extern SCANNED_FILE scan_file;
+// 1 when file_name is still the file the last scan read.
+int file_unchanged_since_scan();
 // In a batch run (imputil/core/run.h) messages go to standard error instead
 // of a box that waits for a key, bad data points are skipped and summary
 // lines are echoed on standard output.
@@ -69,6 +83,9 @@ _data_point* parse_data(const char* line);
 int istext(const char* line);
 // Scans fptr from its start and fills file_header_data.
 void fetch_file_headers();
+// Sets number_entries to the entries before the index's terminator and
+// returns it.
+int count_index_entries();
 // 1 when set is fittable; with show, also writes the prompt on row 24.
 int valid_data_check(int set, int show);
 // mode 0: the list screen until ESC, returns -1; else fits every fittable set
@@ -81,24 +98,39 @@ void display_title();
 int do_fitting(int set);  // 0 when the operator aborted the fit, 1 otherwise
 void display_fit_list();
 void show_fit_precision();
-void save_fit_data();
+void save_fit_data();  // format_fit_data, then append_fit_data
+// Loads data set `set` and fits it without drawing or asking anything beyond
+// what the engine shows: 1 when the fit was aborted with ESC, 0 when done
+// (the engine then holds the result).
+int fit_data_set(int set);
+// The current fit as the result files get it: the ".mod" summary line and
+// the ".mdl" report block, with "\n" line ends.
+struct FIT_TEXT {
+    std::string summary, report;
+};
+void format_fit_data(FIT_TEXT& text);
+// Appends both to the result files beside file_name (a file that cannot be
+// opened is passed over), in a batch run echoes the summary on standard
+// output, and shows the status text.
+void append_fit_data(const FIT_TEXT& text);
 // file_name with the extension of its last path component replaced by ext
 // (".mod", ".mdl"; appended when it has none), cut to size.
 void result_file_name(char* out, size_t size, const char* ext);
 
 // ---- Batch command ---------------------------------------------------------
-// "imputil model FILE": argv[0] is FILE. Checks, indexes and fits every
-// fittable set of FILE without waiting for a key, appending to FILE's .mod and
-// .mdl files; each summary line also goes to standard output, bad points and
-// errors to standard error. Returns the exit status (0 when done).
+// "imputil model [-j N] FILE": the arguments after "model". Checks, indexes
+// and fits every fittable set of FILE without waiting for a key, appending to
+// FILE's .mod and .mdl files in the order of the sets; each summary line also
+// goes to standard output, bad points and errors to standard error. The sets
+// are fitted by N worker processes side by side (default: one per
+// processor); the files come out the same for every N. Returns the exit
+// status (0 when done).
 int model_batch(int argc, char** argv);
 // The run of the batch command on name, for it and for other batch commands
 // that want the same fits: the checker (bad points reported and left in
 // place), the index, and every fittable set fitted in automatic mode. Each
-// completed fit goes to fitted(set) while the engine still holds it; with
-// nullptr it is saved to the result files. 0 when done, 1 after an error
-// (told on standard error).
-int model_file_batch(const char* name, void (*fitted)(int set));
-// What do_fitting does with a completed fit in automatic mode instead of
-// saving it; nullptr (outside model_file_batch) saves it.
-extern void (*fit_done_hook)(int set);
+// completed fit goes to fitted(set) while the engine still holds it, in the
+// order of the sets and in this process; with nullptr it is saved to the
+// result files, the sets fitted by `jobs` worker processes. 0 when done, 1
+// after an error or a set that could not be fitted (told on standard error).
+int model_file_batch(const char* name, void (*fitted)(int set), int jobs = 1);

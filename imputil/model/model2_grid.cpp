@@ -1,18 +1,42 @@
 // The adaptive grid search: per-candidate model terms, the error weights,
 // the 81-candidate grid, moving and adapting the steps, and the search loop.
+#include <complex>
 #include <cstdint>
 
 #include "console/dos_bios.h"
 #include "imputil/model/fstpow.h"
 #include "imputil/model/model2.h"
+#include "imputil/model/model2_angle.h"
 #include "imputil/model/model2_math.h"
 
 using namespace kvmath;
 
+double atan_taylor[ATAN_STEPS + 1][ATAN_TERMS];
+static const bool atan_taylor_filled = [] {
+    using cld = std::complex<long double>;
+    for (int j = 0; j <= ATAN_STEPS; j++) {
+        long double c = (long double)j / ATAN_STEPS;
+        atan_taylor[j][0] = double(atanl(c));
+        cld z = 1.0L / cld(c, -1.0L), w = 1.0L;
+        for (int k = 1; k < ATAN_TERMS; k++) {
+            w *= z;
+            atan_taylor[j][k] = double((k % 2 ? 1.0L : -1.0L) / k * w.imag());
+        }
+    }
+    return true;
+}();
+
 // Terms of the last refresh, kept for candidates that change only tor.
 static float refresh_S, refresh_C;
-// Real and capacitive parts of every point for the candidate being evaluated.
-static float model_R[MAX_POINTS], model_X[MAX_POINTS];
+
+// The terms of one point for a candidate: c = (f tor)^alpha from f^alpha and
+// K = tor^alpha, then c S / D and (c C + 1) / D.
+static inline void point_terms(float fa, float K, float S, float C, float& sin_term, float& cos_term) {
+    float c = fa * K;
+    float D = c * (c + C) + (c * C + 1);
+    sin_term = c * S / D;
+    cos_term = (c * C + 1) / D;
+}
 
 void setup_freq_data(int refresh, int k) {
     int n = number_in_set;
@@ -24,14 +48,8 @@ void setup_freq_data(int refresh, int k) {
             if (in_use[i]) freq_alpha[i] = _pow(i, alpha[k]);
     }
     float K = float(dpow(tor[k], alpha[k]));
-    float S = refresh_S, C = refresh_C;
-    for (int i = 0; i < n; i++) {
-        if (!in_use[i]) continue;
-        float c = freq_alpha[i] * K;
-        float D = c * (c + C) + (c * C + 1);
-        sin_pi_alpha[i] = c * S / D;
-        cos_pi_alpha_1[i] = (c * C + 1) / D;
-    }
+    for (int i = 0; i < n; i++)
+        if (in_use[i]) point_terms(freq_alpha[i], K, refresh_S, refresh_C, sin_pi_alpha[i], cos_pi_alpha_1[i]);
 }
 
 // The weights look at frequency and impedance in whole kHz and ohm. Values
@@ -43,32 +61,35 @@ static int32_t whole(float v) {
     return int32_t(v);
 }
 
-float imp_error_ratio(float f, float Z, float err) {
+static double imp_weight(float f, float Z) {
     int32_t fi = whole(f), zi = whole(Z);
-    double w;
-    if (fi <= 100) w = zi <= 250 ? 0.5 : zi <= 500 ? 0.3333333333333333 : 0.2;
-    else if (fi <= 200) w = zi <= 250 ? 0.5 : zi <= 500 ? 0.25 : 0.14285714285714285;
-    else if (fi <= 500) w = zi <= 250 ? 0.3333333333333333 : zi <= 500 ? 0.2 : 0.125;
-    else w = zi <= 250 ? 0.2 : zi <= 500 ? 0.125 : 0.06666666666666667;
+    if (fi <= 100) return zi <= 250 ? 0.5 : zi <= 500 ? 0.3333333333333333 : 0.2;
+    if (fi <= 200) return zi <= 250 ? 0.5 : zi <= 500 ? 0.25 : 0.14285714285714285;
+    if (fi <= 500) return zi <= 250 ? 0.3333333333333333 : zi <= 500 ? 0.2 : 0.125;
+    return zi <= 250 ? 0.2 : zi <= 500 ? 0.125 : 0.06666666666666667;
+}
+
+// Weight 1 is the plain float square err * err. It is taken here as the
+// double 1.0: a float widened to double and squared is exact (24-bit
+// significands give at most 48 bits), so rounding that square to float gives
+// the same float as the float multiplication, overflow included.
+static double phs_weight(float f, float Z) {
+    int32_t fi = whole(f), zi = whole(Z);
+    if (fi <= 10) return zi <= 500 ? 2.0 : 0.6666666666666666;
+    if (fi <= 100) return zi <= 500 ? 2.0 : 1.0;
+    if (fi <= 200) return zi <= 500 ? 1.0 : 0.5;
+    if (fi <= 500) return zi <= 250 ? 0.4 : zi <= 500 ? 0.6666666666666666 : 0.4;
+    return zi <= 250 ? 0.2 : zi <= 500 ? 0.3333333333333333 : 0.2;
+}
+
+// (err w)^2, the product and the square in double, the result in float.
+static inline float weighted_square(float err, double w) {
     double e = err * w;
     return float(e * e);
 }
 
-float phs_error_ratio(float f, float Z, float err) {
-    int32_t fi = whole(f), zi = whole(Z);
-    double w;
-    if (fi <= 10) w = zi <= 500 ? 2.0 : 0.6666666666666666;
-    else if (fi <= 100) {
-        if (zi > 500) return err * err;  // weight 1
-        w = 2.0;
-    } else if (fi <= 200) {
-        if (zi <= 500) return err * err;
-        w = 0.5;
-    } else if (fi <= 500) w = zi <= 250 ? 0.4 : zi <= 500 ? 0.6666666666666666 : 0.4;
-    else w = zi <= 250 ? 0.2 : zi <= 500 ? 0.3333333333333333 : 0.2;
-    double e = err * w;
-    return float(e * e);
-}
+float imp_error_ratio(float f, float Z, float err) { return weighted_square(err, imp_weight(f, Z)); }
+float phs_error_ratio(float f, float Z, float err) { return weighted_square(err, phs_weight(f, Z)); }
 
 int setup_deltas(float* values, float step, float lower, float upper, int stride) {
     float v = values[0];
@@ -91,6 +112,62 @@ int setup_deltas(float* values, float step, float lower, float upper, int stride
     return result;
 }
 
+// The points in use, gathered once per grid in index order: their values,
+// their weights (which depend only on the point) and whether they lie at
+// 150 kHz or above, where the delay slope is read. The per-candidate work
+// runs over these compact lists.
+static int n_used, n_high;
+constexpr int BLOCK = 8;  // points whose terms are computed together
+constexpr int PADDED = MAX_POINTS + BLOCK;
+static int used_index[MAX_POINTS];  // point of list entry j
+static int high_entry[MAX_POINTS];  // list entries at 150 kHz or above, in order
+static float used_freq[PADDED], used_imp[PADDED], used_phase[PADDED];
+static double used_imp_w[PADDED], used_phs_w[PADDED];
+// Per entry for the candidate being evaluated: f^alpha, the model terms, the
+// real and capacitive parts and the phase residual.
+static float used_fa[PADDED], used_sin[PADDED], used_cos[PADDED];
+static float model_R[PADDED], model_X[PADDED], used_phase_err[PADDED];
+
+static void gather_points_in_use() {
+    n_used = n_high = 0;
+    for (int i = 0; i < number_in_set; i++) {
+        if (!in_use[i]) continue;
+        int j = n_used++;
+        used_index[j] = i;
+        used_freq[j] = freq[i];
+        used_imp[j] = impedance[i];
+        used_phase[j] = phase[i];
+        used_imp_w[j] = imp_weight(freq[i], impedance[i]);
+        used_phs_w[j] = phs_weight(freq[i], impedance[i]);
+        if (freq[i] >= 150.0) high_entry[n_high++] = j;
+    }
+}
+
+// The terms of every listed point for candidate k, as setup_freq_data.
+static void candidate_terms(int refresh, int k) {
+    if (refresh) {
+        float t = alpha[k] * HALF_PI;
+        refresh_S = float(dsin(t));
+        refresh_C = float(dcos(t));
+        for (int j = 0; j < n_used; j++) used_fa[j] = _pow(used_index[j], alpha[k]);
+    }
+    float K = float(dpow(tor[k], alpha[k]));
+    for (int j = 0; j < n_used; j++) point_terms(used_fa[j], K, refresh_S, refresh_C, used_sin[j], used_cos[j]);
+}
+
+// Adds the terms of the block from entry b to sum, one by one in order,
+// stopping as soon as sum reaches limit. Returns the entry at which it did,
+// or, when the whole block went in below it, the entry after the block
+// (b + BLOCK, or n_used for the last block).
+static inline int add_terms(float& sum, const float* term, int b, float limit) {
+    int end = n_used - b < BLOCK ? n_used - b : BLOCK;
+    for (int m = 0; m < end; m++) {
+        sum += term[m];
+        if (sum >= limit) return b + m;
+    }
+    return b + end;
+}
+
 // The delay slope through the origin of the phase residuals against
 // frequency at 150 kHz and above. When no point in use remains there (after
 // removals), the delay cannot be seen in the data: it is taken as none.
@@ -99,43 +176,58 @@ static float delay_slope(float A) {
     return A / sigma_Fi_2;
 }
 
+// The sums run over the points in index order and stop as soon as they reach
+// the best error, exactly as over in_use. The terms they add are computed a
+// block at a time (eight at once, the phase residuals four), so a few are
+// computed that an abandoned sum never adds. On x86-64 a second copy of this
+// loop is built for processors with AVX2 (the same IEEE operations, so the
+// same floats); the program picks the copy that suits the processor.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 int compute_fit_errors() {
     float best_error = 1e30f;
     int best = 0;  // when every candidate is abandoned the current point stays
-    int n = number_in_set;
+    gather_points_in_use();
     for (int k = 0; k < NUM_CANDIDATES; k++) {
-        if (k == 0 || alpha[k] != alpha[k - 1]) setup_freq_data(1, k);
-        else if (tor[k] != tor[k - 1]) setup_freq_data(0, k);
+        if (k == 0 || alpha[k] != alpha[k - 1]) candidate_terms(1, k);
+        else if (tor[k] != tor[k - 1]) candidate_terms(0, k);
 
+        float rp = Rp[k], rinf = Rinf[k];
         float sum = 0;
-        bool abandoned = false;
-        for (int i = 0; i < n && !abandoned; i++) {
-            if (!in_use[i]) continue;
-            float X = sin_pi_alpha[i] * Rp[k];
-            float R = cos_pi_alpha_1[i] * Rp[k] + Rinf[k];
-            model_X[i] = X;
-            model_R[i] = R;
-            float err = float(dsqrt(R * R + X * X) - impedance[i]);
-            sum += imp_error_ratio(freq[i], impedance[i], err);
-            if (sum >= best_error) abandoned = true;
+        int j = 0;
+        for (int b = 0; b < n_used && j == b; b += BLOCK) {
+            float term[BLOCK];
+            for (int m = 0; m < BLOCK; m++) {
+                float X = used_sin[b + m] * rp;
+                float R = used_cos[b + m] * rp + rinf;
+                model_X[b + m] = X;
+                model_R[b + m] = R;
+                float err = float(dsqrt(R * R + X * X) - used_imp[b + m]);
+                term[m] = weighted_square(err, used_imp_w[b + m]);
+            }
+            j = add_terms(sum, term, b, best_error);
         }
-        if (abandoned) continue;
+        if (j < n_used) continue;  // abandoned
 
+        for (int b = 0; b < n_used; b += 4)
+            phase_residuals4(used_phase + b, model_X + b, model_R + b, used_phase_err + b);
         float A = 0;
-        for (int i = 0; i < n; i++) {
-            if (!in_use[i]) continue;
-            phase_errors[i] = float(phase[i] - datan2(model_X[i], model_R[i]) * RAD_TO_DEG);
-            if (freq[i] >= 150.0) A += freq[i] * phase_errors[i];
+        for (int h = 0; h < n_high; h++) {
+            int e = high_entry[h];
+            A += used_freq[e] * used_phase_err[e];
         }
         float s = delay_slope(A);
 
-        for (int i = 0; i < n && !abandoned; i++) {
-            if (!in_use[i]) continue;
-            sum += phs_error_ratio(freq[i], impedance[i], phase_errors[i] - freq[i] * s);
-            if (sum >= best_error) abandoned = true;
+        j = 0;
+        for (int b = 0; b < n_used && j == b; b += BLOCK) {
+            float term[BLOCK];
+            for (int m = 0; m < BLOCK; m++)
+                term[m] = weighted_square(used_phase_err[b + m] - used_freq[b + m] * s, used_phs_w[b + m]);
+            j = add_terms(sum, term, b, best_error);
         }
         // A sum that is not a number never wins either.
-        if (abandoned || !(sum < best_error)) continue;
+        if (j < n_used || !(sum < best_error)) continue;
         best_error = sum;
         best = k;
         Td = float(s * 2.7777777777777777);

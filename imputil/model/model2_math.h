@@ -16,3 +16,4 @@ inline double datan2(double y, double x) { return std::atan2(y, x); }
 // pi/2 and radians to degrees, the constants the engine is built on.
 constexpr double HALF_PI = 1.570796327;
 constexpr double RAD_TO_DEG = 57.29577951;
+

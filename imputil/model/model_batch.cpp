@@ -1,9 +1,15 @@
-// The batch command "imputil model FILE": the modelling run without an
+// The batch command "imputil model [-j N] FILE": the modelling run without an
 // operator, as the complete computation runs it. Bad data points are reported
 // and left in place, every fittable set is fitted and saved, and nothing
-// waits for a key.
+// waits for a key. The sets are independent, so worker processes fit them
+// side by side; their results are appended in the order of the sets, which
+// makes the files the same for any number of workers.
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "imputil/core/run.h"
 #include "imputil/model/impclean.h"
@@ -12,10 +18,135 @@
 #include "platform/dosfs.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
+#include "platform/workers.h"
 
-void (*fit_done_hook)(int set) = nullptr;
+namespace {
 
-int model_file_batch(const char* name, void (*fitted)(int set)) {
+// What the fit of one data set gives back to the run.
+struct SET_RESULT {
+    int16_t fitted = 0;  // 0: no result (the fit was aborted or its worker failed)
+    int16_t status = 0;  // the index entry's fit status, Recf and Ricf
+    float recf = 0, ricf = 0;
+    FIT_TEXT text;
+};
+
+SET_RESULT fit_one(int set) {
+    SET_RESULT r;
+    current_file_entry = int16_t(set);
+    if (fit_data_set(set) != 0) return r;
+    r.fitted = 1;
+    r.status = fit_status;
+    r.recf = Re;
+    r.ricf = Ri;
+    format_fit_data(r.text);
+    return r;
+}
+
+// A result as bytes from a worker, and back.
+template <class T>
+void put(std::string& out, const T& v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+void put_text(std::string& out, const std::string& s) {
+    put(out, uint64_t(s.size()));
+    out += s;
+}
+template <class T>
+bool get(const std::string& in, size_t& at, T& v) {
+    if (in.size() - at < sizeof v) return false;
+    memcpy(&v, in.data() + at, sizeof v);
+    at += sizeof v;
+    return true;
+}
+bool get_text(const std::string& in, size_t& at, std::string& s) {
+    uint64_t n;
+    if (!get(in, at, n) || in.size() - at < n) return false;
+    s.assign(in, at, size_t(n));
+    at += size_t(n);
+    return true;
+}
+
+std::string to_bytes(const SET_RESULT& r) {
+    std::string out;
+    put(out, r.fitted);
+    put(out, r.status);
+    put(out, r.recf);
+    put(out, r.ricf);
+    put_text(out, r.text.summary);
+    put_text(out, r.text.report);
+    return out;
+}
+
+bool from_bytes(const std::string& in, SET_RESULT& r) {
+    size_t at = 0;
+    return get(in, at, r.fitted) && get(in, at, r.status) && get(in, at, r.recf) &&
+           get(in, at, r.ricf) && get_text(in, at, r.text.summary) &&
+           get_text(in, at, r.text.report) && at == in.size();
+}
+
+// Records a set's result in the index and appends it to the result files,
+// or hands it to fitted while the engine still holds it. Returns 0 when the
+// set has no result.
+int keep_result(int set, const SET_RESULT& r, void (*fitted)(int set)) {
+    if (!r.fitted) {
+        fprintf(stderr, "%s: data set %d (%s) could not be fitted\n", file_name, set,
+                file_header_data[set].case_text);
+        return 0;
+    }
+    MODEL_RECORD& e = file_header_data[set];
+    e.status = r.status;
+    e.recf = r.recf;
+    e.ricf = r.ricf;
+    current_file_entry = int16_t(set);
+    if (fitted)
+        fitted(set);
+    else
+        append_fit_data(r.text);
+    return 1;
+}
+
+// Fits the fittable sets, `jobs` at a time, each handed to fitted (in this
+// process, one after the other) or, without it, saved. Returns the number of
+// sets that could not be fitted.
+int fit_all_sets(int jobs, void (*fitted)(int set)) {
+    std::vector<int> sets;
+    for (int set = 0; set < number_entries; set++)
+        if (valid_data_check(set, 0)) sets.push_back(set);
+    int failed = 0;
+    auto one_by_one = [&] {
+        for (int set : sets) {
+            SET_RESULT r = fit_one(set);
+            if (!keep_result(set, r, fitted)) failed++;
+        }
+        return failed;
+    };
+    if (fitted || jobs <= 1 || sets.size() <= 1) return one_by_one();
+    bool ran = run_in_workers(
+        jobs, int(sets.size()),
+        [] {
+            // Each worker reads through a file of its own: an inherited
+            // stream would share its position with every other process.
+            fptr = dos_fopen(file_name, "rb");
+        },
+        [&](int task) { return fptr ? to_bytes(fit_one(sets[task])) : std::string(); },
+        [&](int task, bool ok, const std::string& bytes) {
+            SET_RESULT r;
+            if (!ok || !from_bytes(bytes, r)) r = SET_RESULT();
+            if (!keep_result(sets[task], r, nullptr)) failed++;
+        });
+    return ran ? failed : one_by_one();  // no worker could be started
+}
+
+// "-j N" or "-jN" with N from 1 up; 0 when the text is no such number.
+int parse_jobs(const char* text) {
+    char* end;
+    long n = strtol(text, &end, 10);
+    return *text >= '0' && *text <= '9' && *end == '\0' && n >= 1 && n <= 1024 ? int(n) : 0;
+}
+
+}  // namespace
+
+int model_file_batch(const char* name, void (*fitted)(int set), int jobs) {
     if (strlen(name) >= sizeof file_name) {
         fprintf(stderr, "INVALID FILENAME\n");
         return 1;
@@ -25,7 +156,6 @@ int model_file_batch(const char* name, void (*fitted)(int set)) {
     headless_on_idle([] { return int(KEY_CODE_ESC); });
     if (!file_header_data) file_header_data = new MODEL_RECORD[NUM_DATA_SETS];
     BatchRun batch;
-    fit_done_hook = fitted;
 
     int status = 0;
     strcpy(file_name, name);
@@ -36,26 +166,32 @@ int model_file_batch(const char* name, void (*fitted)(int set)) {
         status = 1;
     } else {
         new_file = 1;
-        number_entries = 0;
+        auto_mode = 1;
         fetch_file_headers();
-        if (fetch_file_entry(1) < 0) status = 1;
+        if (count_index_entries() == 0) {
+            model_error("INVALID FILE - NO DATA", 10);
+            status = 1;
+        } else if (fit_all_sets(jobs, fitted) != 0) {
+            status = 1;
+        }
         fclose(fptr);
         fptr = nullptr;
     }
     fflush(stdout);
-    fit_done_hook = nullptr;
     return status;
 }
 
 namespace {
 
 void usage(FILE* out) {
-    fputs("usage: imputil model FILE\n"
+    fputs("usage: imputil model [-j N] FILE\n"
           "  Fits the Cole-Cole model to every data set of the measurement file FILE\n"
           "  and adds the results to the files of its name with the extensions .mod\n"
           "  (one summary line per set, also printed here) and .mdl (the fit\n"
           "  report) beside it. Bad data points are reported on standard error and\n"
           "  left in place.\n"
+          "  -j N  fit N data sets at a time (default: one per processor); the\n"
+          "        results are the same and in the same order for every N.\n"
           "  Exit status: 0 when done, 1 when FILE cannot be read or modelled, 2 for\n"
           "  a usage error.\n",
           out);
@@ -68,9 +204,20 @@ int model_batch(int argc, char** argv) {
         usage(stdout);
         return 0;
     }
-    if (argc != 1 || !argv[0] || !argv[0][0]) {
+    int jobs = processor_count();
+    int a = 0;
+    if (a < argc && argv[a] && strncmp(argv[a], "-j", 2) == 0) {
+        const char* n = argv[a][2] ? argv[a] + 2 : a + 1 < argc ? argv[++a] : "";
+        jobs = parse_jobs(n);
+        a++;
+        if (jobs == 0) {
+            usage(stderr);
+            return 2;
+        }
+    }
+    if (argc - a != 1 || !argv[a] || !argv[a][0]) {
         usage(stderr);
         return 2;
     }
-    return model_file_batch(argv[0], nullptr);
+    return model_file_batch(argv[a], nullptr, jobs);
 }

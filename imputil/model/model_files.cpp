@@ -1,7 +1,9 @@
 // The fit result files beside a measurement file: a one-line summary per fit
 // (".mod") and a detailed report per fit (".mdl"), both appended to.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "console/dos_bios.h"
 #include "imputil/core/run.h"
@@ -21,45 +23,58 @@ void result_file_name(char* out, size_t size, const char* ext) {
     snprintf(out, size, "%.*s%s", int(len), file_name, ext);
 }
 
-static void write_summary(FILE* f, const MODEL_RECORD& r) {
-    char line[256];
-    snprintf(line, sizeof line, "%s\t%1u\t%5.1f\t%5.1f\t%5.2f\t%5.1f\t%5.3f\t%5.1f\t%5.1f\n",
-             r.case_text, unsigned(fit_status), double(Re), double(Ri), double(Cm) * 1e9,
-             double(Td) * 1000, double(alpha[0]), double(Fc), double(DA));
-    fputs(line, f);
-    if (run_context.batch) fputs(line, stdout);
+// printf into the end of a string.
+__attribute__((format(printf, 2, 3))) static void appendf(std::string& out, const char* fmt, ...) {
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (n > 0) out.append(buf, size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1);
 }
 
-static void write_report(FILE* f, const MODEL_RECORD& r) {
-    fprintf(f, "%s\n", r.case_text);
-    fputs(" Deleted   Fit    Recf    Ricf    R0     Rinf   Cm    Td    alpha    Fc    DA\n", f);
-    fputs("   KHz      r     ohms    ohms    ohms   ohms   nF    ns             KHz   deg\n", f);
+static void format_summary(std::string& out, const MODEL_RECORD& r) {
+    appendf(out, "%s\t%1u\t%5.1f\t%5.1f\t%5.2f\t%5.1f\t%5.3f\t%5.1f\t%5.1f\n", r.case_text,
+            unsigned(fit_status), double(Re), double(Ri), double(Cm) * 1e9, double(Td) * 1000,
+            double(alpha[0]), double(Fc), double(DA));
+}
+
+static void format_report(std::string& out, const MODEL_RECORD& r) {
+    appendf(out, "%s\n", r.case_text);
+    out += " Deleted   Fit    Recf    Ricf    R0     Rinf   Cm    Td    alpha    Fc    DA\n";
+    out += "   KHz      r     ohms    ohms    ohms   ohms   nF    ns             KHz   deg\n";
     for (int s = 0; s <= deleted && s < MAX_HISTORY; s++) {
         int p = H_deleted[s];
         if (s == 0 || p < 0 || p >= number_in_set)
-            fputs("  none", f);
+            out += "  none";
         else
-            fprintf(f, "  %4.0f", double(freq[p]));
-        fprintf(f, "\t%6.4f\t%6.1f\t%6.1f\t%6.1f\t%6.1f\t%6.2f\t%5.1f\t%6.4f\t%5.1f\t%4.1f\n",
-                double(H_r[s]), double(H_Re[s]), double(H_Ri[s]), double(H_Re[s]),
-                double(H_Rinf[s]), double(H_Cm[s]) * 1e9, double(H_Td[s]) * 1000,
-                double(H_alpha[s]), double(H_Fc[s]), double(H_DA[s]));
+            appendf(out, "  %4.0f", double(freq[p]));
+        appendf(out, "\t%6.4f\t%6.1f\t%6.1f\t%6.1f\t%6.1f\t%6.2f\t%5.1f\t%6.4f\t%5.1f\t%4.1f\n",
+                double(H_r[s]), double(H_Re[s]), double(H_Ri[s]), double(H_Re[s]), double(H_Rinf[s]),
+                double(H_Cm[s]) * 1e9, double(H_Td[s]) * 1000, double(H_alpha[s]), double(H_Fc[s]),
+                double(H_DA[s]));
     }
-    fputs(" Frequency        Impedance              Phase\n", f);
-    fputs("    KHz       Measured Calculated  Measured Calculated\n", f);
+    out += " Frequency        Impedance              Phase\n";
+    out += "    KHz       Measured Calculated  Measured Calculated\n";
     for (int i = 0; i < number_in_set; i++) {
-        fprintf(f, "   %4.0f        %5.1f     %5.1f       %4.1f      %4.1f", double(freq[i]),
-                double(impedance[i]), double(calc_impedance(i)), double(phase[i]),
-                double(calc_phase(i)));
-        fputs(in_use[i] ? "            \n" : " -- DELETED \n", f);
+        appendf(out, "   %4.0f        %5.1f     %5.1f       %4.1f      %4.1f", double(freq[i]),
+                double(impedance[i]), double(calc_impedance(i)), double(phase[i]), double(calc_phase(i)));
+        out += in_use[i] ? "            \n" : " -- DELETED \n";
     }
-    fputs("\n\n", f);
-    fputs(fit_status_text(fit_status), f);
-    fputs("\n\n", f);
+    out += "\n\n";
+    out += fit_status_text(fit_status);
+    out += "\n\n";
 }
 
-void save_fit_data() {
+void format_fit_data(FIT_TEXT& text) {
     const MODEL_RECORD& r = file_header_data[current_file_entry];
+    text.summary.clear();
+    text.report.clear();
+    format_summary(text.summary, r);
+    format_report(text.report, r);
+}
+
+void append_fit_data(const FIT_TEXT& fit) {
     char mod_name[sizeof file_name + 8], mdl_name[sizeof file_name + 8];
     char text[sizeof mod_name + 32];
     result_file_name(mod_name, sizeof mod_name, ".mod");
@@ -69,14 +84,21 @@ void save_fit_data() {
     snprintf(text, sizeof text, "Saving data to file %s", mod_name);
     putstr(23, 1, text, ATTR_LGREEN);
     if (FILE* f = dos_fopen(mod_name, "a")) {
-        write_summary(f, r);
+        fputs(fit.summary.c_str(), f);
         fclose(f);
     }
+    if (run_context.batch) fputs(fit.summary.c_str(), stdout);
     snprintf(text, sizeof text, "Saving data to file %s", mdl_name);
     putstr(23, 1, text, ATTR_LGREEN);
     if (FILE* f = dos_fopen(mdl_name, "a")) {
-        write_report(f, r);
+        fputs(fit.report.c_str(), f);
         fclose(f);
     }
     show_fit_precision();
+}
+
+void save_fit_data() {
+    FIT_TEXT fit;
+    format_fit_data(fit);
+    append_fit_data(fit);
 }

@@ -9,6 +9,7 @@
 #include "imputil/core/run.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
+#include "platform/dosfs.h"
 
 FILE* fptr = nullptr;
 char file_name[260];
@@ -18,6 +19,21 @@ int16_t number_entries = 0;
 int16_t current_file_entry = 0;
 int16_t new_file = 0;
 _data_point temp_data_point;
+SCANNED_FILE scan_file;
+
+// Size and time of the file under file_name now; size -1 when missing.
+static SCANNED_FILE file_state() {
+    SCANNED_FILE s;
+    s.size = dos_filesize(file_name);
+    if (!dos_filetime(file_name, &s.seconds, &s.nanoseconds)) s.size = -1;
+    return s;
+}
+
+int file_unchanged_since_scan() {
+    SCANNED_FILE now = file_state();
+    return now.size >= 0 && now.size == scan_file.size && now.seconds == scan_file.seconds &&
+           now.nanoseconds == scan_file.nanoseconds;
+}
 
 void model_error(const char* message, int row) {
     run_report(message, row);
@@ -130,7 +146,9 @@ void fetch_file_headers() {
         idx[i].first_line = -1;
         idx[i].num_points = 0;
         idx[i].case_text[0] = '\0';
+        idx[i].offset = -1;
     }
+    scan_file = file_state();
     rewind(fptr);
     int32_t lines = 0;  // wider than the engine's screen-row counter: see first_line
     int n = 0;
@@ -162,6 +180,7 @@ void fetch_file_headers() {
             r.freq_min = 2000.0f;
             r.freq_max = 0.0f;
             r.first_line = lines;
+            r.offset = ftell(fptr);
             r.num_points = 0;
             if (r.case_text[0] == '\0') {
                 strncpy(r.case_text, temp_string, sizeof r.case_text - 1);
@@ -173,6 +192,13 @@ void fetch_file_headers() {
     if (n > 0 && idx[n - 1].num_points == 0) n--;
     idx[n].first_line = 0;
     lineclr(10, 0, 79);
+}
+
+int count_index_entries() {
+    number_entries = 0;
+    while (number_entries < NUM_DATA_SETS - 1 && file_header_data[number_entries].first_line != 0)
+        number_entries++;
+    return number_entries;
 }
 
 int valid_data_check(int set, int show) {

@@ -206,10 +206,7 @@ int run_list() {
 int fetch_file_entry(int mode) {
     auto_mode = int16_t(mode);
     current_file_entry = 0;
-    number_entries = 0;
-    while (number_entries < NUM_DATA_SETS - 1 && file_header_data[number_entries].first_line != 0)
-        number_entries++;
-    if (number_entries == 0) {
+    if (count_index_entries() == 0) {
         model_error("INVALID FILE - NO DATA", 10);
         return -1;
     }

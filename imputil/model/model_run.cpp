@@ -42,11 +42,15 @@ int model_main(int16_t mode, const char* name) {
 }
 
 // Loads data set `set` into the engine's arrays: passes its header line, then
-// takes data lines until the set's count is reached or the file ends.
+// takes data lines until the set's count is reached or the file ends. While
+// the file is as the scan found it, the set's offset saves reading the lines
+// before it again.
 static void load_data_set(const MODEL_RECORD& r) {
-    rewind(fptr);
-    for (int n = 0; n < r.first_line; n++)
-        if (!read_model_line(fptr, temp_string)) break;
+    if (!(r.offset >= 0 && file_unchanged_since_scan() && fseek(fptr, r.offset, SEEK_SET) == 0)) {
+        rewind(fptr);
+        for (int n = 0; n < r.first_line; n++)
+            if (!read_model_line(fptr, temp_string)) break;
+    }
     for (int i = 0; i < MAX_POINTS; i++) in_use[i] = 0;
     number_in_set = 0;
     while (number_in_set < r.num_points && number_in_set < MAX_POINTS - 1 &&
@@ -59,6 +63,24 @@ static void load_data_set(const MODEL_RECORD& r) {
         in_use[number_in_set] = 1;
         number_in_set++;
     }
+}
+
+int fit_data_set(int set) {
+    const MODEL_RECORD& r = file_header_data[set];
+    load_data_set(r);
+
+    lineclr(12, 0, 79);
+    putstr(9, 1, "Deleted   Fit(r)    Recf     Ricf      Cm       Td    alpha      Fc      DA",
+           ATTR_WHITE);
+    putstr(24, 1, "Press ESC to abort fit", ATTR_BROWN);
+    putstr(24, 29, auto_mode ? "(AUTO multi-data mode)" : "(SINGLE data mode)", ATTR_WHITE);
+
+    testing_flag = 0;
+    deleted = 0;
+    number_being_fitted = number_in_set;
+    line_number = 10;
+    _initpow();
+    return model_data();
 }
 
 int do_fitting(int set) {
@@ -75,20 +97,7 @@ int do_fitting(int set) {
     putstr(5, 1, text, ATTR_NORMAL);
     putcstr(12, 0, 79, "Reading Data from file", ATTR_BLINK_LGREEN);
 
-    load_data_set(r);
-
-    lineclr(12, 0, 79);
-    putstr(9, 1, "Deleted   Fit(r)    Recf     Ricf      Cm       Td    alpha      Fc      DA",
-           ATTR_WHITE);
-    putstr(24, 1, "Press ESC to abort fit", ATTR_BROWN);
-    putstr(24, 29, auto_mode ? "(AUTO multi-data mode)" : "(SINGLE data mode)", ATTR_WHITE);
-
-    testing_flag = 0;
-    deleted = 0;
-    number_being_fitted = number_in_set;
-    line_number = 10;
-    _initpow();
-    if (model_data() != 0) {
+    if (fit_data_set(set) != 0) {  // aborted: nothing is recorded or saved
         rest_scrn();
         return 0;
     }
@@ -97,10 +106,7 @@ int do_fitting(int set) {
     r.ricf = Ri;
 
     if (auto_mode) {
-        if (fit_done_hook)
-            fit_done_hook(set);
-        else
-            save_fit_data();
+        save_fit_data();
     } else {
         lineclr(8, 28, 40);
         putstr(8, 28, "Completed", ATTR_BLINK_LGREEN);

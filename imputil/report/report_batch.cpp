@@ -105,6 +105,13 @@ int report_batch(int argc, char** argv) {
         result_file_name(name, sizeof name, ".html");
         output = name;
     }
+    // A page written over the measurement file would lose its data: the file
+    // named x.html, or an output that is the file under another name.
+    if (dos_same_file(output.c_str(), argv[0])) {
+        fprintf(stderr, "imputil report: cannot write %s: it is the measurement file %s\n",
+                output.c_str(), argv[0]);
+        return 1;
+    }
     std::string page = report_page(argv[0], sets);
     errno = 0;
     if (dos_write_file_atomic(output.c_str(), page.data(), page.size()) != 0) {

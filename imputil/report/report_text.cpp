@@ -5,7 +5,8 @@
 #include "platform/cp437.h"
 
 // Length of the well-formed UTF-8 sequence of a character above 0x7F at p
-// (no overlong forms, surrogates or values past U+10FFFF), or 0.
+// (no overlong forms, surrogates, values past U+10FFFF, nor U+FFFE and
+// U+FFFF, which an XML page may not hold), or 0.
 static int utf8_length(const unsigned char* p) {
     unsigned char c = p[0];
     int n;
@@ -23,7 +24,7 @@ static int utf8_length(const unsigned char* p) {
         u = (u << 6) | (p[i] & 0x3F);
     }
     if ((n == 3 && u < 0x800) || (n == 4 && (u < 0x10000 || u > 0x10FFFF))) return 0;
-    if (u >= 0xD800 && u <= 0xDFFF) return 0;
+    if ((u >= 0xD800 && u <= 0xDFFF) || u == 0xFFFE || u == 0xFFFF) return 0;
     return n;
 }
 

@@ -17,7 +17,9 @@ const char kVersion[] = "imputil 1.00c";
 void usage(FILE* out) {
     fprintf(out,
             "usage: imputil                 run the operator's program in this terminal\n"
-            "       imputil model FILE      fit every data set of a measurement file\n"
+            "       imputil model [-j N] FILE\n"
+            "                               fit every data set of a measurement file,\n"
+            "                               N sets at a time (default: one per processor)\n"
             "       imputil report FILE [OUTPUT.html]\n"
             "                               fit them and write a page with their Cole plots\n"
             "       imputil volume INPUT [OUTPUT] [--regress]\n"

@@ -9,6 +9,7 @@
 #include "imputil/model/model.h"
 #include "imputil/worksheet/doall.h"
 #include "imputil/worksheet/store.h"
+#include "imputil/files/fileman.h"
 #include "imputil/files/util.h"
 #include "imputil/volume/volume.h"
 #include "platform/dosfs.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -27,6 +29,22 @@ const _MENU_ITEM_ kMainMenu[] = {
 constexpr int kMainMenuItems = sizeof kMainMenu / sizeof kMainMenu[0];
 
 void not_available() { PutError("This function is not yet available.", 10); }
+
+// Data Modeling: the modelling file manager, and a fit of each file chosen
+// there, until it is left without a name.
+void model_files() {
+    save_scrn(0, 0, 24, 79);
+    char saved_path[sizeof PathStr];
+    memcpy(saved_path, PathStr, sizeof PathStr);
+    while (char* name = FileManager(FM_MODELING, "*.dat,*.out,*.txt,*.vol")) {
+        std::string path = std::string(PathStr) + name;
+        delete[] name;
+        model_main(0, path.c_str());
+        Vertical_Scroll(0, 3, 1, 21, 78, 0, ATTR_NORMAL);
+    }
+    memcpy(PathStr, saved_path, sizeof PathStr);
+    rest_scrn();
+}
 
 // The cleaning steps are skipped on a write-protected floppy.
 bool current_drive_writable() { return iswritable(dos_getdrive()) != 0x300; }
@@ -92,6 +110,9 @@ int Main_Menu(int item) {
     case 4:
         DoAll();
         break;
+    case 2:
+        model_files();
+        break;
     case 3: {
         save_scrn(0, 0, 24, 79);
         char saved_path[sizeof PathStr];
@@ -101,6 +122,12 @@ int Main_Menu(int item) {
         rest_scrn();
         break;
     }
+    case 5:
+        manage_files(FM_PRINT);
+        break;
+    case 6:
+        manage_files(FM_MANAGE);
+        break;
     default:
         not_available();
         break;

@@ -3,6 +3,8 @@
 #include "imputil/volume/volume.h"
 
 #include "console/dos_bios.h"
+#include "imputil/core/globals.h"
+#include "imputil/files/fileman.h"
 #include "platform/dosfs.h"
 #include "platform/keyboard.h"
 
@@ -58,7 +60,23 @@ int16_t GetInputFile() {
                 ready = true;
             }
         } else if (k == KEY_CODE_ALT_F) {
-            PutError("File manager is not yet available.", 10);
+            char* name = FileManager(FM_SELECT, "*.out,*.dat,*.frq,*.txt,*.mod,*.mdl,*.tmp,*.vol");
+            if (!name) continue;
+            // A name that does not fit the field would name another file.
+            int n = snprintf(inp, sizeof inp, "%s%s", PathStr, name);
+            delete[] name;
+            if (n >= int(sizeof inp)) {
+                inp[0] = 0;
+                PutError("Input file name too long", 10);
+                continue;
+            }
+            make_outpfile(inp, outp);
+            lineclr(12, 15, 59);
+            lineclr(13, 15, 59);
+            putstr(12, 15, inp, ATTR_NORMAL);
+            putstr(13, 15, outp, ATTR_NORMAL);
+            show_ready();
+            ready = true;
         } else if (k == KEY_CODE_ENTER && ready) {
             if (!inp[0] || !dos_exists(inp)) {
                 char msg[120];

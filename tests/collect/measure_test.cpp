@@ -118,3 +118,15 @@ TEST_F(Measure, ADriverThatCannotBeStartedOrMeasuredNothingSavesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Measure, TheDataFileManagerItemOpensTheFileManagerAndKeepsPathStr) {
+    snprintf(PathStr, sizeof PathStr, "C:\\");
+    script.check([] { EXPECT_TRUE(screen_dump().find(" File Manager ") != std::string::npos) << screen_dump(); })
+        .key(27);
+    EXPECT_EQ(PC7300_Menu(8), 0);
+    EXPECT_STREQ(PathStr, "C:\\");
+}
+
+}  // namespace

@@ -74,3 +74,25 @@ TEST_F(Printer, WritesTheTextAndLineEnds) {
     lpt_close(0);
     EXPECT_EQ(slurp(out), std::string("Page 1\n\r\r\0", 10));
 }
+
+TEST_F(Printer, TerminateHandsTheJobOverAndTellsAFailure) {
+    std::string out = dir.path() + "/lpt1.out";
+    setenv("KAVREN_LPT1", out.c_str(), 1);
+    printer_write(0, "AB");
+    printer_terminate(0);
+    // Closed at once: the next print-out is a job of its own.
+    EXPECT_EQ(slurp(out), std::string("AB\0", 3));
+
+    setenv("KAVREN_LPT1", "|false", 1);
+    std::string shown;
+    headless_on_idle([&] {
+        std::string all = screen_dump();
+        // The command may be gone before the text is written: abort then.
+        if (all.find("Printer problem") != std::string::npos) return int('2');
+        shown += all;
+        return int(' ');
+    });
+    printer_write(0, "lost");
+    printer_terminate(0);
+    EXPECT_NE(shown.find("Printer LPT1 failed: the print-out is not complete."), std::string::npos) << shown;
+}

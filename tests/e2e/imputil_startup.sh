@@ -11,9 +11,9 @@ wait_for "WARNING"
 wait_for "Line one of the warning"
 wait_for "Line ten"
 screen | grep -q "┌" || fail "no box characters on the screen"
-# The title in yellow (brown made bright), the warning blinking red.
+# The title in bright yellow (not bold brown), the warning blinking red.
 title=$(tmux capture-pane -e -p -t "$SESSION" | grep -F "KVS7300")
-[[ $title == *33m*KVS7300* && $title == *1m*KVS7300* ]] || fail "title not in yellow: $(printf %q "$title")"
+[[ $title == *93m*KVS7300* ]] || fail "title not in bright yellow: $(printf %q "$title")"
 warn=$(tmux capture-pane -e -p -t "$SESSION" | grep -F "WARNING")
 [[ $warn == *5m*WARNING* && $warn == *31m*WARNING* ]] || fail "WARNING not blinking red: $(printf %q "$warn")"
 keys Space

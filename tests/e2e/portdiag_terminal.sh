@@ -74,7 +74,8 @@ screen | grep -qx "hello from the far end *" || fail "the shell's output is not 
 keys "printf '\\033[?2004h\\033]0;title\\007\\352ok\\033[1;31mred\\033[0m\\n'" Enter
 wait_for "Ωokred" 5
 screen | grep -qx "Ωokred *" || fail "escape sequences left text behind: $(screen | grep okred)"
-tmux capture-pane -p -e -t "$SESSION" | grep -F "Ωok" | grep -q "31mred" || fail "red text is not shown in red"
+# Bold red is the bright red of the PC (light red), drawn as the terminal's bright red.
+tmux capture-pane -p -e -t "$SESSION" | grep -F "Ωok" | grep -q "91mred" || fail "red text is not shown in bright red: $(tmux capture-pane -p -e -t "$SESSION" | grep -F "Ωok" | od -c | head -5)"
 # Cursor addressing and clearing from a program on the far end.
 keys "clear; printf '\\033[5;10HX\\033[3;1Htop\\033[25;1Hlow'; sleep 2" Enter
 wait_for "top" 5

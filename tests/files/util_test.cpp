@@ -63,7 +63,7 @@ TEST_F(Util, FileListMergesPatternsIntoOneSortedList) {
     NAME_LIST list{"stale"};
     const char specs[] = "*.dat,*.txt";
     EXPECT_EQ(Get_File_List(list, here.c_str(), specs, 0), 3);
-    EXPECT_EQ(list, (NAME_LIST{"RUN1.DAT", "notes.txt", "run2.dat"}));
+    EXPECT_EQ(list, (NAME_LIST{"NOTES.TXT", "RUN1.DAT", "RUN2.DAT"}));
     EXPECT_STREQ(specs, "*.dat,*.txt");
 
     // Appending keeps what is there and sorts the new names in.
@@ -81,13 +81,13 @@ TEST_F(Util, SubdirListOffersTheWayUpThenTheDrives) {
     mount_a("floppy");
     NAME_LIST list{"stale"};
     EXPECT_EQ(Get_Subdir_List(list, (here + "WORK\\").c_str(), 0), 5);
-    EXPECT_EQ(list, (NAME_LIST{"..", "ALPHA", "beta", "[-A-]", "[-C-]"}));
+    EXPECT_EQ(list, (NAME_LIST{"..", "ALPHA", "BETA", "[-A-]", "[-C-]"}));
 
     // A drive's root has no way up; a drive with no disk in it is still offered.
     setenv("KAVREN_DRIVE_D", (dir.path() + "/Work").c_str(), 1);
     mount_a("nothing-here", false);
     EXPECT_EQ(Get_Subdir_List(list, "D:\\", 0), 5);
-    EXPECT_EQ(list, (NAME_LIST{"ALPHA", "beta", "[-A-]", "[-C-]", "[-D-]"}));
+    EXPECT_EQ(list, (NAME_LIST{"ALPHA", "BETA", "[-A-]", "[-C-]", "[-D-]"}));
     EXPECT_EQ(dos_getdrive(), 2);
 }
 
@@ -163,6 +163,20 @@ TEST_F(Util, RetryAsksAgainUntilTheDiskIsThere) {
         return int('2');
     });
     EXPECT_EQ(RecoverDriveError(1, 0x200), -1);
+}
+
+TEST_F(Util, AWorkingDirectoryUnderLongHostNamesPassesItsOwnChecks) {
+    fs::create_directories("My Data Files/visit.one.2026");
+    fs::current_path("My Data Files/visit.one.2026");
+    std::string path = dos_getcwd() + "\\";
+    EXPECT_EQ(path, here + "MYDATA~1\\VISITO~1.202\\");
+    EXPECT_EQ(ispathname(path.c_str()), 1);
+    EXPECT_EQ(isSubDirectory(path.c_str()), 1);
+    touch("Run 1.dat");
+    NAME_LIST list;
+    EXPECT_EQ(Get_File_List(list, path.c_str(), "*.DAT", 0), 1);
+    EXPECT_EQ(list.front(), "RUN1~1.DAT");
+    EXPECT_EQ(find_file((path + list.front()).c_str()), 1);
 }
 
 TEST_F(Util, PathTexts) {

@@ -47,8 +47,11 @@ TEST_F(BatchTest, RefusesBadUsageMissingFilesAndFilesWithoutDataWritingNothing) 
         std::vector<std::string> args;
         const char* message;
     } cases[] = {
-        {{}, "usage: imputil model FILE"},
-        {{"a.dat", "b.dat"}, "usage: imputil model FILE"},
+        {{}, "usage: imputil model [-j N] FILE"},
+        {{"a.dat", "b.dat"}, "usage: imputil model [-j N] FILE"},
+        {{"-j", "0", "a.dat"}, "usage: imputil model [-j N] FILE"},
+        {{"-jx", "a.dat"}, "usage: imputil model [-j N] FILE"},
+        {{"-j"}, "usage: imputil model [-j N] FILE"},
         {{"missing.dat"}, "INVALID FILENAME"},
         {{"comma.dat"}, "INVALID FILE - NO DATA"},
     };

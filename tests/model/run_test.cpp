@@ -183,6 +183,23 @@ TEST_F(FittingRunTest, FileShorterThanItsIndexFitsThePointsRead) {
     EXPECT_TRUE(file_exists("RUN1.mod"));
 }
 
+TEST_F(FittingRunTest, AFileChangedSinceTheScanIsReadByLineNumbersNotByOffsets) {
+    std::string a = cole_set("A", freqs_log(25)), b = cole_set("B", freqs_log(12));
+    open_run(a + b);
+    fclose(fptr);
+    // Five points of the first set go after the scan: the second set's
+    // header line number now falls on its third point.
+    size_t from = a.find("\r\n", a.find("9:05:04")) + 2, to = from;
+    for (int i = 0; i < 5; i++) to = a.find("\r\n", to) + 2;
+    spit("RUN1.DAT", a.substr(0, from) + a.substr(to) + b);
+    fptr = dos_fopen("RUN1.DAT", "rb");
+    auto_mode = 1;
+    current_file_entry = 1;
+    EXPECT_EQ(do_fitting(1), 1);
+    EXPECT_EQ(number_in_set, 9);
+    EXPECT_EQ(freq[0], float(freqs_log(12)[3]));
+}
+
 TEST_F(FittingRunTest, EscDuringTheFitRecordsAndSavesNothing) {
     open_run(cole_set("0001", freqs_log(25)));
     file_header_data[0].recf = 1.0f;

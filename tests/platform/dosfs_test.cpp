@@ -158,22 +158,23 @@ TEST_F(DosFs, FindFirstHonoursTheAttributes) {
     spit("c.txt", "");
     chmod("c.txt", 0444);
 
-    EXPECT_EQ(find_all("*.DAT", 0), (std::vector<std::string>{"A.DAT", "b.dat"}));
+    EXPECT_EQ(find_all("*.DAT", 0), (std::vector<std::string>{"A.DAT", "B.DAT"}));
     // Normal files only: no directories, no hidden entries.
-    EXPECT_EQ(find_all("*.*", 0), (std::vector<std::string>{"A.DAT", "b.dat", "c.txt"}));
+    EXPECT_EQ(find_all("*.*", 0), (std::vector<std::string>{"A.DAT", "B.DAT", "C.TXT"}));
 
     std::vector<int> attrs;
     auto all = find_all("*.*", DOS_ATTR_DIRECTORY, &attrs);
-    ASSERT_EQ(all, (std::vector<std::string>{".", "..", "A.DAT", "Sub", "b.dat", "c.txt"}));
+    ASSERT_EQ(all, (std::vector<std::string>{".", "..", "A.DAT", "B.DAT", "C.TXT", "SUB"}));
     EXPECT_EQ(attrs[0], DOS_ATTR_DIRECTORY);
     EXPECT_EQ(attrs[1], DOS_ATTR_DIRECTORY);
-    EXPECT_EQ(attrs[3], DOS_ATTR_DIRECTORY);
-    EXPECT_EQ(attrs[5] & DOS_ATTR_READONLY, DOS_ATTR_READONLY);
-    EXPECT_EQ(attrs[4] & (DOS_ATTR_DIRECTORY | DOS_ATTR_READONLY), 0);
+    EXPECT_EQ(attrs[5], DOS_ATTR_DIRECTORY);
+    EXPECT_EQ(attrs[4] & DOS_ATTR_READONLY, DOS_ATTR_READONLY);
+    EXPECT_EQ(attrs[3] & (DOS_ATTR_DIRECTORY | DOS_ATTR_READONLY), 0);
 
     auto hidden = find_all("*.*", DOS_ATTR_DIRECTORY | DOS_ATTR_HIDDEN, &attrs);
-    EXPECT_EQ(hidden.size(), 8u);
-    EXPECT_EQ(attrs[2], DOS_ATTR_DIRECTORY | DOS_ATTR_HIDDEN);  // .git
+    // Hidden entries by their aliases, in order: .git is GIT~1.
+    ASSERT_EQ(hidden, (std::vector<std::string>{".", "..", "A.DAT", "B.DAT", "C.TXT", "GIT~1", "HIDDEN~1.DAT", "SUB"}));
+    EXPECT_EQ(attrs[5], DOS_ATTR_DIRECTORY | DOS_ATTR_HIDDEN);
 
     DosFindData f;
     ASSERT_EQ(dos_findfirst("B.DAT", 0, &f), 0);
@@ -182,6 +183,54 @@ TEST_F(DosFs, FindFirstHonoursTheAttributes) {
     EXPECT_EQ(dos_findnext(&f), -1);
     EXPECT_EQ(dos_findfirst("*.xyz", 0, &f), -1);
     EXPECT_EQ(dos_findfirst("NODIR\\*.*", 0, &f), -1);
+}
+
+TEST(DosNames, LongAndForbiddenNamesGetStableAliases) {
+    struct Case {
+        std::vector<std::string> host;
+        std::vector<std::string> dos;
+    };
+    const Case cases[] = {
+        {{"subject_01.dat", "Subject_02.DAT", "subject_notes.txt"}, {"SUBJEC~1.DAT", "SUBJEC~2.DAT", "SUBJEC~1.TXT"}},
+        {{"notes.txt", "RUN1.DAT", "a b.dat"}, {"NOTES.TXT", "RUN1.DAT", "AB~1.DAT"}},
+        {{"archive.tar.gz", ".bashrc", "data.json", "NAME."}, {"ARCHIV~1.GZ", "BASHRC~1", "DATA~1.JSO", "NAME~1"}},
+        // Of names equal but for case the first in byte order keeps it.
+        {{"notes.txt", "NOTES.TXT"}, {"NOTES~1.TXT", "NOTES.TXT"}},
+        // A number an 8.3 name holds already is passed over.
+        {{"subjec~1.dat", "subject_01.dat"}, {"SUBJEC~1.DAT", "SUBJEC~2.DAT"}},
+        {{"caf\xC3\xA9.dat"}, {"CAF~1.DAT"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos_names_of(c.host), c.dos) << c.host[0];
+
+    // From the tenth alias on the prefix gives way to the number.
+    std::vector<std::string> many;
+    for (int i = 0; i < 11; i++) many.push_back("longname_" + std::string(1, char('a' + i)) + ".dat");
+    auto dos = dos_names_of(many);
+    EXPECT_EQ(dos[0], "LONGNA~1.DAT");
+    EXPECT_EQ(dos[9], "LONGN~10.DAT");
+    EXPECT_EQ(dos[10], "LONGN~11.DAT");
+    // Another long name that sorts later leaves the earlier aliases alone.
+    many.push_back("longname_z.dat");
+    EXPECT_EQ(dos_names_of(many)[9], "LONGN~10.DAT");
+}
+
+TEST_F(DosFs, AliasesListResolveAndNameTheWorkingDirectory) {
+    fs::create_directory("My Data Files");
+    spit("My Data Files/subject_01.dat", "1");
+    spit("My Data Files/subject_02.dat", "2");
+    spit("My Data Files/lower.dat", "3");
+    EXPECT_EQ(find_all("MYDATA~1\\*.DAT", 0), (std::vector<std::string>{"LOWER.DAT", "SUBJEC~1.DAT", "SUBJEC~2.DAT"}));
+    EXPECT_EQ(dos_host_path("MYDATA~1\\SUBJEC~2.DAT"), "My Data Files/subject_02.dat");
+    EXPECT_EQ(dos_host_path("mydata~1\\subjec~1.dat"), "My Data Files/subject_01.dat");
+    // An alias that names nothing is a new name as written.
+    EXPECT_EQ(dos_host_path("MYDATA~1\\SUBJEC~3.DAT"), "My Data Files/SUBJEC~3.DAT");
+
+    std::string outer = dos_getcwd();
+    ASSERT_EQ(dos_chdir("MYDATA~1"), 0);
+    std::string dos = dos_getcwd();
+    EXPECT_EQ(dos, outer + "\\MYDATA~1");
+    // The DOS form of the working directory leads back to it.
+    EXPECT_EQ(fs::path(dos_host_path((dos + "\\LOWER.DAT").c_str())), fs::canonical(".") / "lower.dat");
 }
 
 TEST_F(DosFs, DriveRootsHaveNoDotEntries) {
@@ -282,6 +331,19 @@ TEST_F(DosFs, CopyRenameAndDelete) {
     fs::create_directory("SUB");
     EXPECT_EQ(dos_remove("SUB"), -1);
     EXPECT_TRUE(fs::is_directory("SUB"));
+}
+
+TEST_F(DosFs, SameFileThroughCaseFormsAndLinks) {
+    spit("DATA.DAT", "abc");
+    spit("OTHER.DAT", "abc");
+    fs::create_symlink("DATA.DAT", "soft.lnk");
+    fs::create_hard_link("DATA.DAT", "hard.lnk");
+    EXPECT_TRUE(dos_same_file("data.dat", "DATA.DAT"));
+    EXPECT_TRUE(dos_same_file(".\\DATA.DAT", "DATA.DAT"));
+    EXPECT_TRUE(dos_same_file("SOFT.LNK", "data.dat"));
+    EXPECT_TRUE(dos_same_file("HARD.LNK", "data.dat"));
+    EXPECT_FALSE(dos_same_file("OTHER.DAT", "DATA.DAT"));  // same bytes, another file
+    EXPECT_FALSE(dos_same_file("NEW.DAT", "new.dat"));     // nothing there yet
 }
 
 TEST_F(DosFs, FloppyTestsFollowTheDrivesDirectory) {

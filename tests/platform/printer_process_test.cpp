@@ -73,6 +73,36 @@ TEST_F(Printer, CommandDestinationGetsTheBytesOnItsInput) {
     EXPECT_EQ(slurp(out), "page one\f");
 }
 
+TEST_F(Printer, EachPrintOutIsAJobOfItsOwnAndAFailedOneIsTold) {
+    // Every job the command gets is kept as a numbered file.
+    write_script(dir.path() + "/spool", "n=$(ls " + dir.path() + " | grep -c '^job') ; cat > " + dir.path() +
+                                            "/job$n");
+    setenv("KAVREN_LPT1", ("|" + dir.path() + "/spool").c_str(), 1);
+    print(0, "first");
+    EXPECT_EQ(lpt_close(0), 0);
+    // Handed over at the close, not when the program ends.
+    EXPECT_EQ(slurp(dir.path() + "/job0"), "first");
+    print(0, "second");
+    EXPECT_EQ(lpt_close(0), 0);
+    EXPECT_EQ(slurp(dir.path() + "/job1"), "second");
+
+    // A command that refuses the job (lp with no printer, say).
+    write_script(dir.path() + "/refuses", "cat > /dev/null; exit 1");
+    setenv("KAVREN_LPT1", ("|" + dir.path() + "/refuses").c_str(), 1);
+    print(0, "third");
+    EXPECT_EQ(lpt_close(0), -1);
+    // A write that failed within the print-out, though later ones went on.
+    setenv("KAVREN_LPT1", (dir.path() + "/gone/lpt1.out").c_str(), 1);
+    print(0, "x");
+    setenv("KAVREN_LPT1", (dir.path() + "/lpt1.out").c_str(), 1);
+    print(0, "y");
+    EXPECT_EQ(lpt_close(0), -1);
+    // The failure belongs to that print-out only.
+    print(0, "z");
+    EXPECT_EQ(lpt_close(0), 0);
+    EXPECT_EQ(slurp(dir.path() + "/lpt1.out"), "yz");
+}
+
 TEST_F(Printer, UnusableDestinationsReportATimeOut) {
     setenv("KAVREN_LPT1", "|no-such-printer-command", 1);
     setenv("KAVREN_LPT2", (dir.path() + "/no/such/dir/out.prn").c_str(), 1);

@@ -118,6 +118,9 @@ TEST(ReportText, CaseTextsBecomeWellFormedText) {
         {"M\x81ller \x82", "M\xc3\xbcller \xc3\xa9"},  // a DOS text: code page 437
         {"cut \xe2\x82", "cut \xce\x93\xc3\xa9"},      // an unfinished sequence
         {"\xed\xa0\x80", "\xcf\x86\xc3\xa1\xc3\x87"},  // a surrogate is no UTF-8
+        // U+FFFF and U+FFFE are no characters of an XML page
+        {"\xef\xbf\xbf", "\xe2\x88\xa9\xe2\x94\x90\xe2\x94\x90"},
+        {"\xef\xbf\xbe", "\xe2\x88\xa9\xe2\x94\x90\xe2\x95\x9b"},
         {"a\x01"
          "b\x7f",
          "a\xe2\x98\xba"
@@ -191,6 +194,31 @@ TEST_F(ReportTest, ThePageIsNamedAfterTheFileUnlessOneIsGiven) {
     spit("RUN2.html", "an older page");
     EXPECT_EQ(run_report({"RUN2.DAT"}).status, 0);
     EXPECT_EQ(slurp("RUN2.html").rfind("<!DOCTYPE html>", 0), 0u);  // replaced whole
+}
+
+TEST_F(ReportTest, AnOutputThatIsTheMeasurementFileIsRefused) {
+    const std::string data = cole_set("0001", freqs_log(12));
+    spit("run.html", data);
+    spit("RUN3.DAT", data);
+    std::filesystem::create_symlink("RUN3.DAT", "link.html");
+    std::filesystem::create_hard_link("RUN3.DAT", "hard.html");
+    const std::vector<std::string> cases[] = {
+        {"run.html"},                 // the page would take the file's own name
+        {"RUN3.DAT", "run3.dat"},     // the same name in another case
+        {"RUN3.DAT", "./RUN3.DAT"},   // or another form
+        {"RUN3.DAT", "link.html"},    // a symbolic link to it
+        {"RUN3.DAT", "hard.html"},    // a hard link
+    };
+    for (const auto& args : cases) {
+        CommandResult r = run_report(args);
+        EXPECT_EQ(r.status, 1) << args.back();
+        EXPECT_NE(r.err.find("it is the measurement file"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(slurp("run.html"), data);
+    EXPECT_EQ(slurp("RUN3.DAT"), data);
+    EXPECT_TRUE(std::filesystem::is_symlink("link.html"));
+    EXPECT_EQ(slurp("hard.html"), data);
 }
 
 }  // namespace

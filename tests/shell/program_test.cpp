@@ -5,6 +5,7 @@
 #include "imputil/shell/program.h"
 #include "platform/dosfs.h"
 #include "platform/headless.h"
+#include "platform/keyboard.h"
 #include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
@@ -93,9 +94,10 @@ TEST_F(ProgramTest, PathStrNamesTheWorkingDirectory) {
 
     // Deeper than PathStr can hold: the current directory named relatively,
     // so that names joined to it still lead to the files here.
-    std::string deep(40, 'd');
-    fs::create_directories(deep + "/" + deep);
-    fs::current_path(deep + "/" + deep);
+    std::string deep;
+    for (int i = 0; i < 9; i++) deep += "dddddddd/";
+    fs::create_directories(deep);
+    fs::current_path(deep);
     headless_keys({' ', 'n', 'q', 'y'});  // no settings file here
     imputil_run("imputil");
     EXPECT_EQ(std::string(PathStr), ".\\");
@@ -214,23 +216,40 @@ TEST_F(ProgramTest, DataCollectionOpensItsMenuAndQuitComesBack) {
     EXPECT_EQ(step, 5);
 }
 
-TEST_F(ProgramTest, ItemsStillToComeSayTheyAreNotYetAvailable) {
-    for (int hot : {'m', 'p', 'f'}) {
+TEST_F(ProgramTest, FileItemsOpenTheirFileManagerAndPutPathStrBack) {
+    std::filesystem::create_directory("Sub");
+    const struct {
+        int hot;
+        const char* title;
+    } items[] = {{'m', " Modeling File Manager "}, {'p', " Print Manager "}, {'f', " File Manager "}};
+    for (const auto& item : items) {
         headless_reset();
+        std::string start;
         int step = 0;
         headless_on_idle([&]() -> int {
             switch (step++) {
             case 0: return ' ';
-            case 1: return hot;
+            case 1: return 'n';  // no settings file
             case 2:
-                EXPECT_TRUE(contains(11, "This function is not yet available.")) << char(hot);
-                return ' ';
-            case 3: return 'q';
+                start = PathStr;
+                return item.hot;
+            case 3:
+                EXPECT_TRUE(contains(4, item.title)) << item.title;
+                return KEY_CODE_TAB;
+            case 4: return KEY_CODE_DOWN;  // from ".." to SUB
+            case 5: return KEY_CODE_ENTER;
+            case 6:
+                EXPECT_EQ(std::string(PathStr), start + "SUB\\");
+                return KEY_CODE_ESC;
+            case 7:
+                EXPECT_TRUE(contains(6, " Main Menu ")) << item.title;
+                EXPECT_EQ(std::string(PathStr), start);
+                return 'q';
             default: return 'y';
             }
         });
         imputil_run("imputil");
-        EXPECT_EQ(step, 5);
+        EXPECT_EQ(step, 9) << item.title;
     }
 }
 

@@ -4,7 +4,9 @@ set -u
 BIN=${1:?usage: $0 BIN_DIR}
 BIN=$(cd "$BIN" && pwd)
 SESSION="kv_e2e_$$"
-WORK=$(mktemp -d /tmp/kv_e2e.XXXXXX)
+# An 8.3 name: a long one would be seen through an alias, which shifts as
+# other runs come and go beside it.
+WORK=$(mktemp -d /tmp/kvXXXXXX)
 export TMUX_TMPDIR="$WORK"  # a private tmux server for this run
 cd "$WORK"
 

@@ -10,7 +10,9 @@ class TempDir {
 public:
     TempDir() {
         old_ = std::filesystem::current_path();
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kvtest.XXXXXX").string();
+        // A name that is a DOS name as it stands: a long one would be seen
+        // through an alias, and aliases shift as other tests come and go.
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kvXXXXXX").string();
         char* p = mkdtemp(tmpl.data());
         path_ = p ? p : tmpl;
         std::filesystem::current_path(path_);

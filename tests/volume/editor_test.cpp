@@ -12,6 +12,7 @@
 #include "imputil/core/globals.h"
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/display.h"
+#include "platform/dosfs.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "tests/support/files.h"
@@ -125,7 +126,8 @@ TEST_F(Editor, BackupsRunFromBk0ToBk9AndStartOver) {
     // Save i backed up the file of save i-1, whose male pECF was 40 + i.
     for (int i = 1; i < 10; i++) {
         std::string name = "coeff.bk" + std::to_string(i);
-        EXPECT_EQ(slurp(name.c_str()).substr(0, 7), " " + std::to_string(40 + i) + ".00,") << name;
+        // Backups after the first take the listed name's case (COEFF.BK0).
+        EXPECT_EQ(slurp(dos_host_path(name.c_str())).substr(0, 7), " " + std::to_string(40 + i) + ".00,") << name;
     }
     EXPECT_EQ(slurp("coeff.bk0").substr(0, 7), " 50.00,");  // the eleventh save
     EXPECT_EQ(slurp("coeff.dat").substr(0, 7), " 51.00,");
@@ -163,11 +165,11 @@ TEST_F(Editor, ReplaceCopiesTheChosenFileOverCoeffDat) {
         EXPECT_EQ(screen_text(21, 16, 21), "Replace COEFF.DAT by:");
         EXPECT_EQ(trimmed(10, 35, 12), "");  // two valid files only
         // Move to alt.dat wherever the directory order put it.
-        if (trimmed(8, 35, 12) != "alt.dat") script.push_now(DOWN);
+        if (trimmed(8, 35, 12) != "ALT.DAT") script.push_now(DOWN);
     });
     script.key(ENTER);
     script.check([] {
-        EXPECT_EQ(screen_text(21, 38, 7), "alt.dat");
+        EXPECT_EQ(screen_text(21, 38, 7), "ALT.DAT");
         EXPECT_EQ(screen_text(22, 21, 19), "Are you sure?(y/n) ");
     });
     script.key('y');

@@ -9,6 +9,8 @@
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/predict.h"
 #include "imputil/volume/volume.h"
+#include "imputil/core/globals.h"
+#include "platform/dosfs.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "tests/support/files.h"
@@ -64,9 +66,11 @@ TEST_F(VolumeMenu, InputFileDialog) {
         EXPECT_EQ(screen_text(12, 74, 5), "Alt-F");
         EXPECT_EQ(screen_char(11, 1), 0xC9);
     });
+    // Alt-F opens the file selector; leaving it without a name changes nothing.
     script.key(KEY_CODE_ALT_F);
-    script.check([] { EXPECT_NE(screen_row_utf8(11).find("File manager is not yet available."), std::string::npos); });
-    script.key(' ');
+    script.check([] { EXPECT_EQ(screen_text(4, 27, 15), " File Selector "); });
+    script.key(ESC);
+    script.check([] { EXPECT_EQ(trimmed(12, 15, 40), ""); });
     script.key(ENTER);  // not ready yet: ignored
     script.key('i').type("nosuch.txt").key(ENTER);
     script.check([] { EXPECT_EQ(trimmed(13, 15, 40), "nosuch.VOL"); });
@@ -82,6 +86,25 @@ TEST_F(VolumeMenu, InputFileDialog) {
     script.check([] { EXPECT_EQ(trimmed(12, 2, 13), ""); });
     script.key('q');
     run();
+}
+
+TEST_F(VolumeMenu, InputFileChosenInTheFileSelector) {
+    std::ofstream("sheet.txt") << "S1 0 170 70 600 1000\n";
+    std::string dir_path = dos_getcwd() + "\\";
+    snprintf(PathStr, sizeof PathStr, "%s", dir_path.c_str());
+    // COEFF.DAT, then SHEET.TXT: the second name is chosen.
+    script.key('m').key(KEY_CODE_ALT_F).key(KEY_CODE_DOWN).key('e');
+    script.check([dir_path] {
+        EXPECT_EQ(trimmed(12, 15, 59), dir_path + "SHEET.TXT");
+        EXPECT_EQ(trimmed(13, 15, 59), dir_path + "SHEET.VOL");
+        EXPECT_EQ(screen_attr(12, 15), ATTR_NORMAL);
+        EXPECT_EQ(trimmed(15, 3, 76).find("--< Press return to begin FFM estimation >--"), 14u);
+    });
+    script.key(ENTER);
+    script.check([] { EXPECT_EQ(trimmed(6, 0, 60), "1 Subjects found in the input file."); });
+    script.key(' ').key('q');
+    run();
+    EXPECT_NE(slurp("SHEET.VOL").find("S1"), std::string::npos);
 }
 
 TEST_F(VolumeMenu, AnOutputThatIsTheInputIsRefused) {

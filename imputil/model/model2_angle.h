@@ -1,0 +1,101 @@
+// The phase residuals of the grid search, measured phase minus the model's
+// angle atan2(X, R) in degrees, rounded to float, four at a time and without
+// paying for libm's atan2 on every point of every candidate.
+//
+// Why the result is libm's to the bit. Call theta the exact angle, y libm's
+// atan2 and a the angle computed below. The residual is
+//     v = phase - angle * 57.29577951      (double), then rounded to float.
+// 1. |a - theta| <= 1e-14 (worked out below). libm is taken to
+//    be within 1e-13 of theta, hundreds of times its documented 1 ulp, so
+//    |y - a| <= 1.1e-13.
+// 2. The angle is at most pi/2, the product at most 90, so the two products
+//    differ by at most 57.3 * 1.1e-13 plus half an ulp of 90 each:
+//    6.4e-12. The two subtractions add half an ulp of v each, at most
+//    2^-52 |v| together (times 1.01). So libm's v lies within
+//        d = 1e-11 + 2^-50 |v|
+//    of ours; d is wide enough to absorb the rounding of v - d and v + d.
+// 3. Rounding to float is monotone. When v - d and v + d round to the same
+//    float, libm's v, which lies between them, rounds to that float too.
+//    Otherwise (v is near the midpoint between two floats, which happens for
+//    about one residual in a thousand) libm decides.
+// Only R > 0 and 0 <= X, both finite, take the fast way: the angles the model
+// gives. Anything else goes to libm.
+//
+// Only the grid search includes this; it is inline for the inner loop.
+#pragma once
+#include <cmath>
+
+#include "imputil/model/model2_math.h"
+
+constexpr int ATAN_STEPS = 2048;  // Taylor expansions of atan at 0, 1/2048, ... 1
+constexpr int ATAN_TERMS = 4;     // their coefficients a0 .. a3
+// atan_taylor[j][k] = a_k, the k-th Taylor coefficient of atan at c = j/2048:
+// a0 = atan(c), a_k = (-1)^(k-1) / k * Im((c - i)^-k). Computed at start-up
+// in long double and rounded once (model2_grid.cpp).
+extern double atan_taylor[ATAN_STEPS + 1][ATAN_TERMS];
+
+// The angle a = atan2(x, r) for 0 <= x, 0 < r, both floats widened (so exact
+// in double).
+// With num/den the smaller over the larger, t = num/den in [0, 1]; c = j/2048
+// is the step nearest to it, h = t - c, |h| <= 1/4096, and
+//     atan(t) = a0 + a1 h + a2 h^2 + a3 h^3 + remainder.
+// Errors: t rounds once, 1.1e-16, and atan's slope is at most 1. h is exact
+// where Sterbenz applies and otherwise rounds within 4e-19. The remainder:
+// |a_k| <= 1/k (|c - i| >= 1), so it is below h^4/4 / (1 - h), 9e-16. Horner's
+// rule in double: the last step rounds within half an ulp of 0.8, 6e-17; the
+// earlier ones are scaled by powers of h, below 1e-18 together; a0 is
+// within 6e-17, the others' rounding is scaled by h. Where num is r (x > r)
+// the angle is pi/2 minus that, with pi/2 rounded (6e-17) and the subtraction
+// rounded (1.2e-16). In all, |a - theta| < 1.4e-15, well inside the 1e-14 the
+// proof above allows.
+//
+// Each residual is computed with the same IEEE operations in the same order
+// whichever of the four places it takes, and whether the compiler uses
+// vector instructions or not: element-wise vector arithmetic rounds like
+// the scalar one.
+typedef float kv_v4f __attribute__((vector_size(16)));
+typedef int kv_v4i __attribute__((vector_size(16)));
+typedef double kv_v4d __attribute__((vector_size(32)));
+typedef long long kv_v4l __attribute__((vector_size(32)));
+
+inline float libm_residual(float phase, float X, float R) {
+    return float(phase - kvmath::datan2(X, R) * RAD_TO_DEG);
+}
+
+// out[m] = float(phase[m] - atan2(X[m], R[m]) * RAD_TO_DEG) for m = 0 .. 3,
+// the same floats as with libm. Inputs outside the fast way's range are
+// replaced by harmless ones for it and computed by libm; a phase that is not
+// finite makes v - d and v + d differ or not numbers, so it goes to libm too.
+__attribute__((always_inline)) inline void phase_residuals4(const float* phase, const float* X,
+                                                            const float* R, float* out) {
+    kv_v4f xf, rf, pf;
+    __builtin_memcpy(&xf, X, sizeof xf);
+    __builtin_memcpy(&rf, R, sizeof rf);
+    __builtin_memcpy(&pf, phase, sizeof pf);
+    const kv_v4f zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+    kv_v4i usable = (rf > 0) & (xf >= 0) & (rf <= 3.4028235e38f) & (xf <= 3.4028235e38f);
+    xf = usable ? xf : zero;
+    rf = usable ? rf : one;
+    kv_v4d x = __builtin_convertvector(xf, kv_v4d), r = __builtin_convertvector(rf, kv_v4d);
+    kv_v4l swapped = x > r;
+    kv_v4d num = swapped ? r : x, den = swapped ? x : r;
+    kv_v4d t = num / den;
+    kv_v4i j = __builtin_convertvector(t * double(ATAN_STEPS) + 0.5, kv_v4i);  // 0 .. 2048
+    kv_v4d h = t - __builtin_convertvector(j, kv_v4d) * (1.0 / ATAN_STEPS);
+    kv_v4d a[ATAN_TERMS];
+    for (int k = 0; k < ATAN_TERMS; k++)
+        a[k] = kv_v4d{atan_taylor[j[0]][k], atan_taylor[j[1]][k], atan_taylor[j[2]][k], atan_taylor[j[3]][k]};
+    kv_v4d p = a[ATAN_TERMS - 1];
+    p = a[2] + h * p;  // Horner's rule
+    p = a[1] + h * p;
+    p = a[0] + h * p;
+    kv_v4d angle = swapped ? M_PI_2 - p : p;
+    kv_v4d v = __builtin_convertvector(pf, kv_v4d) - angle * RAD_TO_DEG;
+    kv_v4d d = 1e-11 + (v < 0 ? -v : v) * 0x1p-50;  // |v|, but -0 stays -0: the same d
+    kv_v4f lo = __builtin_convertvector(v - d, kv_v4f), hi = __builtin_convertvector(v + d, kv_v4f);
+    kv_v4i sure = usable & (lo == hi);
+    __builtin_memcpy(out, &lo, sizeof lo);
+    if (sure[0] & sure[1] & sure[2] & sure[3]) return;
+    for (int m = 0; m < 4; m++)
+        if (!sure[m]) out[m] = libm_residual(phase[m], X[m], R[m]);
+}

@@ -1,0 +1,23 @@
+// Independent tasks on all processors: worker processes forked from this
+// one, each running one task at a time, their results handed back in task
+// order. A program whose state is global can so run its tasks side by side
+// without sharing anything: each worker has its own copy of that state.
+#pragma once
+#include <functional>
+#include <string>
+
+// Processors this program may run on (at least 1).
+int processor_count();
+
+// Runs tasks 0 .. count-1 in up to `jobs` workers. In each worker, `start`
+// runs once (to open its own files: descriptors inherited from this process
+// share their file position with it), then `work(i)` for every task given to
+// it, returning the bytes of task i's result. In this process `done(i, ok,
+// bytes)` receives the results in task order, each as soon as it and every
+// task before it are back; ok is false for a task whose worker ended without
+// giving its result. Nothing is written to standard output by the workers'
+// exit. Returns false, having run nothing, when not one worker could be
+// started; the caller then runs the tasks itself, as it does for jobs <= 1.
+bool run_in_workers(int jobs, int count, const std::function<void()>& start,
+                    const std::function<std::string(int)>& work,
+                    const std::function<void(int, bool, const std::string&)>& done);

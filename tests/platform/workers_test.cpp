@@ -1,0 +1,64 @@
+// Worker processes: results come back in task order whatever order the
+// workers finish in, each worker starts once, and a worker that dies takes
+// only its own task with it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/workers.h"
+
+namespace {
+
+struct Back {
+    int task;
+    bool ok;
+    std::string bytes;
+};
+
+std::vector<Back> run(int jobs, int count, int dies_at) {
+    std::vector<Back> back;
+    static int started;  // in each worker its own copy
+    started = 0;
+    bool ran = run_in_workers(
+        jobs, count, [] { started++; },
+        [dies_at](int task) {
+            if (task == dies_at) _exit(3);
+            usleep((7 - task % 7) * 2000);  // later tasks tend to finish first
+            return std::to_string(task * task) + "/" + std::to_string(started) + "/" +
+                   std::string(task == 5 ? 200000 : 1, 'x');  // one result beyond a pipe's buffer
+        },
+        [&](int task, bool ok, const std::string& bytes) { back.push_back({task, ok, bytes}); });
+    EXPECT_TRUE(ran);
+    return back;
+}
+
+TEST(Workers, ResultsInTaskOrderFromWorkersStartedOnce) {
+    std::vector<Back> back = run(4, 20, -1);
+    ASSERT_EQ(back.size(), 20u);
+    for (int i = 0; i < 20; i++) {
+        EXPECT_EQ(back[i].task, i);
+        EXPECT_TRUE(back[i].ok);
+        EXPECT_EQ(back[i].bytes.substr(0, back[i].bytes.find('x')),
+                  std::to_string(i * i) + "/1/");
+    }
+    EXPECT_EQ(back[5].bytes.size(), std::string("25/1/").size() + 200000);
+}
+
+TEST(Workers, ADeadWorkerLosesOnlyItsTask) {
+    std::vector<Back> back = run(3, 12, 4);
+    ASSERT_EQ(back.size(), 12u);
+    for (int i = 0; i < 12; i++) {
+        EXPECT_EQ(back[i].task, i);
+        EXPECT_EQ(back[i].ok, i != 4) << i;
+    }
+    // The first task's worker dies at once: the other one runs the rest.
+    back = run(2, 6, 0);
+    ASSERT_EQ(back.size(), 6u);
+    EXPECT_FALSE(back[0].ok);
+    for (int i = 1; i < 6; i++) EXPECT_TRUE(back[i].ok) << i;
+}
+
+}  // namespace
