@@ -7,16 +7,16 @@ DEMO_DIR=${DEMO_DIR:-$(dirname "$BIN")/demo}
 mkdir -p "$DEMO_DIR"
 cd "$DEMO_DIR"
 [ -f kavren.msg ] || cat > kavren.msg <<'MSG'
-This is a demonstration of the Kavren 7300 PC software, connected
-to a simulated analyzer: its readings come from a tissue model and
-carry no clinical meaning.
+A demonstration with a simulated analyzer: its readings come from
+a tissue model, and coeff.dat here is an example coefficient set;
+neither has any clinical meaning.
 
-To measure: Data Collection, Log Spectrum, the first table, Y to
-save, Enter for KAVREN.DAT and Enter for case 0001; the readings
-appear; ESC closes them, and ESC at the next case prompt ends.
+Measure: Data Collection, Log Spectrum, first table, Y, Enter,
+Enter; ESC closes the readings, ESC again ends.
+Fit: Data Modeling, Down to KAVREN.DAT, Enter, then A.
+Complete Computation does both and the volumes for one subject.
 
-Arrow keys and Enter or the highlighted letters choose; ESC steps
-back. The files of this demonstration stay in this directory.
+Arrows and Enter or the highlighted letters choose; ESC goes back.
 MSG
 # An example coefficient set so that Complete Computation and Volume
 # Estimation work at once. Its values are an example, not for clinical use.

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # make demo as a newcomer meets it: the keys its start-up text gives
-# measure a simulated subject into KAVREN.DAT.
+# measure a simulated subject into KAVREN.DAT and fit it.
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
 source "$SRC/tests/support/e2e_lib.sh"
 
 start "DEMO_DIR='$WORK/demo' bash '$SRC/scripts/demo.sh' '$BIN'"
-wait_for "To measure: Data Collection, Log Spectrum"
+wait_for "Measure: Data Collection, Log Spectrum"
 keys Space
 wait_for " Main Menu "
 keys d
@@ -24,4 +24,15 @@ esc
 wait_for "Default case number is: 0001"
 esc
 [ "$(wc -l < demo/KAVREN.DAT)" = 28 ] || fail "the demo's KAVREN.DAT holds $(wc -l < demo/KAVREN.DAT) lines"
+esc
+esc
+wait_for " Main Menu "
+keys m
+wait_for "Modeling File Manager"
+wait_for "KAVREN.DAT"
+keys Down Enter
+wait_for "Active File Name :"
+keys a
+wait_for "Number of Data Sets in file :" 30
+grep -q "^0001" demo/KAVREN.mod || fail "the demo's fit is not in KAVREN.mod: $(cat demo/KAVREN.mod)"
 pass
