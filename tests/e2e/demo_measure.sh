@@ -4,6 +4,10 @@
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
 source "$SRC/tests/support/e2e_lib.sh"
 
+# Menus and prompts drop the keys typed before they are ready: a key is sent
+# a moment after the text it waited for has appeared.
+keys() { sleep 0.15; tmux send-keys -t "$SESSION" "$@"; }
+
 start "DEMO_DIR='$WORK/demo' bash '$SRC/scripts/demo.sh' '$BIN'"
 wait_for "Measure: Data Collection, Log Spectrum"
 keys Space

@@ -5,6 +5,10 @@
 # and a sweep that brings nothing back leaves no numbers behind.
 source "$(dirname "$0")/../support/e2e_lib.sh"
 
+# Menus and prompts drop the keys typed before they are ready: a key is sent
+# a moment after the text it waited for has appeared.
+keys() { sleep 0.15; tmux send-keys -t "$SESSION" "$@"; }
+
 size() { stat -c %s "$1" 2>/dev/null || echo missing; }
 
 # A link the simulator can be swapped behind while imputil runs.

@@ -1,8 +1,12 @@
-#!/usr/bin/env bash
-# Data Collection as the operator uses it: imputil in a terminal, 7300drv
-# started for each measurement, the simulated analyzer on a pseudo-terminal,
-# in both dialects. Checks the screens and the data file's bytes.
-source "$(dirname "$0")/../support/e2e_lib.sh"
+# Data Collection as the operator uses it, for the end-to-end runs of both
+# dialects (tests/e2e/collect_7300b.sh, collect_7300.sh): imputil in a
+# terminal, 7300drv started for each measurement, the simulated analyzer on a
+# pseudo-terminal. Checks the screens and the data file's bytes. Sourced after
+# e2e_lib.sh.
+
+# Menus and prompts drop the keys typed before they are ready: a key is sent
+# a moment after the text it waited for has appeared.
+keys() { sleep 0.15; tmux send-keys -t "$SESSION" "$@"; }
 
 # The settings file: model, port, baud index, printer, delimiter (TAB).
 settings() { printf "\\$(printf %03o "$1")\\000\\000\\000\\$(printf %03o "$2")\\000\\000\\000\\001\\000" > KAVREN.CFG; }
@@ -22,17 +26,35 @@ check_header() {
     sed -n "$(($1 + 2))p" KAVREN.DAT | grep -qP '^[ 12][0-9]:[0-5][0-9]:[0-5][0-9]\r$' || fail "no time line after case $2"
 }
 
-dialect() {
-    local model=$1 baud=$2 cfg_model=$3 cfg_baud=$4
-    rm -f KAVREN.DAT ./*.FRQ
-    settings "$cfg_model" "$cfg_baud"
-    start_sim --baud "$baud" --model "$model"
-    start "KAVREN_COM1=$(cat sim.tty) '$BIN/imputil'"
+# to_collection CMD: imputil started by CMD, through the warning to the
+# data-collection menu.
+to_collection() {
+    start "$1"
     wait_for "Press any key to continue..."
     keys Space
     wait_for " Main Menu "
     keys d
     wait_for " Data Collection "
+}
+
+# save_to_existing CHOICE: Y to saving, KAVREN.DAT accepted, and the choice
+# for the existing file (1 append, 2 overwrite).
+save_to_existing() {
+    wait_for "(y/n)?"
+    keys y
+    wait_for "KAVREN.DAT"
+    keys Enter
+    wait_for "already exists"
+    keys "$1"
+    wait_for "Default case number is:"
+}
+
+dialect() {
+    local model=$1 baud=$2 cfg_model=$3 cfg_baud=$4
+    rm -f KAVREN.DAT ./*.FRQ
+    settings "$cfg_model" "$cfg_baud"
+    start_sim --baud "$baud" --model "$model"
+    to_collection "KAVREN_COM1=$(cat sim.tty) '$BIN/imputil'"
 
     # Single frequency, saved to a new KAVREN.DAT under case 0001.
     keys i
@@ -62,13 +84,7 @@ dialect() {
 
     # Dual frequencies appended under case 0002.
     keys D
-    wait_for "(y/n)?"
-    keys y
-    wait_for "KAVREN.DAT"
-    keys Enter
-    wait_for "KAVREN.DAT already exists, would you like to:"
-    keys 1
-    wait_for "Default case number is:"
+    save_to_existing 1
     keys 0002 Enter
     wait_for "Enter your First Frequency (in KHz.)?"
     keys 5 Enter
@@ -88,13 +104,7 @@ dialect() {
     keys L
     wait_for " Log Spectrum "
     keys r
-    wait_for "(y/n)?"
-    keys y
-    wait_for "KAVREN.DAT"
-    keys Enter
-    wait_for "already exists"
-    keys 1
-    wait_for "Default case number is:"
+    save_to_existing 1
     keys 0003 Enter
     wait_for "Use PgUp, PgDn to scroll the screen" 60
     row 9 | grep -q "Case 0003" || fail "no case line on row 9"
@@ -116,13 +126,7 @@ dialect() {
     keys o
     wait_for " Log Spectrum "
     keys u
-    wait_for "(y/n)?"
-    keys y
-    wait_for "KAVREN.DAT"
-    keys Enter
-    wait_for "already exists"
-    keys 1
-    wait_for "Default case number is:"
+    save_to_existing 1
     keys 0004 Enter
     wait_for " Freq  Resist  React  Imped  Phase" 20
     wait_for " 500 " 60
@@ -195,13 +199,7 @@ dialect() {
     wait_for " File Menu "
     wait_for "RUN.FRQ"
     keys Enter
-    wait_for "(y/n)?"
-    keys y
-    wait_for "KAVREN.DAT"
-    keys Enter
-    wait_for "already exists"
-    keys 1
-    wait_for "Default case number is:"
+    save_to_existing 1
     keys 0005 Enter
     wait_for "1000KHz" 30
     keys Space
@@ -236,34 +234,3 @@ dialect() {
     stop_sim
 }
 
-dialect 7300B 19200 1 0
-cp KAVREN.DAT 7300B.DAT
-dialect 7300 2400 0 3
-
-# Without 7300drv beside imputil or on PATH nothing is measured or saved.
-mkdir solo
-cp "$BIN/imputil" solo/
-cp KAVREN.DAT before.DAT
-start "PATH=/usr/bin:/bin '$WORK/solo/imputil'"
-wait_for "Press any key to continue..."
-keys Space
-wait_for " Main Menu "
-keys d
-wait_for " Data Collection "
-keys i
-wait_for "(y/n)?"
-keys y
-wait_for "KAVREN.DAT"
-keys Enter
-wait_for "already exists"
-keys 2
-wait_for "Default case number is:"
-keys Enter
-wait_for "Enter your Desired Frequency"
-keys 50 Enter
-wait_for "7300drv was not found in"
-screen | grep -q "solo nor on PATH" || fail "the message does not name where the driver was looked for"
-keys Space
-wait_for "Default case number is:"
-cmp -s KAVREN.DAT before.DAT || fail "KAVREN.DAT changed although nothing was measured"
-pass
