@@ -1,9 +1,17 @@
-# Thin wrapper around CMake: `make build`, `make test`, `make demo`.
+# Thin wrapper around CMake: `make build`, `make test`, `make demo`,
+# `make sanitize`, `make fuzz`.
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
+# The sanitizer and fuzzing builds keep folders of their own.
+SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+FUZZ_CXX ?= clang++
+FUZZ_TIME ?= 60
+FUZZ_PARALLEL ?= 4
+FUZZ_TARGETS ?=
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build test demo bench deps clean
+.PHONY: all build test demo bench deps clean sanitize fuzz
 
 all: build
 
@@ -33,5 +41,18 @@ demo:
 bench: build
 	@scripts/bench.sh $(BUILD)/bin
 
+# Every test built with AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -DKV_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The fuzz targets built with clang, libFuzzer and both sanitizers, each run
+# for FUZZ_TIME seconds (FUZZ_PARALLEL at a time; FUZZ_TARGETS picks some).
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -DKV_FUZZ=ON -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_TIME) $(FUZZ_PARALLEL) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

@@ -52,7 +52,9 @@ void toggle_insert(LINE_EDIT& e) {
 // mode.
 void move_right(LINE_EDIT& e) {
     if (e.i < e.L) e.i++;
-    if (e.i == e.L) e.i++;
+    // One place past the end at most, and never past a full field: the cell
+    // after it belongs to the frame around it.
+    if (e.i == e.L && e.i < e.width) e.i++;
     e.insert = false;
     underline_cursor();
 }

@@ -1,5 +1,6 @@
 // Turning an analyzer reply line into a reading, in both dialects.
 #include "driver/rs232exe.h"
+#include "driver/rs232.h"
 
 #include <cfloat>
 #include <charconv>
@@ -121,6 +122,10 @@ int ParseRecord2(const char* reply, RECORD1* rec) {
     const char* p = strchr(z + 1, 'P');
     if (!p) return -1;
     rec->impedance = to_float(myatof(z + 1));
+    // The phase runs to the line's end: a reply that stopped before its CR
+    // may have lost the phase's last digits. Only a line the reply buffer
+    // cut off is taken without one.
+    if (!strchr(p + 1, '\r') && strlen(reply) < size_t(REPLY_MAX)) return -1;
     rec->phase = to_float(myatof(p + 1));
     return 1;
 }

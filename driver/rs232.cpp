@@ -3,11 +3,16 @@
 #include "driver/rs232.h"
 
 #include "console/dos_bios.h"
+#include "platform/keyboard.h"
 #include "serial/cport.h"
 
 namespace {
 
 constexpr float POLL = 0.05f;
+// Waits longer than this (a measured list's 600 s) can be abandoned with ESC;
+// the short ones end by themselves within seconds, and a key pressed during
+// them belongs to the run's closing step.
+constexpr float ESC_WAIT = 10.0f;
 
 }  // namespace
 
@@ -24,6 +29,8 @@ int RS232_read(const char* command, char* reply, float timeout) {
         delay(POLL);
         // A line whose far end has gone will never answer.
         if (ComLineDown()) return -1;
+        // The operator gives up on a silent analyzer: as the time-out would.
+        if (timeout > ESC_WAIT && kbd_take(KEY_CODE_ESC)) return -1;
         int n = ComLenRx();
         if (n != noted) {
             noted = n;

@@ -7,7 +7,8 @@ constexpr int REPLY_MAX = 80;  // a reply buffer holds REPLY_MAX + 1
 // taken once characters have come and their count has held over two polls
 // of 0.05 s. 1 with the line (up to and including its CR, at most 80
 // characters, NUL-terminated) in `reply`; -1 when none came within
-// `timeout` seconds or the line went down.
+// `timeout` seconds or the line went down, or when ESC was pressed during a
+// wait of more than 10 s (the ESC is taken; other keys stay waiting).
 int RS232_read(const char* command, char* reply, float timeout);
 // Sends a command that has no reply of its own.
 void RS232_send(const char* command);

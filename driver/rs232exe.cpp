@@ -7,6 +7,7 @@
 #include "console/dos_bios.h"
 #include "serial/cport.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,15 +40,20 @@ struct RUN {
     int baud;
 };
 
+enum NumberRead { NUMBER_OK, NOT_A_NUMBER, OUT_OF_RANGE };
+
 // A decimal integer that fits 16 bits, and nothing else.
-bool to_int16(const char* text, int16_t* out) {
-    if (!text || !*text) return false;
+NumberRead read_int16(const char* text, int16_t* out) {
+    if (!text || !*text) return NOT_A_NUMBER;
     char* end;
+    errno = 0;
     long v = strtol(text, &end, 10);
-    if (*end || end == text || v < INT16_MIN || v > INT16_MAX) return false;
+    if (*end || end == text) return NOT_A_NUMBER;
+    if (errno == ERANGE || v < INT16_MIN || v > INT16_MAX) return OUT_OF_RANGE;
     *out = int16_t(v);
-    return true;
+    return NUMBER_OK;
 }
+
 
 void bad_command_line(const char* why) {
     char msg[80];
@@ -68,18 +74,25 @@ bool decode(int argc, const char* const* argv, RUN* run) {
     if (m.freqs == 0) {
         run->list_file = *a++;
     } else {
-        for (int i = 0; i < m.freqs; i++)
-            if (!to_int16(*a++, &run->freq[i])) {
-                bad_command_line("frequency is not a number");
+        for (int i = 0; i < m.freqs; i++) {
+            NumberRead r = read_int16(*a++, &run->freq[i]);
+            if (r != NUMBER_OK) {
+                bad_command_line(r == OUT_OF_RANGE ? "frequency is out of range"
+                                                   : "frequency is not a number");
                 return false;
             }
+        }
     }
-    int16_t port, baud, mmode, mdl;
-    if (!to_int16(a[0], &port) || !to_int16(a[1], &baud) || !to_int16(a[2], &mmode) ||
-        !to_int16(a[3], &mdl)) {
-        bad_command_line("argument is not a number");
-        return false;
+    int16_t values[4];
+    for (int i = 0; i < 4; i++) {
+        NumberRead r = read_int16(a[i], &values[i]);
+        if (r != NUMBER_OK) {
+            bad_command_line(r == OUT_OF_RANGE ? "argument is out of range"
+                                               : "argument is not a number");
+            return false;
+        }
     }
+    int16_t port = values[0], baud = values[1], mmode = values[2], mdl = values[3];
     if (port < 0 || port > 1) {
         bad_command_line("host port index must be 0 or 1");
         return false;

@@ -6,6 +6,7 @@ struct ScreenBackend {
     void (*flush)();
     int (*ready)();
     int (*read)();
+    int (*take)(int key);  // removes the first waiting `key`: 1, or 0 when none waits
     void (*drop_input)();
     void (*beep)();
     void (*suspend)();

@@ -3,13 +3,17 @@
 #include "platform/dosfs.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+const char DOS_WORK_PREFIX[] = ".kvtmp";
 
 namespace {
 
@@ -33,14 +37,37 @@ bool write_all(int fd, const void* data, size_t size) {
     return true;
 }
 
+std::string dir_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The file a path names once its symbolic links are followed, even when the
+// last one points at a file that does not exist yet. Empty (errno ELOOP) for
+// a loop of links.
+std::string follow_links(std::string path) {
+    for (int depth = 0; depth < 40; depth++) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        char buf[PATH_MAX];
+        ssize_t n = readlink(path.c_str(), buf, sizeof buf - 1);
+        if (n < 0) return path;
+        buf[n] = '\0';
+        path = buf[0] == '/' ? std::string(buf) : dir_of(path) + buf;
+    }
+    errno = ELOOP;
+    return std::string();
+}
+
 // Writes through a temporary file in the target's directory and renames it
 // over the target, so that a failure leaves the old file untouched. `feed`
 // writes the content to the descriptor it is given.
 template <class Feed>
-int replace_file(const std::string& host, Feed feed) {
-    std::string tmpl = host;
-    size_t slash = tmpl.rfind('/');
-    tmpl = (slash == std::string::npos ? std::string() : tmpl.substr(0, slash + 1)) + ".kvtmpXXXXXX";
+int replace_file(const std::string& named, Feed feed) {
+    // Through a link to the file it names, so that the link stays a link.
+    std::string host = follow_links(named);
+    if (host.empty() || dos_host_writable(host) != 0) return -1;
+    std::string tmpl = dir_of(host) + DOS_WORK_PREFIX + "XXXXXX";
     int fd = mkstemp(tmpl.data());
     if (fd < 0) return -1;
     // The new file gets the old one's permissions, or the usual ones.
@@ -73,6 +100,89 @@ int replace_file(const std::string& host, Feed feed) {
 }
 
 }  // namespace
+
+std::string dos_text_bytes(const std::string& text) {
+    std::string data;
+    data.reserve(text.size() + text.size() / 16);
+    for (char ch : text) {
+        if (ch == '\n') data += '\r';
+        data += ch;
+    }
+    return data;
+}
+
+int dos_append_text(const char* dospath, const std::string& text) {
+    std::string h = host_or_fail(dospath);
+    if (h.empty()) return -1;
+    bool existed = access(h.c_str(), F_OK) == 0;
+    if (dos_host_writable(h) != 0) return -1;
+    int fd = open(h.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        int err = errno;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    std::string data = dos_text_bytes(text);
+    // No sync: a file system that is full says so at the write, and an
+    // append leaves nothing to rename; a batch of fits stays quick.
+    bool ok = write_all(fd, data.data(), data.size());
+    int err = errno;
+    if (!ok) {
+        // Nothing of this block stays: the file is as it was.
+        int cut = ftruncate(fd, st.st_size);
+        (void)cut;  // the write's own error is the one to tell
+        if (!existed) unlink(h.c_str());
+    }
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        errno = err;
+        return -1;
+    }
+    return 0;
+}
+
+int dos_host_writable(const std::string& host) {
+    struct stat st;
+    if (stat(host.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return -1;
+        }
+        if (!(st.st_mode & S_IWUSR)) {
+            errno = EACCES;
+            return -1;
+        }
+        return 0;
+    }
+    if (errno != ENOENT) return -1;
+    std::string dir = dir_of(host);
+    if (stat(dir.empty() ? "." : dir.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) {
+        errno = EACCES;
+        return -1;
+    }
+    errno = ENOENT;
+    return 0;
+}
+
+void dos_remove_work_files(const char* dosdir) {
+    std::string dir = *dosdir ? dos_host_path(dosdir) : std::string(".");
+    if (dir.empty()) return;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    size_t plen = strlen(DOS_WORK_PREFIX);
+    while (dirent* e = readdir(d)) {
+        // mkstemp's six characters follow the prefix.
+        if (strncmp(e->d_name, DOS_WORK_PREFIX, plen) == 0 && strlen(e->d_name) == plen + 6)
+            unlinkat(dirfd(d), e->d_name, 0);
+    }
+    closedir(d);
+}
 
 int dos_remove(const char* dospath) {
     std::string h = host_or_fail(dospath);

@@ -43,9 +43,33 @@ bool dos_is_directory(const char* dospath);
 bool dos_same_file(const char* a, const char* b);
 
 // Writes a whole file through a temporary file beside it and renames it into
-// place, so that a failed write leaves the old file as it was.
+// place, so that a failed write leaves the old file as it was. A symbolic
+// link is written through: its target gets the new content and the link
+// stays a link. A file whose owner may not write it is not replaced (EACCES),
+// as DOS refuses to create over a read-only file.
 // 0 on success, -1 on failure.
 int dos_write_file_atomic(const char* dospath, const void* data, size_t size);
+
+// The bytes of a DOS text file for text with LF line ends: each LF as CR LF.
+std::string dos_text_bytes(const std::string& text);
+
+// Appends text (LF line ends, written as CR LF) to the end of a file, which
+// is created when missing: all of it or nothing, for a failed write cuts the
+// file back to its old length (and removes a file it had just created).
+// 0 on success, -1 on failure (errno set).
+int dos_append_text(const char* dospath, const std::string& text);
+
+// Whether a host file may be opened for writing as DOS would allow it: an
+// existing file needs its owner's write permission, a new one a directory
+// whose owner may write it. The permission bits count on their own, so that
+// a read-only file stays read-only for root too. 0, or -1 with errno set.
+int dos_host_writable(const std::string& host);
+
+// The temporary files that dos_write_file_atomic and dos_copy make beside a
+// target are hidden and named with this prefix; a killed run can leave one.
+extern const char DOS_WORK_PREFIX[];  // ".kvtmp"
+// Removes such leftovers from a DOS directory ("" for the current one).
+void dos_remove_work_files(const char* dosdir);
 
 // Current drive (0 = A:, 2 = C:, ...) and directory, in DOS form
 // ("C:\HOME\USER" without a trailing backslash, except for a drive's root).

@@ -71,6 +71,8 @@ FILE* dos_fopen(const char* dospath, const char* mode) {
         else if (*p != 't') m += *p;
     }
     m += 'b';
+    // A read-only file opens for reading only, as on DOS.
+    if (m.find_first_of("wa+") != std::string::npos && dos_host_writable(host) != 0) return nullptr;
     FILE* raw = fopen(host.c_str(), m.c_str());
     if (!raw || binary) return raw;
     auto* cookie = new TextCookie{raw};

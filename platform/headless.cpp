@@ -34,12 +34,22 @@ int h_read() {
     return k;
 }
 
+int h_take(int key) {
+    if (g_poll) g_poll();
+    for (auto it = g_keys.begin(); it != g_keys.end(); ++it)
+        if (*it == key) {
+            g_keys.erase(it);
+            return 1;
+        }
+    return 0;
+}
+
 void h_beep() { g_beeps++; }
 void h_nothing() {}
 
 }  // namespace
 
-const ScreenBackend headless_backend = {h_flush, h_ready, h_read, h_nothing, h_beep,
+const ScreenBackend headless_backend = {h_flush, h_ready, h_read, h_take, h_nothing, h_beep,
                                         h_nothing, h_nothing, h_nothing};
 
 void screen_open_headless() { current_backend() = &headless_backend; }

@@ -39,6 +39,9 @@ int alt_key_code(int letter);
 
 // 1 when a key is waiting, else 0.
 int kbd_ready();
+// Takes the first waiting key with this code out of the keys typed so far,
+// leaving the others waiting in their order: 1, or 0 when none of them is it.
+int kbd_take(int key);
 // Waits for a key and returns its code.
 int kbd_read();
 // Drops the keys typed so far. On the headless screen the queued keys stand

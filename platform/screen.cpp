@@ -23,6 +23,7 @@ void screen_close() {
 
 int kbd_ready() { return current_backend()->ready(); }
 int kbd_read() { return current_backend()->read(); }
+int kbd_take(int key) { return current_backend()->take(key); }
 void kbd_flush() { current_backend()->drop_input(); }
 
 int alt_key_code(int letter) {

@@ -3,6 +3,7 @@
 #include "platform/backend.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "platform/keydecode.h"
 #include "platform/screen.h"
 #include "platform/video.h"
 
@@ -149,51 +150,12 @@ int escape_next(wint_t* ch) {
     return r;
 }
 
-// The key of a CSI (ESC [) or SS3 (ESC O) sequence that the terminal
-// description did not list: terminals send Home and End, and the cursor keys
-// outside keypad-transmit mode, under names of their own. -1 for a sequence
-// without a PC code (a modified key, say), which is read to its end and
-// dropped so that none of it reaches the program as typed characters.
+// The rest of a CSI or SS3 sequence, read within the escape delay.
 int decode_sequence(bool csi) {
-    std::string params;
-    wint_t ch = 0;
-    int r;
-    for (;;) {
-        r = escape_next(&ch);
-        if (r != OK) return -1;
-        if (csi && ch >= 0x20 && ch <= 0x3F && params.size() < 16) {
-            params += char(ch);
-            continue;
-        }
-        break;
-    }
-    if (ch < 0x40 || ch > 0x7E || params.find(';') != std::string::npos) return -1;
-    switch (ch) {
-    case 'A': return KEY_CODE_UP;
-    case 'B': return KEY_CODE_DOWN;
-    case 'C': return KEY_CODE_RIGHT;
-    case 'D': return KEY_CODE_LEFT;
-    case 'H': return KEY_CODE_HOME;
-    case 'F': return KEY_CODE_END;
-    case 'Z': return KEY_CODE_SHIFT_TAB;
-    case 'M': return csi ? -1 : KEY_CODE_ENTER;
-    case 'P': case 'Q': case 'R': case 'S':
-        return csi ? -1 : KEY_CODE_F1 + int(ch - 'P');
-    case '~': break;
-    default: return -1;
-    }
-    int n = atoi(params.c_str());
-    switch (n) {
-    case 1: case 7: return KEY_CODE_HOME;
-    case 2: return KEY_CODE_INSERT;
-    case 3: return KEY_CODE_DELETE;
-    case 4: case 8: return KEY_CODE_END;
-    case 5: return KEY_CODE_PGUP;
-    case 6: return KEY_CODE_PGDN;
-    case 11: case 12: case 13: case 14: case 15: return KEY_CODE_F1 + n - 11;  // F1-F5
-    case 17: case 18: case 19: case 20: case 21: return KEY_CODE_F1 + n - 12;  // F6-F10
-    default: return -1;
-    }
+    return decode_key_sequence(csi, [] {
+        wint_t ch;
+        return escape_next(&ch) == OK ? int(ch) : -1;
+    });
 }
 
 // A lone ESC, ESC and a letter from the terminal's Alt key, or the rest of an
@@ -284,6 +246,19 @@ int t_ready() {
     return 1;
 }
 
+int t_take(int key) {
+    if (!g_open) return 0;
+    t_flush();
+    // Everything typed so far joins the keys read while testing for one.
+    for (int k; (k = read_one(false)) >= 0;) g_pending.push_back(k);
+    for (auto it = g_pending.begin(); it != g_pending.end(); ++it)
+        if (*it == key) {
+            g_pending.erase(it);
+            return 1;
+        }
+    return 0;
+}
+
 int t_read() {
     t_flush();
     if (!pending_empty()) return pending_pop();
@@ -337,7 +312,7 @@ void at_exit() { t_close(); }
 
 }  // namespace
 
-const ScreenBackend terminal_backend = {t_flush, t_ready, t_read, t_drop_input, t_beep,
+const ScreenBackend terminal_backend = {t_flush, t_ready, t_read, t_take, t_drop_input, t_beep,
                                         t_suspend, t_resume, t_close};
 
 bool screen_open_terminal() {

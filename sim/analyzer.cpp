@@ -44,16 +44,20 @@ void reply(SIM_ANALYZER* a, int khz, const READING& m, double ready, std::vector
         if (at != std::string::npos) line[at] = ' ';
     }
     if (hits(o.truncate_at, n)) {
-        // The line breaks off before the phase; no line end follows.
+        // The line breaks off, before the phase unless an offset is given;
+        // no line end follows.
         size_t at = o.model == SIM_7300B ? line.rfind('X') : line.find('P');
-        if (at == std::string::npos)
+        if (o.truncate_offset >= 0)
+            line.resize(std::min(size_t(o.truncate_offset), line.size() - 1));
+        else if (at == std::string::npos)
             line.pop_back();
         else
             line.resize(o.model == SIM_7300B ? at + 1 : at);
     }
     if (hits(o.late_at, n)) ready += o.late_by;
     if (hits(o.split_at, n)) {
-        size_t half = line.size() / 2;
+        size_t half = o.split_offset >= 0 ? std::min(size_t(o.split_offset), line.size())
+                                          : line.size() / 2;
         out->push_back({ready, line.substr(0, half)});
         out->push_back({ready + o.split_pause, line.substr(half)});
         return;

@@ -27,7 +27,9 @@ struct SIM_OPTIONS {
     double late_by = 6.0;
     int split_at = -1;
     double split_pause = 0.3;
+    int split_offset = -1;     // characters in the first part; -1: half the line
     int truncate_at = -1;
+    int truncate_offset = -1;  // characters kept; -1: up to the phase
     int malformed_at = -1;
     int stop_at = 0;  // 0: off
     std::vector<int> zero;  // kHz with zero readings

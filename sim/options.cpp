@@ -39,7 +39,9 @@ const char* const usage_text =
     "  --late-by S        how late (default 6 s)\n"
     "  --split-at N       send the Nth reply in two parts (0: every reply)\n"
     "  --split-pause S    pause between the parts (default 0.3 s)\n"
+    "  --split-offset K   the first part holds K characters (default: half the line)\n"
     "  --truncate-at N    cut the Nth reply short before its phase (0: every reply)\n"
+    "  --truncate-offset K  keep only the first K characters of a cut reply\n"
     "  --malformed-at N   leave the letter of the reactance out of the Nth reply\n"
     "                     (0: every reply)\n"
     "  --zero LIST        report zero readings at these kHz (comma separated)\n"
@@ -109,6 +111,8 @@ int options_parse(int argc, char** argv, SIM_OPTIONS* o, std::string* error) {
         else if (name == "--split-at") ok = whole(v, &n) && n >= 0 && (o->split_at = int(n), true);
         else if (name == "--split-pause") ok = number(v, &d) && d >= 0 && (o->split_pause = d, true);
         else if (name == "--truncate-at") ok = whole(v, &n) && n >= 0 && (o->truncate_at = int(n), true);
+        else if (name == "--split-offset") ok = whole(v, &n) && n >= 0 && n < 1000 && (o->split_offset = int(n), true);
+        else if (name == "--truncate-offset") ok = whole(v, &n) && n >= 0 && n < 1000 && (o->truncate_offset = int(n), true);
         else if (name == "--malformed-at") ok = whole(v, &n) && n >= 0 && (o->malformed_at = int(n), true);
         else if (name == "--stop-at") ok = whole(v, &n) && n >= 1 && (o->stop_at = int(n), true);
         else if (name == "--zero") {

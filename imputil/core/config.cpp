@@ -44,7 +44,14 @@ int Load_New_Config() {
         int16_t* v = file_fields(Deft_Conf, i);
         if (*v < 0 || *v >= kFieldCount[i]) *v = *file_fields(defaults, i);
     }
+    // A file that pairs the 7300 with a rate only the 7300B has gets the
+    // setup screen's rule, so that the driver is never started at it.
+    keep_7300_rate(&Deft_Conf);
     return 1;
+}
+
+void keep_7300_rate(CONFIG_STRUCT* c) {
+    if (c->model == 0 && c->baud_index < 3) c->baud_index = 3;
 }
 
 int Save_New_Config() {

@@ -20,5 +20,8 @@ extern const char config_file[];          // "KAVREN.CFG"
 int Load_New_Config();  // 1 read, -1 cannot be opened
 int Save_New_Config();  // 1 written, 0 could not be written
 
+// The 7300 runs only at 2400 and 1200 baud: a faster rate becomes 2400.
+void keep_7300_rate(CONFIG_STRUCT* c);
+
 // Separator character of the measurement data file for a delimiter index.
 char delimiter_char(int delimiter);

@@ -5,6 +5,7 @@
 #include "imputil/model/impclean.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -72,16 +73,26 @@ bool copy_bytes(FILE* f, long from, long to, FILE* w) {
 // Closes the work file; it counts as written only when every write and the
 // close succeeded. An incomplete work file is removed.
 bool close_work_file(FILE* w, bool ok) {
+    int err = errno;
     if (ferror(w)) ok = false;
-    if (fclose(w) != 0) ok = false;
-    if (!ok) dos_remove(imp_work_file);
+    if (fclose(w) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        dos_remove(imp_work_file);
+        errno = err ? err : EIO;
+    }
     return ok;
 }
 
 // Replaces the contents of the measurement file by the work file's and
 // deletes the work file. The replacement itself is atomic.
-bool replace_with_work_file(const char* name) {
+// On failure the measurement file is as it was, and the failure is told:
+// what was not saved, the file and the reason.
+bool replace_with_work_file(const char* name, const char* what) {
     bool ok = false;
+    int err = EIO;
     if (FILE* w = dos_fopen(imp_work_file, "rb")) {
         std::vector<char> data;
         char buf[4096];
@@ -89,9 +100,15 @@ bool replace_with_work_file(const char* name) {
         while ((got = fread(buf, 1, sizeof buf, w)) > 0) data.insert(data.end(), buf, buf + got);
         bool read_ok = !ferror(w);
         fclose(w);
-        if (read_ok) ok = dos_write_file_atomic(name, data.data(), data.size()) == 0;
+        if (read_ok) {
+            ok = dos_write_file_atomic(name, data.data(), data.size()) == 0;
+            if (!ok) err = errno;
+        }
+    } else {
+        err = errno;
     }
     dos_remove(imp_work_file);
+    if (!ok) report_file_failure(what, name, err);
     return ok;
 }
 
@@ -116,6 +133,17 @@ struct EDIT_LINE {
 };
 
 EDIT_LINE* edit_line(const PtrsArray& list, int i) { return static_cast<EDIT_LINE*>(list[i]); }
+
+// Gives the line a new text of its own size (an edited line may be shorter
+// than the "." that deletes it). false when there is no memory for it.
+bool set_text(EDIT_LINE* l, const char* text) {
+    char* copy = new (std::nothrow) char[strlen(text) + 1];
+    if (!copy) return false;
+    strcpy(copy, text);
+    delete[] l->text;
+    l->text = copy;
+    return true;
+}
 
 void free_list(PtrsArray& list) {
     for (int i = 0; i < list.count; i++) {
@@ -199,8 +227,7 @@ bool delete_bad_lines(PtrsArray& list, int top) {
     for (int k = 0; k < EDIT_ROWS && top + k < list.count; k++) {
         EDIT_LINE* l = edit_line(list, top + k);
         if (!l->bad) continue;
-        if (ask_row(k, "Delete this? (y/n) ") == 'Y') {
-            strcpy(l->text, ".");
+        if (ask_row(k, "Delete this? (y/n) ") == 'Y' && set_text(l, ".")) {
             l->bad = 0;
             changed = true;
             lineclr(k, 1, 45);
@@ -220,15 +247,7 @@ bool edit_bad_lines(PtrsArray& list, int top) {
         if (ask_row(k, "Edit this? (y/n) ") != 'Y') continue;
         char copy[64];
         snprintf(copy, sizeof copy, "%.59s", l->text);
-        if (get_prompt_string(k, 1, copy, 59) == 1) {
-            char* text = new (std::nothrow) char[strlen(copy) + 1];
-            if (text) {
-                strcpy(text, copy);
-                delete[] l->text;
-                l->text = text;
-                changed = true;
-            }
-        }
+        if (get_prompt_string(k, 1, copy, 59) == 1 && set_text(l, copy)) changed = true;
         lineclr(k, 1, 45);
         draw_edit_line(k, l, ATTR_WHITE);
     }
@@ -294,7 +313,10 @@ int edit_imp_data(FILE* file, long position) {
         Vertical_Scroll(0, 10, 33, 2, 13, 0, ATTR_NORMAL);
         putstr(11, 33, "Save changes? ", ATTR_BLINK_LGREEN);
         locate(11, 47);
-        if (GetYN() == 'Y') written = write_edited_set(file, position, end, list) ? 1 : 0;
+        if (GetYN() == 'Y') {
+            written = write_edited_set(file, position, end, list) ? 1 : 0;
+            if (!written) report_file_failure("Changes not saved, cannot write", imp_work_file, errno);
+        }
     }
     free_list(list);
     rest_scrn();
@@ -303,7 +325,8 @@ int edit_imp_data(FILE* file, long position) {
 
 int check_imp_data(const char* name) {
     putcstr(10, 1, 79, "Checking data...", ATTR_BLINK_CYAN);
-    FILE* f = dos_fopen(name, "rb+");
+    // A batch run only reports bad points, so a read-only file is checked too.
+    FILE* f = dos_fopen(name, run_context.batch ? "rb" : "rb+");
     if (!f) return -1;
     std::vector<int> deletions;
     std::string raw, text;
@@ -356,9 +379,15 @@ int check_imp_data(const char* name) {
                 continue;
             }
             fclose(f);
-            bool replaced = replace_with_work_file(name);
+            bool replaced = replace_with_work_file(name, "Changes not saved to");
             f = dos_fopen(name, "rb+");
-            if (!f) break;
+            // Made read-only meanwhile: the check goes on reading, and what
+            // is to be saved at its end is told as not saved.
+            if (!f) f = dos_fopen(name, "rb");
+            if (!f) {
+                if (!deletions.empty()) report_file_failure("Deletions not saved to", name, errno);
+                break;
+            }
             // Deletions inside the edited set referred to its old lines; the
             // set is read again and its remaining bad points asked anew.
             if (replaced) std::erase_if(deletions, [&](int n) { return n >= header_line; });
@@ -368,11 +397,15 @@ int check_imp_data(const char* name) {
         }
     }
     if (f) {
-        if (!deletions.empty() && write_without_lines(f, deletions)) {
+        if (deletions.empty()) {
             fclose(f);
-            replace_with_work_file(name);
+        } else if (write_without_lines(f, deletions)) {
+            fclose(f);
+            replace_with_work_file(name, "Deletions not saved to");
         } else {
+            int err = errno;
             fclose(f);
+            report_file_failure("Deletions not saved, cannot write", imp_work_file, err);
         }
     }
     lineclr(10, 1, 79);

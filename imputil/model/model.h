@@ -66,6 +66,9 @@ int file_unchanged_since_scan();
 // lines are echoed on standard output.
 // An error box on row, or in a batch run a line on standard error.
 void model_error(const char* message, int row);
+// "<what> <name>: <reason>" the same way, on row 10; in a box a long name is
+// cut at its front so that the reason still shows.
+void report_file_failure(const char* what, const char* name, int err);
 
 // ---- Line reader ---------------------------------------------------------
 // Reads at most 99 characters (up to and including a line feed) into buf
@@ -88,17 +91,22 @@ void fetch_file_headers();
 int count_index_entries();
 // 1 when set is fittable; with show, also writes the prompt on row 24.
 int valid_data_check(int set, int show);
+// Why set cannot be fitted ("UNFITABLE DATA - ..."), nullptr when it can.
+const char* unfit_reason(int set);
 // mode 0: the list screen until ESC, returns -1; else fits every fittable set
-// and returns 1. -1 after an error message.
+// and returns the number of fits completed. -1 after an error message.
 int fetch_file_entry(int mode);
 
 // ---- Fitting run ---------------------------------------------------------
 int model_main(int16_t mode, const char* name);  // returns 0
+// Opens a measurement file for reading; nullptr when it cannot be opened or
+// is a directory, which DOS would refuse to open.
+FILE* open_measurement_file(const char* name);
 void display_title();
 int do_fitting(int set);  // 0 when the operator aborted the fit, 1 otherwise
 void display_fit_list();
 void show_fit_precision();
-void save_fit_data();  // format_fit_data, then append_fit_data
+int save_fit_data();  // format_fit_data, then append_fit_data; 1 saved, 0 not
 // Loads data set `set` and fits it without drawing or asking anything beyond
 // what the engine shows: 1 when the fit was aborted with ESC, 0 when done
 // (the engine then holds the result).
@@ -109,10 +117,14 @@ struct FIT_TEXT {
     std::string summary, report;
 };
 void format_fit_data(FIT_TEXT& text);
-// Appends both to the result files beside file_name (a file that cannot be
-// opened is passed over), in a batch run echoes the summary on standard
-// output, and shows the status text.
-void append_fit_data(const FIT_TEXT& text);
+// Appends both to the result files beside file_name, each block whole or not
+// at all; a file that cannot take it is told (name and reason). In a batch
+// run echoes the summary on standard output, saved or not; shows the status
+// text. 1 saved to both, 0 otherwise.
+int append_fit_data(const FIT_TEXT& text);
+// Fits of this run that could not be saved whole; the batch command's exit
+// status counts them.
+extern int16_t fits_not_saved;
 // file_name with the extension of its last path component replaced by ext
 // (".mod", ".mdl"; appended when it has none), cut to size.
 void result_file_name(char* out, size_t size, const char* ext);
@@ -121,10 +133,11 @@ void result_file_name(char* out, size_t size, const char* ext);
 // "imputil model [-j N] FILE": the arguments after "model". Checks, indexes
 // and fits every fittable set of FILE without waiting for a key, appending to
 // FILE's .mod and .mdl files in the order of the sets; each summary line also
-// goes to standard output, bad points and errors to standard error. The sets
-// are fitted by N worker processes side by side (default: one per
-// processor); the files come out the same for every N. Returns the exit
-// status (0 when done).
+// goes to standard output, bad points, each set that cannot be fitted (with
+// its case text and the reason) and errors to standard error. The sets are
+// fitted by N worker processes side by side (default: one per processor); the
+// files come out the same for every N. Returns the exit status: 0 when
+// something was fitted and every fit was saved.
 int model_batch(int argc, char** argv);
 // The run of the batch command on name, for it and for other batch commands
 // that want the same fits: the checker (bad points reported and left in
@@ -132,5 +145,6 @@ int model_batch(int argc, char** argv);
 // completed fit goes to fitted(set) while the engine still holds it, in the
 // order of the sets and in this process; with nullptr it is saved to the
 // result files, the sets fitted by `jobs` worker processes. 0 when done, 1
-// after an error or a set that could not be fitted (told on standard error).
+// after an error, a set that could not be fitted or a fit that could not be
+// saved (told on standard error).
 int model_file_batch(const char* name, void (*fitted)(int set), int jobs = 1);

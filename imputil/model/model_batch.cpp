@@ -105,13 +105,23 @@ int keep_result(int set, const SET_RESULT& r, void (*fitted)(int set)) {
     return 1;
 }
 
+int batch_fits = 0;  // sets the last model_file_batch had to fit
+
 // Fits the fittable sets, `jobs` at a time, each handed to fitted (in this
-// process, one after the other) or, without it, saved. Returns the number of
-// sets that could not be fitted.
+// process, one after the other) or, without it, saved. Each set passed over
+// is told with its case text and the reason. Returns the number of sets that
+// could not be fitted.
 int fit_all_sets(int jobs, void (*fitted)(int set)) {
     std::vector<int> sets;
-    for (int set = 0; set < number_entries; set++)
-        if (valid_data_check(set, 0)) sets.push_back(set);
+    for (int set = 0; set < number_entries; set++) {
+        if (const char* why = unfit_reason(set)) {
+            std::string text = std::string(file_header_data[set].case_text) + ": " + why;
+            model_error(text.c_str(), 10);
+        } else {
+            sets.push_back(set);
+        }
+    }
+    batch_fits = int(sets.size());
     int failed = 0;
     auto one_by_one = [&] {
         for (int set : sets) {
@@ -159,8 +169,10 @@ int model_file_batch(const char* name, void (*fitted)(int set), int jobs) {
 
     int status = 0;
     strcpy(file_name, name);
+    fits_not_saved = 0;
+    batch_fits = 0;
     check_imp_data(file_name);
-    fptr = dos_fopen(file_name, "rb");
+    fptr = open_measurement_file(file_name);
     if (!fptr) {
         fprintf(stderr, "INVALID FILENAME\n");
         status = 1;
@@ -171,7 +183,7 @@ int model_file_batch(const char* name, void (*fitted)(int set), int jobs) {
         if (count_index_entries() == 0) {
             model_error("INVALID FILE - NO DATA", 10);
             status = 1;
-        } else if (fit_all_sets(jobs, fitted) != 0) {
+        } else if (fit_all_sets(jobs, fitted) != 0 || fits_not_saved > 0) {
             status = 1;
         }
         fclose(fptr);
@@ -219,5 +231,8 @@ int model_batch(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
-    return model_file_batch(argv[a], nullptr, jobs);
+    // Done only when there was something to fit (and, by model_file_batch,
+    // it was fitted and saved).
+    int status = model_file_batch(argv[a], nullptr, jobs);
+    return status == 0 && batch_fits == 0 ? 1 : status;
 }

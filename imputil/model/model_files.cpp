@@ -1,5 +1,6 @@
 // The fit result files beside a measurement file: a one-line summary per fit
 // (".mod") and a detailed report per fit (".mdl"), both appended to.
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -74,31 +75,35 @@ void format_fit_data(FIT_TEXT& text) {
     format_report(text.report, r);
 }
 
-void append_fit_data(const FIT_TEXT& fit) {
-    char mod_name[sizeof file_name + 8], mdl_name[sizeof file_name + 8];
-    char text[sizeof mod_name + 32];
-    result_file_name(mod_name, sizeof mod_name, ".mod");
-    result_file_name(mdl_name, sizeof mdl_name, ".mdl");
-
+// Appends one block to a result file, whole or not at all; a failure is
+// told with the file's name and the reason.
+static bool append_block(const char* name, const std::string& block) {
+    char text[sizeof file_name + 8 + 32];
+    snprintf(text, sizeof text, "Saving data to file %s", name);
     lineclr(23, 1, 79);
-    snprintf(text, sizeof text, "Saving data to file %s", mod_name);
     putstr(23, 1, text, ATTR_LGREEN);
-    if (FILE* f = dos_fopen(mod_name, "a")) {
-        fputs(fit.summary.c_str(), f);
-        fclose(f);
-    }
-    if (run_context.batch) fputs(fit.summary.c_str(), stdout);
-    snprintf(text, sizeof text, "Saving data to file %s", mdl_name);
-    putstr(23, 1, text, ATTR_LGREEN);
-    if (FILE* f = dos_fopen(mdl_name, "a")) {
-        fputs(fit.report.c_str(), f);
-        fclose(f);
-    }
-    show_fit_precision();
+    if (dos_append_text(name, block) == 0) return true;
+    report_file_failure("Fit not saved to", name, errno);
+    return false;
 }
 
-void save_fit_data() {
+int16_t fits_not_saved = 0;
+
+int append_fit_data(const FIT_TEXT& fit) {
+    char mod_name[sizeof file_name + 8], mdl_name[sizeof file_name + 8];
+    result_file_name(mod_name, sizeof mod_name, ".mod");
+    result_file_name(mdl_name, sizeof mdl_name, ".mdl");
+    // The summary is the batch command's answer, saved or not.
+    if (run_context.batch) fputs(fit.summary.c_str(), stdout);
+    bool ok = append_block(mod_name, fit.summary);
+    if (!append_block(mdl_name, fit.report)) ok = false;
+    if (!ok && fits_not_saved < INT16_MAX) fits_not_saved++;
+    show_fit_precision();
+    return ok ? 1 : 0;
+}
+
+int save_fit_data() {
     FIT_TEXT fit;
     format_fit_data(fit);
-    append_fit_data(fit);
+    return append_fit_data(fit);
 }

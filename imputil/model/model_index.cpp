@@ -1,9 +1,11 @@
 // The data-set index of a measurement file: the modeller's line reader, the
 // data-line and date/time-line tests and the scan that fills the index.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "console/dos_bios.h"
 #include "imputil/core/run.h"
@@ -37,6 +39,19 @@ int file_unchanged_since_scan() {
 
 void model_error(const char* message, int row) {
     run_report(message, row);
+}
+
+void report_file_failure(const char* what, const char* name, int err) {
+    const char* reason = strerror(err);
+    std::string shown = name;
+    if (screen_run()) {
+        // A box holds 76 characters.
+        size_t fixed = strlen(what) + strlen(reason) + 3;
+        size_t room = fixed < 76 - 3 ? 76 - fixed : 3;
+        if (shown.size() > room) shown = "..." + shown.substr(shown.size() - (room - 3));
+    }
+    std::string text = std::string(what) + " " + shown + ": " + reason;
+    model_error(text.c_str(), 10);
 }
 
 void clean_model_line(char* buf, int n) {
@@ -201,10 +216,16 @@ int count_index_entries() {
     return number_entries;
 }
 
-int valid_data_check(int set, int show) {
+const char* unfit_reason(int set) {
     const MODEL_RECORD& r = file_header_data[set];
-    int ok = r.num_points >= MIN_FIT_POINTS && r.num_points <= MAX_FIT_POINTS &&
-             r.freq_min <= 20.0f && r.freq_max >= 150.0f;
+    if (r.num_points < MIN_FIT_POINTS) return "UNFITABLE DATA - TOO FEW POINTS";
+    if (r.num_points > MAX_FIT_POINTS) return "UNFITABLE DATA - TOO MANY POINTS";
+    if (r.freq_min > 20.0f || r.freq_max < 150.0f) return "UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE";
+    return nullptr;
+}
+
+int valid_data_check(int set, int show) {
+    int ok = unfit_reason(set) == nullptr;
     if (show) {
         if (!ok) {
             lineclr(24, 1, 77);

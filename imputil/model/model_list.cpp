@@ -211,9 +211,6 @@ int fetch_file_entry(int mode) {
         return -1;
     }
     Vertical_Scroll(0, 3, 0, 20, 79, 0, ATTR_NORMAL);
-    if (mode) {
-        fit_sets([](int set) { return valid_data_check(set, 0) != 0; });
-        return 1;
-    }
+    if (mode) return fit_sets([](int set) { return valid_data_check(set, 0) != 0; });
     return run_list();
 }

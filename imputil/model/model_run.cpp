@@ -16,6 +16,12 @@ void display_title() {
            ATTR_WHITE);
 }
 
+FILE* open_measurement_file(const char* name) {
+    if (dos_is_directory(name)) return nullptr;
+    // Binary mode: the modeller's reader handles the line ends itself.
+    return dos_fopen(name, "rb");
+}
+
 int model_main(int16_t mode, const char* name) {
     clear_screen();
     display_title();
@@ -26,8 +32,7 @@ int model_main(int16_t mode, const char* name) {
     }
     strcpy(file_name, name);
     check_imp_data(file_name);
-    // Binary mode: the modeller's reader handles the line ends itself.
-    fptr = dos_fopen(file_name, "rb");
+    fptr = open_measurement_file(file_name);
     if (!fptr) {
         model_error("INVALID FILENAME", 10);
         return 0;

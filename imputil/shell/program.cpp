@@ -6,6 +6,7 @@
 #include "imputil/core/config.h"
 #include "imputil/shell/setup.h"
 #include "imputil/core/globals.h"
+#include "imputil/model/impclean.h"
 #include "imputil/model/model.h"
 #include "imputil/worksheet/doall.h"
 #include "imputil/worksheet/store.h"
@@ -90,6 +91,10 @@ void warning_message() {
 void clean_intermediate_files() {
     if (file_exists("7300.OUT")) dos_remove("7300.OUT");
     if (file_exists("7300.DAT")) dos_remove("7300.DAT");
+    // What a killed run left half written: the data checker's work file and
+    // the hidden temporary files of whole-file rewrites.
+    if (file_exists(imp_work_file)) dos_remove(imp_work_file);
+    dos_remove_work_files("");
 }
 
 void clean_temp_files() {

@@ -7,7 +7,9 @@
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -68,7 +70,7 @@ void ConfigHandler(int field) {
         Deft_Conf.model = int16_t(r);
         // The 7300 runs only at 2400 and 1200 baud, the 7300B at 19200-4800
         // as well: keep the rate within what the chosen model can do.
-        if (Deft_Conf.model == 0 && Deft_Conf.baud_index < 3) Deft_Conf.baud_index = 3;
+        keep_7300_rate(&Deft_Conf);
         if (Deft_Conf.model == 1 && Deft_Conf.baud_index > 2) Deft_Conf.baud_index = 0;
         return;
     case 1:
@@ -113,7 +115,12 @@ int configuration() {
     form_draw_field(kForm, 0, true);
     if (form_run(kForm, 0, choose_entry) == ACCEPT) {
         rest_scrn();
-        if (!Save_New_Config()) PutError("The settings could not be saved to KAVREN.CFG", 10);
+        if (!Save_New_Config()) {
+            char msg[76];
+            snprintf(msg, sizeof msg, "The settings could not be saved to %s: %s", config_file,
+                     strerror(errno));
+            PutError(msg, 10);
+        }
         return 1;
     }
     Deft_Conf = backup;

@@ -103,11 +103,7 @@ int16_t Write_Text_File(const char* name, const std::string& text, bool append) 
         fclose(f);
         if (failed) return 0;
     }
-    data.reserve(data.size() + text.size() + text.size() / 16);
-    for (char ch : text) {
-        if (ch == '\n') data += '\r';
-        data += ch;
-    }
+    data += dos_text_bytes(text);
     return dos_write_file_atomic(name, data.data(), data.size()) == 0 ? 1 : 0;
 }
 

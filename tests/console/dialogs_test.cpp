@@ -173,6 +173,18 @@ TEST_F(Dialogs, IntDialogBoxTruncatesToSixteenBits) {
     });
     int status;
     IntDialogBox(6, 10, "Count:", &status);
+
+    // A full field, Right at its end and Backspace: the last digit goes and
+    // the frame's right side stays.
+    headless_reset();
+    headless_type("123456789012");
+    headless_keys({KEY_CODE_RIGHT, KEY_CODE_BACKSPACE});
+    headless_on_idle([] {
+        EXPECT_EQ(screen_char(8, 31), 0xB3);
+        EXPECT_EQ(screen_text(8, 19, 12), "12345678901 ");
+        return KEY_CODE_ENTER;
+    });
+    EXPECT_EQ(IntDialogBox(6, 10, "Count:", &status), int16_t(12345678901LL % 65536));
 }
 
 namespace {

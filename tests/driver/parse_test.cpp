@@ -89,6 +89,7 @@ TEST(ParseRecord2, AMissingLetterMakesTheReplyIncomplete) {
         "50Hz R +500.1 X -60.2 Z +512.3 P +6.9\r", // no K
         "R +500.1 X -60.2 Z +512.3 P +6.9 K\r",    // letters before the K
         "", "50K",
+        "50KHz R +500.1 X -60.2 Z +512.3 P +6.9",  // stopped before its CR: the phase may be cut
     };
     for (const char* line : lines) {
         RECORD1 rec{};

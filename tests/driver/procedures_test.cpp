@@ -444,3 +444,40 @@ TEST_F(Procedures, AListRequestWaitsItsFullTimeOut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Procedures, EscEndsAWaitForASilentAnalyzerAsTheTimeOutWould) {
+    for (bool b : {true, false}) {
+        SCOPED_TRACE(b ? "7300B" : "7300");
+        memport_reset();
+        memport_attach(PORT_COM1);
+        fresh_screen();
+        write_list(freqs_from(100, 30));
+        open_com1();
+        // ESC some seconds into the silent wait ends it.
+        auto polls = std::make_shared<int>(0);
+        auto pressed = std::make_shared<uint32_t>(0);
+        headless_on_poll([polls, pressed] {
+            ++*polls;
+            if (*polls == 400) {
+                headless_key(KEY_CODE_ESC);
+                *pressed = clock_ticks();
+            }
+        });
+        {
+            FakeAnalyzer fake(b);
+            fake.silent_from = 2;
+            b ? RandomSweep(EXCHANGE_FILE) : RandomSweep2(EXCHANGE_FILE);
+        }
+        headless_on_poll(nullptr);
+        ComClose();
+        ASSERT_NE(*pressed, 0u);
+        EXPECT_LT((clock_ticks() - *pressed) / TICKS_PER_SECOND, 1.0);
+        EXPECT_EQ(slurp_bytes(EXCHANGE_FILE).size(), 0u);
+        ASSERT_FALSE(waits.empty());
+        EXPECT_NE(row_of(waits[0], 11).find("RS232 fault!"), std::string::npos) << waits[0];
+    }
+}
+
+}  // namespace

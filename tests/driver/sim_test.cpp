@@ -186,6 +186,11 @@ TEST_F(SimFaults, SingleAndDualRunsKeepWhatCameBeforeTheFault) {
          "Incomplete data message!", 0},
         {"pauses briefly", {"--split-at", "0", "--split-pause", "0.02"}, false, {"DUAL", "5", "500"}, nullptr, 2},
         {"truncates", {"--truncate-at", "1"}, false, {"SINGLE", "50"}, "Incomplete data message!", 0},
+        // "  50KHz R ... P  +x.xx": character 46 lies inside the phase number.
+        {"pauses inside the phase", {"--split-at", "1", "--split-offset", "46", "--split-pause", "0.4"},
+         false, {"SINGLE", "50"}, "Incomplete data message!", 0},
+        {"is cut inside the phase", {"--truncate-at", "2", "--truncate-offset", "46"}, false,
+         {"DUAL", "5", "500"}, "Incomplete data message!", 1},
         {"garbles", {"--malformed-at", "2"}, false, {"DUAL", "5", "500"}, "Incomplete data message!", 1},
         {"closes the line", {"--stop-at", "2"}, true, {"CONTINUE", "50"}, "RS232 fault!", 1},
     });

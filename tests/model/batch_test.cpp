@@ -2,9 +2,11 @@
 // operator, on the headless screen.
 #include <filesystem>
 #include <regex>
+#include <sys/stat.h>
 
 #include "imputil/model/model2.h"
 #include "tests/model/model_fixture.h"
+#include "tests/support/full_disk.h"
 
 namespace {
 
@@ -43,6 +45,9 @@ protected:
 
 TEST_F(BatchTest, RefusesBadUsageMissingFilesAndFilesWithoutDataWritingNothing) {
     spit("comma.dat", "A\r\n5,1,2,300,4\r\n500,1,2,250,9\r\n");
+    spit("narrow.dat", cole_set("narrow range", {25, 50, 100, 200, 400, 800, 1000}) +
+                           cole_set("few", {5, 50, 500}));
+    std::filesystem::create_directory("adir.dat");  // DOS would not open it
     const struct {
         std::vector<std::string> args;
         const char* message;
@@ -54,6 +59,9 @@ TEST_F(BatchTest, RefusesBadUsageMissingFilesAndFilesWithoutDataWritingNothing) 
         {{"-j"}, "usage: imputil model [-j N] FILE"},
         {{"missing.dat"}, "INVALID FILENAME"},
         {{"comma.dat"}, "INVALID FILE - NO DATA"},
+        {{"adir.dat"}, "INVALID FILENAME"},
+        {{"narrow.dat"}, "narrow range: UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE\n"
+                         "few: UNFITABLE DATA - TOO FEW POINTS"},
     };
     for (const auto& c : cases) {
         BatchResult r = run_batch(c.args);
@@ -64,6 +72,8 @@ TEST_F(BatchTest, RefusesBadUsageMissingFilesAndFilesWithoutDataWritingNothing) 
     EXPECT_FALSE(file_exists("missing.mod"));
     EXPECT_FALSE(file_exists("comma.mod"));
     EXPECT_FALSE(file_exists("comma.mdl"));
+    EXPECT_FALSE(file_exists("narrow.mod"));
+    EXPECT_FALSE(file_exists("adir.mod"));
     EXPECT_EQ(slurp("comma.dat"), "A\r\n5,1,2,300,4\r\n500,1,2,250,9\r\n");
 }
 
@@ -92,6 +102,8 @@ TEST_F(BatchTest, FitsEveryFittableSetAndEchoesTheSummaries) {
     BatchResult r = run_batch({"RUN1.DAT"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("Bad data point in case 0001 at line 3"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("narrow range: UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE"), std::string::npos)
+        << r.err;
     EXPECT_EQ(slurp("RUN1.DAT"), content);
 
     std::string mod = slurp("RUN1.mod");
@@ -123,6 +135,67 @@ TEST_F(BatchTest, FitsEveryFittableSetAndEchoesTheSummaries) {
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(slurp("RUN1.mod"), mod + mod);
     EXPECT_EQ(slurp("RUN1.mdl"), mdl + mdl);
+}
+
+// Four sets of 50 points: about 10 KB of measurements, 18 KB of reports.
+std::string four_sets() {
+    std::string s;
+    for (const char* name : {"0001", "0002", "0003", "0004"}) s += cole_set(name, freqs_log(50));
+    return s;
+}
+
+TEST_F(BatchTest, AFitThatCannotBeSavedIsToldAndTheStatusSaysSo) {
+    // A read-only directory: neither result file can be created.
+    std::filesystem::create_directory("ro");
+    spit("ro/RUN.DAT", cole_set("0001", freqs_log(25)));
+    chmod("ro", 0555);
+    BatchResult r = run_batch({"ro/RUN.DAT"});
+    chmod("ro", 0755);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out.rfind("0001\t", 0), 0u) << "the summary line is printed all the same";
+    EXPECT_NE(r.err.find("Fit not saved to ro/RUN.mod: Permission denied"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Fit not saved to ro/RUN.mdl: Permission denied"), std::string::npos) << r.err;
+    EXPECT_FALSE(file_exists("ro/RUN.mod"));
+    EXPECT_FALSE(file_exists("ro/RUN.mdl"));
+}
+
+TEST_F(BatchTest, OnAFullDiskEachReportIsAppendedWholeOrNotAtAll) {
+    // What the reports are with room enough.
+    std::string data = four_sets();
+    std::filesystem::create_directory("whole");
+    spit("whole/RUN.DAT", data);
+    ASSERT_EQ(run_batch({"whole/RUN.DAT"}).status, 0);
+    const std::string whole = slurp("whole/RUN.mdl");
+
+    // Three pages of tmpfs hold the measurements and the summaries but not
+    // the reports; the stand-in's file-size limit lets three reports in.
+    spit("RUN.DAT", data);  // before the limit counts
+    FullDisk disk(12288);
+    std::string dir = ".";
+    if (disk.mounted()) {
+        dir = disk.path();
+        spit(dir + "/RUN.DAT", data);
+    }
+    BatchResult r = run_batch({dir + "/RUN.DAT"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(split_lines(r.out, "\n").size(), 4u) << r.out;
+    EXPECT_NE(r.err.find("RUN.mdl: "), std::string::npos) << r.err;
+    // The first reports whole, and nothing of the one that did not fit.
+    std::string mdl = file_exists(dir + "/RUN.mdl") ? slurp(dir + "/RUN.mdl") : "";
+    EXPECT_LT(mdl.size(), whole.size());
+    EXPECT_EQ(whole.compare(0, mdl.size(), mdl), 0);
+    EXPECT_TRUE(mdl.empty() || whole.find(" Deleted   Fit", mdl.size()) == mdl.size() + 6) << "a cut block";
+}
+
+TEST_F(BatchTest, AReadOnlyMeasurementFileIsStillChecked) {
+    std::string content = cole_set("0001", freqs_log(25));
+    content.insert(content.find("\r\n", content.find("9:05:04")) + 2, "0  0.0  0.0  0.0  0.0\r\n");
+    spit("RO.DAT", content);
+    chmod("RO.DAT", 0444);
+    BatchResult r = run_batch({"RO.DAT"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Bad data point in case 0001 at line 3"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp("RO.DAT"), content);
 }
 
 TEST_F(BatchTest, HostileSpectraGiveNoNaN) {

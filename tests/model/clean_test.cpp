@@ -1,6 +1,7 @@
 // The data checker: its prompt and three answers, the deletion rewrite, the
 // editor, and the work file that guards the measurement file.
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "imputil/model/impclean.h"
@@ -95,10 +96,19 @@ TEST_F(CheckTest, AFileThatCannotBeOpenedForWritingIsNotChecked) {
 TEST_F(CheckTest, AnInterruptedRewriteLeavesTheOriginal) {
     // The work file cannot be written completely (the device is full), or
     // cannot be created at all.
+    // Either way the operator is told that the deletions were not saved.
+    auto told = [this](const char* reason) {
+        on_key([reason] {
+            EXPECT_TRUE(row_has(11, "Deletions not saved, cannot write 7300.tmp: ")) << screen_row(11);
+            EXPECT_TRUE(row_has(11, reason)) << screen_row(11);
+            return ' ';
+        });
+    };
     if (file_exists("/dev/full")) {
         std::filesystem::create_symlink("/dev/full", "7300.tmp");
         bad_point("line 5", 'd');
         bad_point("line 11", 's');
+        told("No space left on device");
         EXPECT_EQ(check_imp_data("CHECK.DAT"), 1);
         EXPECT_EQ(slurp("CHECK.DAT"), kFile);
         std::filesystem::remove("7300.tmp");
@@ -106,8 +116,44 @@ TEST_F(CheckTest, AnInterruptedRewriteLeavesTheOriginal) {
     std::filesystem::create_directory("7300.tmp");
     bad_point("line 5", 'd');
     bad_point("line 11", 'd');
+    told("Is a directory");
     EXPECT_EQ(check_imp_data("CHECK.DAT"), 1);
     EXPECT_EQ(slurp("CHECK.DAT"), kFile);
+}
+
+TEST_F(CheckTest, DeletionsGoThroughALinkToTheFile) {
+    std::filesystem::create_directory("real");
+    std::filesystem::rename("CHECK.DAT", "real/run.dat");
+    std::filesystem::create_symlink("real/run.dat", "CHECK.DAT");
+    bad_point("line 5", 'd');
+    bad_point("line 11", 's');
+    EXPECT_EQ(check_imp_data("CHECK.DAT"), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink("CHECK.DAT"));
+    EXPECT_EQ(slurp("real/run.dat"), without(kFile, "0  0.0  0.0  0.0  0.0\r\n"));
+}
+
+TEST_F(CheckTest, AReplacementThatFailsIsToldAndLeavesTheFile) {
+    // The work file is written, but the measurement file cannot be replaced
+    // (the operator made it read-only after the check began): the edits are
+    // reported as not saved, the file stays as it was, and the check reads
+    // the set again from the unchanged file.
+    bad_point("line 5", 'e');
+    on_key([] {
+        chmod("CHECK.DAT", 0444);
+        return 'd';
+    });
+    on_key([] { return 'y'; });  // delete line 5 in the editor
+    on_key([] { return KEY_CODE_ESC; });
+    on_key([] { return 'y'; });  // save changes
+    on_key([] {
+        EXPECT_TRUE(row_has(11, "Changes not saved to CHECK.DAT: Permission denied")) << screen_row(11);
+        return ' ';
+    });
+    bad_point("line 5", 's');  // asked again: it is still in the file
+    bad_point("line 11", 's');
+    EXPECT_EQ(check_imp_data("CHECK.DAT"), 1);
+    EXPECT_EQ(slurp("CHECK.DAT"), kFile);
+    EXPECT_FALSE(file_exists("7300.tmp"));
 }
 
 TEST_F(CheckTest, EditorDeletesABadLineAndSavesTheSetWithTabs) {

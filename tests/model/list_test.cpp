@@ -260,7 +260,7 @@ TEST_F(ListTest, AFitsEveryFittableSetWithoutWaiting) {
 
 TEST_F(ListTest, AutomaticEntryFitsEveryFittableSet) {
     open_sets(4, {0});
-    EXPECT_EQ(fetch_file_entry(1), 1);
+    EXPECT_EQ(fetch_file_entry(1), 3);  // the fits completed
     EXPECT_EQ(summaries(), 3);
     EXPECT_EQ(current_file_entry, 0);
     EXPECT_EQ(file_header_data[0].recf, 0.0f);

@@ -5,6 +5,7 @@
 #include "console/dos_bios.h"
 #include "imputil/model/model2.h"
 #include "tests/model/model_fixture.h"
+#include "tests/support/full_disk.h"
 
 namespace {
 
@@ -82,11 +83,37 @@ TEST_F(ResultFileTest, NamedAfterTheMeasurementFile) {
     EXPECT_FALSE(file_exists("DATA.mod"));
 }
 
-TEST_F(ResultFileTest, AResultFileThatCannotBeOpenedIsPassedOver) {
+TEST_F(ResultFileTest, AResultFileThatCannotBeWrittenIsToldAndTheOtherStillWritten) {
     strcpy(file_name, "RUN7.DAT");
     std::filesystem::create_directory("RUN7.mod");  // cannot be opened as a file
-    save_fit_data();
+    on_key([] {
+        EXPECT_TRUE(row_has(11, "Fit not saved to RUN7.mod: Is a directory")) << screen_row(11);
+        return ' ';
+    });
+    EXPECT_EQ(save_fit_data(), 0);
     EXPECT_EQ(slurp("RUN7.mdl"), kReport);
+    EXPECT_EQ(fits_not_saved, 1);
+}
+
+TEST_F(ResultFileTest, AFullDiskCutsTheFileBackToItsOldLength) {
+    // Room for the summary line, not for the report: the .mdl keeps its old
+    // content, with nothing of the new block at its end.
+    // Two pages of tmpfs: one for each file; or a file-size limit of as much.
+    FullDisk disk(8192);
+    std::string dir = disk.mounted() ? disk.path() : ".";
+    std::string name = dir + "/RUN8.DAT";
+    strcpy(file_name, name.c_str());
+    std::string old_report(disk.mounted() ? 4000 : 8000, 'r');
+    spit(dir + "/RUN8.mdl", old_report);
+    spit(dir + "/RUN8.mod", "old\r\n");
+    on_key([] {
+        EXPECT_TRUE(row_has(11, "Fit not saved to")) << screen_row(11);
+        EXPECT_TRUE(row_has(11, "RUN8.mdl:")) << screen_row(11);
+        return ' ';
+    });
+    EXPECT_EQ(save_fit_data(), 0);
+    EXPECT_EQ(slurp(dir + "/RUN8.mdl"), old_report);
+    EXPECT_EQ(slurp(dir + "/RUN8.mod"), std::string("old\r\n") + kSummary);
 }
 
 TEST_F(ResultFileTest, StatusTextRow) {

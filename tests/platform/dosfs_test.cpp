@@ -3,11 +3,14 @@
 #include "platform/floppy.h"
 
 #include "tests/support/files.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -364,4 +367,95 @@ TEST_F(DosFs, FloppyTestsFollowTheDrivesDirectory) {
     EXPECT_EQ(floppy_write_test(0), 0x300);
     chmod("missing", 0755);
     EXPECT_EQ(floppy_write_test(1), 0x8000);
+}
+
+// Rewrites of files the user owns: through links, never over a read-only
+// file, and never leaving a half-written temporary file behind.
+TEST_F(DosFs, RewritesGoThroughLinksAndKeepThem) {
+    fs::create_directory("real");
+    spit("real/TARGET.CFG", "old");
+    fs::create_symlink("real/TARGET.CFG", "KAVREN.CFG");
+    fs::create_symlink("NEW.DAT", "DANGLING.DAT");  // the target does not exist yet
+    spit("SOURCE.DAT", "copied");
+    ASSERT_EQ(dos_write_file_atomic("KAVREN.CFG", "new!", 4), 0);
+    EXPECT_TRUE(fs::is_symlink("KAVREN.CFG"));
+    EXPECT_EQ(slurp("real/TARGET.CFG"), "new!");
+    ASSERT_EQ(dos_copy("SOURCE.DAT", "KAVREN.CFG"), 0);
+    EXPECT_TRUE(fs::is_symlink("KAVREN.CFG"));
+    EXPECT_EQ(slurp("real/TARGET.CFG"), "copied");
+    ASSERT_EQ(dos_write_file_atomic("DANGLING.DAT", "x", 1), 0);
+    EXPECT_TRUE(fs::is_symlink("DANGLING.DAT"));
+    EXPECT_EQ(slurp("NEW.DAT"), "x");
+    // A loop of links is refused, not followed for ever.
+    fs::create_symlink("LOOP2", "LOOP1");
+    fs::create_symlink("LOOP1", "LOOP2");
+    EXPECT_EQ(dos_write_file_atomic("LOOP1", "x", 1), -1);
+}
+
+TEST_F(DosFs, ReadOnlyFilesAndDirectoriesAreNotWritten) {
+    spit("KAVREN.CFG", "old");
+    chmod("KAVREN.CFG", 0444);
+    fs::create_directory("ro");
+    chmod("ro", 0555);
+    struct Case {
+        const char* what;
+        std::function<bool()> write;
+    } cases[] = {
+        {"rewrite", [] { return dos_write_file_atomic("KAVREN.CFG", "new", 3) == 0; }},
+        {"copy onto", [] { spit("SRC", "new"); return dos_copy("SRC", "KAVREN.CFG") == 0; }},
+        {"open to write", [] { FILE* f = dos_fopen("KAVREN.CFG", "w"); return f && !fclose(f); }},
+        {"open to append", [] { FILE* f = dos_fopen("kavren.cfg", "ab"); return f && !fclose(f); }},
+        {"open to update", [] { FILE* f = dos_fopen("KAVREN.CFG", "rb+"); return f && !fclose(f); }},
+        {"create in a read-only directory", [] { FILE* f = dos_fopen("RO\\X.MOD", "a"); return f && !fclose(f); }},
+        {"rewrite in a read-only directory", [] { return dos_write_file_atomic("RO\\X.MOD", "n", 1) == 0; }},
+    };
+    for (const Case& c : cases) {
+        errno = 0;
+        EXPECT_FALSE(c.write()) << c.what;
+        EXPECT_EQ(errno, EACCES) << c.what;
+    }
+    EXPECT_EQ(slurp("KAVREN.CFG"), "old");
+    EXPECT_FALSE(fs::exists("ro/X.MOD"));
+    FILE* f = dos_fopen("KAVREN.CFG", "rb");  // reading is still allowed
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    chmod("ro", 0755);
+}
+
+TEST_F(DosFs, LeftoverTemporaryFilesAreRemoved) {
+    // What a run killed in the middle of a rewrite leaves: the hidden
+    // temporary file beside the target. Only those go; look-alikes stay.
+    spit(".kvtmpA1b2C3", "half");
+    spit(".kvtmpshort", "keep");
+    spit("kvtmpA1b2C4", "keep");
+    fs::create_directory("SUB");
+    spit("SUB/.kvtmpZZZZZZ", "half");
+    dos_remove_work_files("");
+    EXPECT_FALSE(fs::exists(".kvtmpA1b2C3"));
+    EXPECT_TRUE(fs::exists(".kvtmpshort"));
+    EXPECT_TRUE(fs::exists("kvtmpA1b2C4"));
+    EXPECT_TRUE(fs::exists("SUB/.kvtmpZZZZZZ"));
+    dos_remove_work_files("SUB");
+    EXPECT_FALSE(fs::exists("SUB/.kvtmpZZZZZZ"));
+}
+
+TEST_F(DosFs, AnAppendIsWholeOrNothing) {
+    ASSERT_EQ(dos_append_text("LOG.TXT", "one\n"), 0);
+    ASSERT_EQ(dos_append_text("log.txt", "two\n"), 0);
+    EXPECT_EQ(slurp("LOG.TXT"), "one\r\ntwo\r\n");
+    // A full disk: the block that does not fit leaves nothing behind, and a
+    // file made for it goes again.
+    FullDisk disk(4096);
+    std::string dir = disk.mounted() ? disk.path() : ".";
+    std::string old(disk.mounted() ? 3000 : 4000, 'x');
+    spit(dir + "/OLD.TXT", old);
+    std::string block(2000, 'y');
+    errno = 0;
+    EXPECT_EQ(dos_append_text((dir + "/OLD.TXT").c_str(), block), -1);
+    EXPECT_TRUE(errno == ENOSPC || errno == EFBIG) << errno;
+    EXPECT_EQ(slurp(dir + "/OLD.TXT"), old);
+    if (disk.mounted()) {
+        EXPECT_EQ(dos_append_text((dir + "/NEW.TXT").c_str(), block + block), -1);
+        EXPECT_FALSE(fs::exists(dir + "/NEW.TXT"));
+    }
 }

@@ -201,6 +201,7 @@ TEST(TerminalKeys, WhatTheTerminalSendsBecomesThePcKeyCode) {
     // are passed over whole.
     p.send("\x1b[23~");
     p.send("\x1b[1;5A");
+    p.send("\x1b[1;2;3;4;5;6;7;8;9;10;11;12~");  // more parameters than any key has
     p.send("\xe2\x82\xac");
     p.send("z");
     EXPECT_EQ(p.next_code(), 'z');

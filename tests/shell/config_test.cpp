@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <utility>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -66,7 +69,7 @@ TEST_F(ConfigTest, ShortOrOutOfRangeFileFallsBackFieldByField) {
     EXPECT_EQ(Load_New_Config(), 1);
     EXPECT_EQ(Deft_Conf.model, 0);
     EXPECT_EQ(Deft_Conf.host_port, 1);
-    EXPECT_EQ(Deft_Conf.baud_index, 0);
+    EXPECT_EQ(Deft_Conf.baud_index, 3);  // the default 19200 is not the 7300's: 2400
 
     Deft_Conf = Default_Conf;
     spit("KAVREN.CFG", std::string("\x07\0\x01\0\x09\0\xff\xff\x02\0", 10));
@@ -76,6 +79,47 @@ TEST_F(ConfigTest, ShortOrOutOfRangeFileFallsBackFieldByField) {
     EXPECT_EQ(Deft_Conf.baud_index, 0);  // 9 is no rate
     EXPECT_EQ(Deft_Conf.printer, 0);     // -1 is no printer
     EXPECT_EQ(Deft_Conf.delimiter, 2);
+}
+
+TEST_F(ConfigTest, A7300WithARateOnlyThe7300BHasGetsTheCouplingRule) {
+    // 7300 at 19200 and at 4800: both become 2400; 1200 stays.
+    for (auto [baud, expected] : {std::pair{0, 3}, {2, 3}, {3, 3}, {4, 4}}) {
+        Deft_Conf = Default_Conf;
+        spit("KAVREN.CFG", std::string("\0\0\0\0", 4) + char(baud) + std::string("\0\0\0\x01\0", 5));
+        EXPECT_EQ(Load_New_Config(), 1);
+        EXPECT_EQ(Deft_Conf.model, 0);
+        EXPECT_EQ(Deft_Conf.baud_index, expected) << "baud index " << baud;
+    }
+    // The 7300B keeps every rate, 1200 included.
+    spit("KAVREN.CFG", std::string("\x01\0\0\0\x04\0\0\0\x01\0", 10));
+    EXPECT_EQ(Load_New_Config(), 1);
+    EXPECT_EQ(Deft_Conf.baud_index, 4);
+}
+
+TEST_F(ConfigTest, AcceptThroughALinkAndOntoAReadOnlyFile) {
+    // Through a link: the file it names gets the settings, the link stays.
+    std::filesystem::create_directory("real");
+    spit("real/settings", std::string(10, '\0'));
+    std::filesystem::create_symlink("real/settings", "KAVREN.CFG");
+    headless_keys({'a'});
+    configuration();
+    EXPECT_TRUE(std::filesystem::is_symlink("KAVREN.CFG"));
+    EXPECT_EQ(slurp("real/settings"), std::string("\x01\0\0\0\0\0\0\0\x01\0", 10));
+
+    // A read-only file is not replaced, and the operator is told.
+    std::filesystem::remove("KAVREN.CFG");
+    spit("KAVREN.CFG", std::string(10, '\0'));
+    chmod("KAVREN.CFG", 0444);
+    bool told = false;
+    headless_keys({'a'});
+    headless_on_idle([&] {
+        told = screen_row_utf8(11).find("could not be saved to KAVREN.CFG: Permission denied") !=
+               std::string::npos;
+        return ' ';
+    });
+    configuration();
+    EXPECT_TRUE(told);
+    EXPECT_EQ(slurp("KAVREN.CFG"), std::string(10, '\0'));
 }
 
 TEST_F(ConfigTest, ScreenLayout) {

@@ -151,6 +151,27 @@ TEST_F(ProgramTest, CleaningAtStartAndExit) {
     EXPECT_FALSE(fs::exists("_@KVN~#_"));
 }
 
+TEST_F(ProgramTest, WorkFilesOfAKilledRunAreRemovedAtStart) {
+    // A run killed while the data checker or a rewrite was at work leaves
+    // the checker's work file and a hidden temporary file beside the target.
+    spit("7300.tmp", "half a checked file");
+    spit(".kvtmpQ7x9Zk", "half a settings file");
+    spit("KEEP.DAT", "the operator's data");
+    int step = 0;
+    headless_on_idle([&]() -> int {
+        if (step++ == 0) return ' ';
+        if (step == 2) {
+            EXPECT_FALSE(fs::exists("7300.tmp"));
+            EXPECT_FALSE(fs::exists(".kvtmpQ7x9Zk"));
+            EXPECT_TRUE(fs::exists("KEEP.DAT"));
+            return 'q';
+        }
+        return 'y';
+    });
+    imputil_run("imputil");
+    EXPECT_EQ(step, 3);
+}
+
 TEST_F(ProgramTest, WriteProtectedFloppyIsLeftAlone) {
     fs::create_directory("floppy");
     spit("floppy/7300.DAT", "");

@@ -161,6 +161,23 @@ TEST_F(AnalyzerTest, Plain7300_ABrokenCommandDoesNotSwallowTheNext) {
     EXPECT_EQ(freq_of(r[0]), 60);
 }
 
+TEST_F(AnalyzerTest, SplitsAndCutsAtAGivenOffset) {
+    // A 7300 reply broken inside its phase number, "P%+7.2f" at its end.
+    opt.split_at = 1;
+    opt.split_offset = 46;
+    opt.truncate_at = 2;
+    opt.truncate_offset = 45;
+    start(SIM_7300);
+    auto one = feed("S50E@", 10);
+    ASSERT_EQ(one.size(), 2u);
+    EXPECT_EQ(one[0].text.size(), 46u);
+    EXPECT_EQ(one[0].text.substr(40, 2), " P");
+    EXPECT_EQ(one[1].text.back(), '\r');
+    auto two = feed("@", 10);
+    ASSERT_EQ(two.size(), 1u);
+    EXPECT_EQ(two[0].text, (one[0].text + one[1].text).substr(0, 45)) << "no noise: the same reading, cut";
+}
+
 TEST_F(AnalyzerTest, FaultsHitTheRepliesTheyName) {
     opt.split_at = 2;
     opt.split_pause = 0.3;

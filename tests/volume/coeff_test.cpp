@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -201,6 +202,24 @@ TEST_F(CoeffFile, FailedWriteIsReportedAndLeavesTheOldFile) {
     int entries = 0;
     for (auto& e : std::filesystem::directory_iterator(".")) (void)e, ++entries;
     EXPECT_EQ(entries, 1);
+}
+
+TEST_F(CoeffFile, AReadOnlyFileIsNotReplacedAndALinkIsWrittenThrough) {
+    regress_coeff = kSet;
+    spit("coeff.new", "old\r\n");
+    chmod("coeff.new", 0444);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Make_Coeff_New("coeff.new"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error 306: Can't Write File coeff.new\n");
+    EXPECT_EQ(slurp("coeff.new"), "old\r\n");
+
+    std::filesystem::create_directory("sets");
+    spit("sets/lab.dat", "old\r\n");
+    std::filesystem::create_symlink("sets/lab.dat", "coeff.dat");
+    EXPECT_EQ(Make_Coeff_New("coeff.dat"), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink("coeff.dat"));
+    EXPECT_EQ(slurp("sets/lab.dat"), slurp("coeff.dat"));
+    EXPECT_NE(slurp("sets/lab.dat"), "old\r\n");
 }
 
 TEST(CoeffErrors, BoxShowsNumberedMessageAndWaitsForKey) {
