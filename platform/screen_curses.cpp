@@ -250,10 +250,12 @@ int t_take(int key) {
     if (!g_open) return 0;
     t_flush();
     // Everything typed so far joins the keys read while testing for one.
-    for (int k; (k = read_one(false)) >= 0;) g_pending.push_back(k);
-    for (auto it = g_pending.begin(); it != g_pending.end(); ++it)
-        if (*it == key) {
-            g_pending.erase(it);
+    for (int k; (k = read_one(false)) >= 0;) pending_push(k);
+    VideoMemory& v = video();
+    for (int i = 0; i < v.key_count; i++)
+        if (v.keys[i] == key) {
+            v.key_count--;
+            memmove(v.keys + i, v.keys + i + 1, (v.key_count - i) * sizeof v.keys[0]);
             return 1;
         }
     return 0;
