@@ -1,6 +1,8 @@
 // The result screens, the data file's bytes and the existing-file question.
 #include "tests/collect/collect_fixture.h"
 
+#include "tests/support/full_disk.h"
+
 #include <sys/stat.h>
 
 namespace {
@@ -65,6 +67,24 @@ TEST_F(Results, AFileThatCannotBeWrittenIsNamedAndAnotherNameTakesTheReadings) {
     script.key(27);
     EXPECT_EQ(SavingDataFile(Deft_Conf.data_file, mode, 1), 0);
     EXPECT_EQ(text_of("GOOD.DAT"), saved);
+}
+
+TEST_F(Results, OnAFullDiskTheDataFileKeepsWhatItHeld) {
+    GetDate();
+    std::vector<RECORD1> recs;
+    for (int i = 1; i <= 60; i++) recs.push_back({int16_t(i), 0, 0, 0, 500, -40, 510, -5});
+    write_records(recs);
+    const std::string held(3000, 'x');
+    FullDisk disk(4096);
+    std::string dir = disk.mounted() ? disk.path() : std::string(".");
+    std::string name = dir + "/KAVREN.DAT";
+    write_text(name.c_str(), held);
+    snprintf(Deft_Conf.data_file, sizeof Deft_Conf.data_file, "%s", name.c_str());
+    char mode[3] = "a";
+    expect_error("Can't open the output file");
+    script.key(27);
+    EXPECT_EQ(SavingDataFile(Deft_Conf.data_file, mode, 1), 0);
+    EXPECT_EQ(text_of(name.c_str()), held);
 }
 
 TEST_F(Results, CheckFileChoices) {
