@@ -481,3 +481,32 @@ TEST_F(Procedures, EscEndsAWaitForASilentAnalyzerAsTheTimeOutWould) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Procedures, EscTypedWhileTheAnalyzerAnswersStaysWaitingForImputil) {
+    for (bool b : {true, false}) {
+        SCOPED_TRACE(b ? "7300B" : "7300");
+        memport_reset();
+        memport_attach(PORT_COM1);
+        fresh_screen();
+        measure_mode = 1;  // a continuous sweep of imputil
+        write_list(freqs_from(100, 30));
+        open_com1();
+        auto polls = std::make_shared<int>(0);
+        headless_on_poll([polls] {
+            if (++*polls == 5) headless_key(KEY_CODE_ESC);
+        });
+        {
+            FakeAnalyzer fake(b);
+            b ? RandomSweep(EXCHANGE_FILE) : RandomSweep2(EXCHANGE_FILE);
+        }
+        headless_on_poll(nullptr);
+        ComClose();
+        EXPECT_EQ(records().size(), 30u);
+        EXPECT_EQ(headless_pending(), 1);
+        EXPECT_TRUE(waits.empty());
+    }
+}
+
+}  // namespace
