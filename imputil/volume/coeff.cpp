@@ -115,6 +115,13 @@ int16_t Check_Coeff_String(const char* line) {
 
 bool Fits_Float(double v) { return std::isfinite(v) && std::fabs(v) <= FLT_MAX; }
 
+std::string Field_Number(double v) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    if (std::strlen(buf) > 11) std::snprintf(buf, sizeof buf, "%.4e", v);
+    return buf;
+}
+
 double get_float_field(int row, int col, int* status) {
     for (;;) {
         double v = get_float(row, col, status);

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The four coefficients of one gender, in file order.
 struct GENDER_COEFFS {
@@ -52,6 +53,12 @@ bool Fits_Float(double v);
 // not fit it (1e39, 1e999) is refused like any invalid text, with a bell,
 // and asked for again. The value and status as get_float gives them.
 double get_float_field(int row, int col, int* status);
+
+// A value as the forms of the volume estimation show it, two decimals,
+// within the 11 columns of a typing field: a wider value is written with an
+// exponent, so that it neither runs over the next label nor outlives the
+// redraw of its field.
+std::string Field_Number(double v);
 
 // Converts one coefficient line into out and sets Coeff_Deli. An invalid
 // line is reported (305) and leaves out unchanged. 1 converted, 0 rejected.

@@ -82,11 +82,8 @@ void RefreshCoeffs() {
         lineclr(row, 24, 12);
         lineclr(row, 53, 12);
     }
-    for (int i = 0; i < 8; i++) {
-        char buf[48];
-        snprintf(buf, sizeof buf, "%7.2f", double(coeff_edit[i]));
-        putstr(kItems[i].row, kItems[i].value_col, leading_spc_off(buf), ATTR_WHITE);
-    }
+    for (int i = 0; i < 8; i++)
+        putstr(kItems[i].row, kItems[i].value_col, Field_Number(coeff_edit[i]).c_str(), ATTR_WHITE);
 }
 
 void ReadCoeffFile() {

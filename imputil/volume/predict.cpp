@@ -126,11 +126,15 @@ void add_pair(double p, double c) {
     SumCriteria_Predict += p * c;
 }
 
+uint8_t bit_of(double RECORD::*field) {
+    return field == &RECORD::vecf ? 1 : field == &RECORD::vtbw ? 2 : 4;
+}
+
 void sum_criteria(double RECORD::*field) {
     SumCriteria = SumCriteria2 = 0.0;
-    for (int i = 0; i < subject_count; ++i) {
+    for (int16_t i = 0; i < subject_count; ++i) {
         double c = input_sheet[i].*field;
-        if (c != 0.0) {
+        if (Criterion_Used(i, bit_of(field))) {
             SumCriteria += c;
             SumCriteria2 += c * c;
         }
@@ -139,8 +143,8 @@ void sum_criteria(double RECORD::*field) {
 
 int16_t count_criteria(double RECORD::*field) {
     int16_t n = 0;
-    for (int i = 0; i < subject_count; ++i)
-        if (input_sheet[i].*field != 0.0) ++n;
+    for (int16_t i = 0; i < subject_count; ++i)
+        if (Criterion_Used(i, bit_of(field))) ++n;
     return n;
 }
 
@@ -218,6 +222,12 @@ double LBM_Function(int16_t i, double dECF_male, double dECF_female, double dICF
 
 bool Subject_Computed(int16_t i) { return subject_state[i].failed == 0; }
 
+bool Criterion_Used(int16_t i, uint8_t bit) {
+    const RECORD& r = input_sheet[i];
+    double c = bit == 1 ? r.vecf : bit == 2 ? r.vtbw : r.ffm;
+    return c != 0.0 && !(subject_state[i].failed & bit);
+}
+
 int16_t Subjects_Not_Computed() {
     int16_t n = 0;
     for (int16_t i = 0; i < subject_count; ++i) n += subject_state[i].failed != 0;
@@ -249,7 +259,7 @@ void Predict_V_ECF(double pECF_male, double pECF_female) {
     for (int i = 0; i < subject_count; ++i) {
         double p = Sheet_V_ECF(int16_t(i), pECF_male, pECF_female);
         predict[i].vecf = p;
-        if (input_sheet[i].vecf != 0.0) add_pair(p, input_sheet[i].vecf);
+        if (Criterion_Used(int16_t(i), 1)) add_pair(p, input_sheet[i].vecf);
     }
 }
 
@@ -258,7 +268,7 @@ void Predict_V_TBW(double pECF_male, double pECF_female, double pICF_male, doubl
     for (int16_t i = 0; i < subject_count; ++i) {
         double p = V_TBW_Function(i, pECF_male, pECF_female, pICF_male, pICF_female);
         predict[i].vtbw = p;
-        if (input_sheet[i].vtbw != 0.0) add_pair(p, input_sheet[i].vtbw);
+        if (Criterion_Used(int16_t(i), 2)) add_pair(p, input_sheet[i].vtbw);
     }
 }
 
@@ -267,7 +277,7 @@ void Predict_LBM(double dECF_male, double dECF_female, double dICF_male, double 
     for (int16_t i = 0; i < subject_count; ++i) {
         double p = LBM_Function(i, dECF_male, dECF_female, dICF_male, dICF_female);
         predict[i].ffm = p;
-        if (input_sheet[i].ffm != 0.0) add_pair(p, input_sheet[i].ffm);
+        if (Criterion_Used(int16_t(i), 4)) add_pair(p, input_sheet[i].ffm);
     }
 }
 

@@ -97,6 +97,11 @@ double LBM_Function2(const RECORD* rec, double dECF_male, double dECF_female,
 
 // True when every prediction of sheet subject i was computed.
 bool Subject_Computed(int16_t i);
+// True when sheet subject i has a criterion for the quantity of bit (1
+// Vecf, 2 Vtbw, 4 FFM) to compare with its prediction: a nonzero value and
+// a prediction that was computed. The sums, counts and statistics use these
+// subjects only.
+bool Criterion_Used(int16_t i, uint8_t bit);
 // Sheet subjects with a prediction that could not be computed.
 int16_t Subjects_Not_Computed();
 // Clears the failure and report marks of every subject, as a computation

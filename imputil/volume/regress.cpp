@@ -489,7 +489,7 @@ void New_LBM(double dECF, double dICF, Sex sex) {
         double p = LBM_Function(i, dECF, dECF, dICF, dICF);
         predict[i].ffm = p;
         double c = input_sheet[i].ffm;
-        if (is_sex(input_sheet[i], sex) && c != 0.0) {
+        if (is_sex(input_sheet[i], sex) && Criterion_Used(int16_t(i), 4)) {
             SumPredict += p;
             SumPredict2 += p * p;
             SumCriteria_Predict += p * c;
@@ -502,7 +502,7 @@ int16_t Sum_LBM_Criteria_Gender(Sex sex) {
     int16_t n = 0;
     for (int i = 0; i < subject_count; ++i) {
         double c = input_sheet[i].ffm;
-        if (is_sex(input_sheet[i], sex) && c != 0.0) {
+        if (is_sex(input_sheet[i], sex) && Criterion_Used(int16_t(i), 4)) {
             SumCriteria += c;
             SumCriteria2 += c * c;
             ++n;
@@ -574,6 +574,9 @@ bool Decf_Dicf_Regression() {
     // Success needs the female iteration to have had its three criteria.
     bool result = females >= 3 && (male_ok || female_ok) && !warned;
 
+    // The line is shorter than a stop message at column 30: its tail would
+    // read on as "... coefficients produced."
+    if (screen_run()) lineclr(10, 0, 80);
     show_at(10, 0, "New Decf, Dicf:  (%4.2f, %4.2f), (%4.2f, %4.2f)\n", m.dECF, f.dECF, m.dICF,
             f.dICF);
 

@@ -31,10 +31,9 @@ const FORM_FIELD kItems[ITEMS] = {
 const FORM kForm = {kItems, ITEMS, QUIT, {ATTR_LCYAN, ATTR_LRED, ATTR_HIGHLIGHT, ATTR_HIGHLIGHT},
                     true, true};
 
-void put_value(int row, int col, const char* fmt, double v) {
-    char buf[64];
-    snprintf(buf, sizeof buf, fmt, or_zero(v));
-    putstr(row, col, leading_spc_off(buf), ATTR_WHITE);
+// A number of the form and the text after it ("" or " %").
+void put_value(int row, int col, double v, const char* unit = "") {
+    putstr(row, col, (Field_Number(or_zero(v)) + unit).c_str(), ATTR_WHITE);
 }
 
 // The date and time as the standard text form has them, with its line feed.
@@ -88,22 +87,20 @@ void RefreshDataRecord() {
     for (int row = 8; row <= 13; row++) lineclr(row, 13, 12);
     if (r.id) putstr(8, 13, r.id, ATTR_WHITE);
     putstr(9, 13, r.gender == 0 ? "MALE" : "FEMALE", ATTR_WHITE);
-    put_value(10, 13, "%6.2f     ", r.height);
-    put_value(11, 13, "%6.2f     ", r.weight);
-    put_value(12, 13, "%6.2f     ", r.recf);
-    put_value(13, 13, "%6.2f     ", r.ricf);
+    put_value(10, 13, r.height);
+    put_value(11, 13, r.weight);
+    put_value(12, 13, r.recf);
+    put_value(13, 13, r.ricf);
     int last = fFFMcal == 'Y' ? 19 : 16;
-    if (!predicted) {
-        // Nothing computed for this subject: no number of another one.
-        for (int row = 15; row <= last; row++) lineclr(row, 20, 12);
-        return;
-    }
-    put_value(15, 20, "%6.2f     ", p.vecf);
-    put_value(16, 20, "%6.2f     ", p.vtbw);
+    for (int row = 15; row <= last; row++) lineclr(row, 20, 12);
+    // Nothing computed for this subject: no number of another one.
+    if (!predicted) return;
+    put_value(15, 20, p.vecf);
+    put_value(16, 20, p.vtbw);
     if (fFFMcal == 'Y') {
-        put_value(17, 20, "%6.2f     ", p.ffm);
-        put_value(18, 20, "%6.2f     ", p.fat);
-        put_value(19, 20, "%6.2f %%     ", p.pct_fat);
+        put_value(17, 20, p.ffm);
+        put_value(18, 20, p.fat);
+        put_value(19, 20, p.pct_fat, " %");
     }
 }
 
@@ -155,6 +152,9 @@ int SingleCaseHandler(int item) {
     default:
         return 0;
     }
+    // A number set back to zero leaves the subject incomplete: the
+    // predictions of its earlier numbers are no longer its own.
+    predicted = false;
     if (coeff_loaded && r.recf != 0.0 && r.weight != 0.0 && r.ricf != 0.0 && r.height != 0.0) {
         Recal_Predicted();
         predicted = Subject_Computed(0);

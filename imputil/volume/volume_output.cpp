@@ -131,6 +131,13 @@ int16_t MultipleCase(int16_t mode) {
     regress_coeff = input_coeff;
     // The statistics rows describe this sheet only.
     for (STATISTIC& s : Stat_Result) s = STATISTIC{};
+    // A first prediction marks the subjects that cannot be computed (each
+    // told once): their criteria have nothing to be compared with and stay
+    // out of every sum, count and regression.
+    const COEFFS& c = regress_coeff;
+    Predict_V_ECF(c.male.pECF, c.female.pECF);
+    Predict_V_TBW(c.male.pECF, c.female.pECF, c.male.pICF, c.female.pICF);
+    Predict_LBM(c.male.dECF, c.female.dECF, c.male.dICF, c.female.dICF);
     int16_t failed = 0;
     if (!Produce_New_Coeff) {
         Calculate_Predictions(7);

@@ -97,6 +97,9 @@ bool Convert_Data_String(const char* line, RECORD* rec) {
             close++;
         }
         if (!*close) return false;
+        // The character after the closing quote is its delimiter; any other
+        // would be taken away from the gender and shift every field.
+        if (close[1] && !is_white(close[1]) && close[1] != ',') return false;
         id.assign(p, close + 1);
         p = close[1] ? close + 2 : close + 1;
     } else if (!take_field(&p, &id)) {
@@ -168,6 +171,20 @@ bool read_sheet_line(FILE* f, char line[256], bool* cut, bool* nul) {
 
 bool blank(const char* line) { return *skip_white(line) == '\0'; }
 
+// A title line that would read as a subject record: one whose identifier
+// begins with ID. It is skipped as a title, but as a subject lost.
+bool title_holds_subject(const char* line) {
+    const char* p = skip_white(line);
+    if (strncmp(p, "ID", 2) != 0) return false;
+    std::string probe = std::string("x") + p;  // no longer a title line
+    uint8_t vecf = Type_Vecf, vtbw = Type_Vtbw;
+    RECORD rec;
+    bool subject = Convert_Data_String(probe.c_str(), &rec);
+    Type_Vecf = vecf, Type_Vtbw = vtbw;
+    delete[] rec.id;
+    return subject;
+}
+
 void note_skipped(int32_t line_no) {
     if (Skipped_Count < SKIPPED_SHOWN) Skipped_Lines[Skipped_Count] = line_no;
     Skipped_Count++;
@@ -209,7 +226,10 @@ int16_t Load_Input_Memory() {
             note_skipped(line_no);
             continue;
         }
-        if (!cut && (blank(line) || is_titles(line))) continue;
+        if (!cut && (blank(line) || is_titles(line))) {
+            if (title_holds_subject(line)) note_skipped(line_no);
+            continue;
+        }
         RECORD* rec = subject_count < MAX_SUBJECTS ? &input_sheet[subject_count] : &extra;
         if (cut || !Convert_Data_String(line, rec)) {
             note_skipped(line_no);
@@ -223,8 +243,15 @@ int16_t Load_Input_Memory() {
         subject_state[subject_count].line = line_no;
         subject_count++;
     }
+    // A sheet that could not be read to its end (a directory, a read
+    // error) is not the sheet asked for.
+    bool unread = ferror(f) != 0;
     fclose(f);
     delete[] extra.id;
+    if (unread && result == 1) {
+        Error_Handler(VOL_ERR_OPEN, name);
+        return -1;
+    }
     return result;
 }
 

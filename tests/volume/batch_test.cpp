@@ -144,4 +144,32 @@ TEST_F(Batch, RegressionOnExactCriteriaKeepsTheCoefficients) {
     EXPECT_NEAR(Stat_Result[2].offset, 0.0, 1e-6);
 }
 
+TEST_F(Batch, ASubjectNotComputedTakesNoPartInStatisticsOrRegression) {
+    // Z's Ricf of 0 leaves its Vtbw and FFM uncomputed: its criteria have
+    // nothing to be compared with. Its Vecf is computed and counts.
+    spit("coeff.dat", kTrueFile);
+    std::string sheet = reference_sheet(kTrue, 7, true);
+    spit("ref.txt", sheet);
+    ASSERT_EQ(run({"ref.txt"}), 0) << err;
+    const STATISTIC clean[3] = {Stat_Result[0], Stat_Result[1], Stat_Result[2]};
+    RECORD z;
+    z.height = 170, z.weight = 70, z.recf = 600, z.ricf = 1000;
+    char line[120];
+    snprintf(line, sizeof line, "Z 0 170 70 600 0 %.6f 30.0 50.0\n",
+             V_ECF_Function(&z, kTrue.male.pECF, kTrue.female.pECF));
+    spit("ref.txt", sheet + line);
+    EXPECT_EQ(run({"ref.txt"}), 1);
+    EXPECT_NE(err.find("Error 307: Divide by zero at line 13, subject Z"), std::string::npos) << err;
+    EXPECT_NEAR(Stat_Result[0].pearson, 1.0, 1e-9);
+    for (int q = 1; q < 3; q++) {
+        EXPECT_DOUBLE_EQ(Stat_Result[q].pearson, clean[q].pearson) << q;
+        EXPECT_DOUBLE_EQ(Stat_Result[q].offset, clean[q].offset) << q;
+    }
+    EXPECT_EQ(run({"ref.txt", "--regress"}), 1);
+    EXPECT_EQ(slurp("coeff.new"), " 40.00, 35.00\r\n100.00, 90.00\r\n  1.00,  1.20\r\n  1.50,  1.40\r\n")
+        << out << err;
+    size_t first = err.find("subject Z");
+    EXPECT_EQ(err.find("subject Z", first + 1), std::string::npos) << "told once: " << err;
+}
+
 }  // namespace

@@ -92,6 +92,21 @@ TEST_F(Editor, ACoefficientBeyondAFloatIsRefused) {
     EXPECT_EQ(slurp("coeff.dat").substr(0, 15), " 41.00, 35.00\r\n");
 }
 
+TEST_F(Editor, AWideValueStaysInsideItsField) {
+    std::ofstream("coeff.dat") << "1e30,35\n100,-3e20\n1.0,1.2\n1.5,1.4\n";
+    script.check([] {
+        EXPECT_EQ(trimmed(9, 24, 15), "1.0000e+30");
+        EXPECT_EQ(screen_text(9, 39, 13), "pECF Female :");
+        EXPECT_EQ(trimmed(9, 53, 12), "35.00");
+        EXPECT_EQ(trimmed(11, 53, 15), "-3.0000e+20");
+    });
+    // A narrow value typed over it leaves nothing of the wide one.
+    script.key('p').type("40").key(ENTER);
+    script.check([] { EXPECT_EQ(trimmed(9, 24, 15), "40.00"); });
+    script.key(ESC);
+    run();
+}
+
 TEST_F(Editor, QuitAsksAndSavesWithABackup) {
     script.key('p').type("40.123").key(ENTER);
     script.key('q');

@@ -390,6 +390,22 @@ TEST(RegressionScreen, WarningsBelowTheProgressAndTheirKey) {
     EXPECT_EQ(screen_text(21, 0, 17), std::string(17, ' '));
 }
 
+TEST(RegressionScreen, AStoppedFfmRegressionLeavesNoWordsOfSuccess) {
+    headless_reset();
+    run_context.batch = false;
+    headless_on_idle([] { return int(KEY_CODE_ENTER); });
+    ASSERT_TRUE(Alloc_Input_Sheet());
+    COEFFS truth = kTruth;
+    truth.male.dECF = truth.female.dECF = 3.0;  // far beyond the band of the start
+    make_sheet(truth, 8, 8, FFM, FFM);
+    input_coeff = regress_coeff = kTruth;
+    EXPECT_FALSE(Decf_Dicf_Regression());
+    // The stop message's tail must not run on after the line of values.
+    EXPECT_EQ(screen_row(10), "New Decf, Dicf:  (1.00, 1.10), (1.50, 1.45)" + std::string(37, ' '));
+    Free_Input_Sheet();
+    headless_on_idle(nullptr);
+}
+
 namespace {
 
 // A whole regression run on the screen, twice. The headings are drawn once

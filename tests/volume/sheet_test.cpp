@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 
 #include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
@@ -61,6 +62,10 @@ TEST_F(Sheet, FieldRulesOfSubjectLines) {
         {"ID17 0 170 70 600 1000\n", false, nullptr, 0, 0, 0, 0, 0},
         {"Generated as of 1-15-2026   at  9:05:4\n", false, nullptr, 0, 0, 0, 0, 0},
         {"\"GROUP 7 0 170 70 600 1000\n", false, nullptr, 0, 0, 0, 0, 0},
+        // A closing quote run into the next field would shift every field.
+        {"\"A\"1 170 70 600 1000 15\n", false, nullptr, 0, 0, 0, 0, 0},
+        {"\"A\",1,170,70,600,1000\n", true, "\"A\"", 1, 1000, 0, 0, 0},
+        {"\"A\"\t1 170 70 600 1000\n", true, "\"A\"", 1, 1000, 0, 0, 0},
         {"S1 ,0 170 70 600 1000\n", false, nullptr, 0, 0, 0, 0, 0},
         {",S1 0 170 70 600 1000\n", false, nullptr, 0, 0, 0, 0, 0},
         {"S1 0 170 70 1e999 1000\n", false, nullptr, 0, 0, 0, 0, 0},
@@ -144,6 +149,14 @@ TEST_F(Sheet, MissingSheetIsReported) {
     EXPECT_EQ(Load_Input_Memory(), -1);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Error 304: Can't Open File nosuch.txt"), std::string::npos) << err;
+
+    // A directory opens but cannot be read: no sheet of 0 subjects.
+    mkdir("adir", 0755);
+    use_input("adir");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Load_Input_Memory(), -1);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Error 304: Can't Open File adir"), std::string::npos) << err;
 }
 
 TEST_F(Sheet, OverlongAndBrokenLinesAreSkipped) {
@@ -187,6 +200,21 @@ TEST_F(Sheet, AFieldCutAtTheEndOfALinePieceRejectsTheLine) {
     ASSERT_EQ(subject_count, 1);
     EXPECT_STREQ(input_sheet[0].id, "S2");
     EXPECT_DOUBLE_EQ(input_sheet[0].ricf, 1100);
+}
+
+TEST_F(Sheet, ASubjectWhoseIdentifierBeginsWithIdIsSkippedButTold) {
+    // Such a line reads as a title line; header rows stay unmentioned.
+    write("ids.txt", "ID  Gender  Height  Weight  Recf  Ricf\n"
+                     "  ID  Gen  Ht     Wt   Recf   Ricf    Vecf\n"
+                     "ID17 0 170 70 600 1000 15.2\n"
+                     "S1 1 160 60 650 1100\n");
+    use_input("ids.txt");
+    EXPECT_EQ(Load_Input_Memory(), 1);
+    ASSERT_EQ(subject_count, 1);
+    EXPECT_STREQ(input_sheet[0].id, "S1");
+    EXPECT_EQ(Type_Vecf, 0) << "the skipped line's criteria are not the sheet's";
+    EXPECT_EQ(Skipped_Count, 1);
+    EXPECT_EQ(Skipped_Lines[0], 3);
 }
 
 }  // namespace

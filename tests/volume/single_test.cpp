@@ -195,6 +195,37 @@ TEST_F(SingleCase, AFreshFormShowsNoPredictionsOfTheLastSubject) {
     run();
 }
 
+TEST_F(SingleCase, ANumberSetBackToZeroTakesThePredictionsAway) {
+    Deft_Conf.delimiter = 0;  // blank
+    script.key('N');
+    script.key('c').type("Z").key(ENTER);
+    reference_subject(script);
+    script.check([] { EXPECT_EQ(trimmed(15, 20, 12), "6.28"); });
+    number(script, 'i', "0");
+    script.check([] {
+        EXPECT_EQ(trimmed(13, 13, 12), "0.00");
+        EXPECT_EQ(trimmed(15, 20, 12), "");
+        EXPECT_EQ(trimmed(16, 20, 12), "");
+    });
+    script.key('s').key(ENTER).key(ESC);
+    run();
+    EXPECT_EQ(slurp("KAVREN.VOL"),
+              "Z 0 170.0  70.0  600.0     0.0  0.00   0.00   0.0  0.00   0.00   0.0   0.0   0.0\r\n");
+}
+
+TEST_F(SingleCase, AWideNumberStaysInsideItsField) {
+    script.key('N');
+    number(script, 'h', "1e30");
+    script.check([] {
+        EXPECT_EQ(trimmed(10, 13, 12), "1.0000e+30");
+        EXPECT_EQ(screen_text(10, 25, 11), "centimeters");
+    });
+    number(script, 'h', "170");
+    script.check([] { EXPECT_EQ(trimmed(10, 13, 40), "170.00      centimeters"); });
+    script.key('q');
+    run();
+}
+
 TEST_F(SingleCase, ANumberBeyondAFloatIsRefusedInTheDialog) {
     script.key('N');
     script.key('h').type("1e39").key(ENTER);
