@@ -70,6 +70,18 @@ void close_exchange(FILE** f) {
     *f = nullptr;
 }
 
+int write_freq_list(const char* name, const int16_t* freqs, int n) {
+    FILE* f = dos_fopen(name, "wb");
+    if (!f) return -1;
+    bool ok = true;
+    for (int i = 0; i < n && ok; i++) {
+        uint8_t b[2];
+        put16(b, freqs[i]);
+        ok = fwrite(b, 1, 2, f) == 2;
+    }
+    return fclose(f) == 0 && ok ? 0 : -1;
+}
+
 int read_freq_list(const char* name, int16_t* freqs, int max) {
     FILE* f = dos_fopen(name, "rb");
     if (!f) return -1;

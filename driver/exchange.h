@@ -1,10 +1,21 @@
 // The exchange file between imputil and 7300drv: a frequency list of 16-bit
-// values in, 24-byte readings out, both little-endian with no header.
+// values in, 24-byte readings out, both little-endian with no header. Both
+// programs link this one description of its bytes (kv_exchange).
 #pragma once
-#include "driver/rs232exe.h"
-
 #include <cstdint>
 #include <cstdio>
+
+// One reading, in the order the exchange file keeps it.
+struct RECORD1 {
+    int16_t frequency;  // kHz
+    int16_t hour;
+    int16_t minute;
+    int16_t second;
+    float resistance;   // R, ohm
+    float reactance;    // X, ohm
+    float impedance;    // |Z|, ohm
+    float phase;        // degrees
+};
 
 constexpr const char* EXCHANGE_FILE = "_@KVN~#_";
 constexpr int RECORD1_SIZE = 24;
@@ -20,6 +31,9 @@ FILE* create_exchange(const char* name);
 void write_record(FILE* f, const RECORD1& rec);
 void close_exchange(FILE** f);
 
+// Writes the frequency list of a sweep: the file created anew holding the
+// values only. 0 when it is complete, -1 when it could not be written.
+int write_freq_list(const char* name, const int16_t* freqs, int n);
 // Reads up to `max` 16-bit frequencies until fewer than 2 bytes remain.
 // Returns how many there are in the file (which may exceed max: only max are
 // stored), or -1 when the file cannot be opened.

@@ -136,12 +136,20 @@ int read_sweep_list(const char* list_file, int16_t* freqs) {
         PutError("500 - Can't open frequency file", 10);
         return -1;
     }
-    if (n == 0 || n > MAX_FREQS) {
+    char message[64] = "";
+    if (n == 0) snprintf(message, sizeof message, "501 - No frequencies in frequency file");
+    else if (n > MAX_FREQS)
+        snprintf(message, sizeof message, "502 - More than 512 frequencies in frequency file");
+    // A 0 would end the analyzer's list early and come back as zero readings
+    // that look like a measurement.
+    for (int i = 0; i < n && i < MAX_FREQS && !*message; i++)
+        if (freqs[i] < 1 || freqs[i] > 1000)
+            snprintf(message, sizeof message, "503 - Frequency %d out of range (1 - 1000)", freqs[i]);
+    if (*message) {
+        // An empty result file: the caller finds no readings, not its list.
         FILE* f = create_exchange(EXCHANGE_FILE);
         close_exchange(&f);
-        PutError(n == 0 ? "501 - No frequencies in frequency file"
-                        : "502 - More than 512 frequencies in frequency file",
-                 10);
+        PutError(message, 10);
         return -1;
     }
     return n;

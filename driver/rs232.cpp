@@ -9,9 +9,10 @@
 namespace {
 
 constexpr float POLL = 0.05f;
-// Waits longer than this (a measured list's 600 s) can be abandoned with ESC;
-// the short ones end by themselves within seconds, and a key pressed during
-// them belongs to the run's closing step.
+// Waits longer than this (a measured list's 600 s) can be abandoned with ESC
+// once the analyzer has been silent this long; the short ones end by
+// themselves within seconds. A key pressed before stays waiting: for the
+// run's closing step, or for imputil, which ends its continuous sweeps on it.
 constexpr float ESC_WAIT = 10.0f;
 
 }  // namespace
@@ -30,7 +31,7 @@ int RS232_read(const char* command, char* reply, float timeout) {
         // A line whose far end has gone will never answer.
         if (ComLineDown()) return -1;
         // The operator gives up on a silent analyzer: as the time-out would.
-        if (timeout > ESC_WAIT && kbd_take(KEY_CODE_ESC)) return -1;
+        if (timeout > ESC_WAIT && elapsed >= ESC_WAIT && kbd_take(KEY_CODE_ESC)) return -1;
         int n = ComLenRx();
         if (n != noted) {
             noted = n;

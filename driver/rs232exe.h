@@ -1,20 +1,10 @@
 // 7300drv: run modes, measurement procedures, reply parsing and the reading
 // display of the measurement driver.
 #pragma once
+#include "driver/exchange.h"
+
 #include <cstdint>
 #include <cstdio>
-
-// One reading, in the order the exchange file keeps it (driver/exchange.h).
-struct RECORD1 {
-    int16_t frequency;  // kHz
-    int16_t hour;
-    int16_t minute;
-    int16_t second;
-    float resistance;   // R, ohm
-    float reactance;    // X, ohm
-    float impedance;    // |Z|, ohm
-    float phase;        // degrees
-};
 
 // Set once from the command line before a procedure runs.
 extern int16_t measure_mode;  // nonzero: no result display in dual and sweep runs

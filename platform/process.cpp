@@ -44,18 +44,22 @@ std::string locate_program(const std::string& name) {
         return !h.empty() && is_executable_file(h) ? h : "";
     }
     if (name.find('/') != std::string::npos) return is_executable_file(name) ? name : "";
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        self[n] = '\0';
-        std::string dir(self);
-        dir.erase(dir.rfind('/') + 1);
-        if (is_executable_file(dir + name)) return dir + name;
-    }
+    std::string dir = program_dir();
+    if (!dir.empty() && is_executable_file(dir + "/" + name)) return dir + "/" + name;
     return find_on_path(name.c_str());
 }
 
 }  // namespace
+
+std::string program_dir() {
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "";
+    self[n] = '\0';
+    std::string dir(self);
+    dir.erase(dir.rfind('/'));
+    return dir.empty() ? "/" : dir;
+}
 
 std::string find_on_path(const char* name) {
     if (!name || !*name) return "";

@@ -13,3 +13,7 @@ int run_program(const char* command_line);
 // slash, otherwise the first executable of that name on PATH. Empty when
 // there is none.
 std::string find_on_path(const char* name);
+
+// The directory of this program's own executable, where the suite's other
+// programs are looked for first. Empty when it cannot be told.
+std::string program_dir();

@@ -14,7 +14,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <langinfo.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -26,7 +25,20 @@ bool g_open = false;
 bool g_suspended = false;
 uint16_t g_shown[SCREEN_ROWS][SCREEN_COLS];
 bool g_shown_valid = false;
-std::deque<int> g_pending;  // keys read while testing for one
+// Keys read while testing for one: kept in video memory, shared with
+// child programs.
+bool pending_empty() { return video().key_count == 0; }
+void pending_push(int k) {
+    VideoMemory& v = video();
+    if (v.key_count < sizeof v.keys / sizeof v.keys[0]) v.keys[v.key_count++] = int16_t(k);
+}
+int pending_pop() {
+    VideoMemory& v = video();
+    int k = v.keys[0];
+    v.key_count--;
+    memmove(v.keys, v.keys + 1, v.key_count * sizeof v.keys[0]);
+    return k;
+}
 bool g_colour = false;
 bool g_bright = false;  // the terminal has the bright colours 8-15
 
@@ -227,10 +239,10 @@ int read_one(bool wait) {
 int t_ready() {
     if (!g_open) return 0;
     t_flush();
-    if (!g_pending.empty()) return 1;
+    if (!pending_empty()) return 1;
     int k = read_one(false);
     if (k < 0) return 0;
-    g_pending.push_back(k);
+    pending_push(k);
     return 1;
 }
 
@@ -238,10 +250,12 @@ int t_take(int key) {
     if (!g_open) return 0;
     t_flush();
     // Everything typed so far joins the keys read while testing for one.
-    for (int k; (k = read_one(false)) >= 0;) g_pending.push_back(k);
-    for (auto it = g_pending.begin(); it != g_pending.end(); ++it)
-        if (*it == key) {
-            g_pending.erase(it);
+    for (int k; (k = read_one(false)) >= 0;) pending_push(k);
+    VideoMemory& v = video();
+    for (int i = 0; i < v.key_count; i++)
+        if (v.keys[i] == key) {
+            v.key_count--;
+            memmove(v.keys + i, v.keys + i + 1, (v.key_count - i) * sizeof v.keys[0]);
             return 1;
         }
     return 0;
@@ -249,17 +263,13 @@ int t_take(int key) {
 
 int t_read() {
     t_flush();
-    if (!g_pending.empty()) {
-        int k = g_pending.front();
-        g_pending.pop_front();
-        return k;
-    }
+    if (!pending_empty()) return pending_pop();
     return read_one(true);
 }
 
 void t_drop_input() {
     if (!g_open) return;
-    g_pending.clear();
+    video().key_count = 0;
     flushinp();
 }
 

@@ -16,6 +16,11 @@ struct VideoMemory {
     int16_t cursor_col;
     uint8_t cursor_start;  // cursor shape scan lines; start > end hides it
     uint8_t cursor_end;
+    // Keys taken from the terminal while testing for one and not yet read.
+    // They stay here for the parent when a child program that tested for a
+    // key ends, as they stay in the keyboard buffer between DOS programs.
+    uint8_t key_count;
+    int16_t keys[16];
 };
 
 // The block, mapped on first use: inherited from the parent through the

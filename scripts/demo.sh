@@ -7,17 +7,23 @@ DEMO_DIR=${DEMO_DIR:-$(dirname "$BIN")/demo}
 mkdir -p "$DEMO_DIR"
 cd "$DEMO_DIR"
 [ -f kavren.msg ] || cat > kavren.msg <<'MSG'
-This is a demonstration of the Kavren 7300 PC software.
-It is connected to a simulated analyzer, not to a subject.
+A demonstration with a simulated analyzer: its readings come from
+a tissue model, and coeff.dat here is an example coefficient set;
+neither has any clinical meaning.
 
-Measurements made here are produced by a tissue model and
-carry no clinical meaning.
+Measure: Data Collection, Log Spectrum, first table, Y, Enter,
+Enter; ESC closes the readings, ESC again ends.
+Fit: Data Modeling, Down to KAVREN.DAT, Enter, then A.
+Complete Computation does both and the volumes for one subject.
 
-Use the arrow keys and Enter, or the highlighted letters,
-to choose menu items; ESC steps back.
-
-Files of this demonstration are kept in this directory.
+Arrows and Enter or the highlighted letters choose; ESC goes back.
 MSG
+# An example coefficient set so that Complete Computation and Volume
+# Estimation work at once. Its values are an example, not for clinical use.
+[ -f coeff.dat ] || printf '170,150\r\n1500,1400\r\n1.36,1.38\r\n1.36,1.38\r\n' > coeff.dat
+# Settings for the simulated 7300B on COM1 at 19200 baud, TAB-delimited
+# data files (model, port, baud, printer, delimiter as 16-bit words).
+[ -f KAVREN.CFG ] || printf '\001\000\000\000\000\000\000\000\001\000' > KAVREN.CFG
 
 sim_pid=
 cleanup() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; true; }

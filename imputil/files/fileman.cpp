@@ -526,3 +526,10 @@ char* FileManager(int16_t mode, const char* patterns) {
         }
     }
 }
+
+void manage_files(int16_t mode) {
+    char saved_path[sizeof PathStr];
+    memcpy(saved_path, PathStr, sizeof PathStr);
+    FileManager(mode, "*.out,*.dat,*.frq,*.txt,*.mod,*.mdl,*.tmp,*.vol");
+    memcpy(PathStr, saved_path, sizeof PathStr);
+}

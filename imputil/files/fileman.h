@@ -32,6 +32,9 @@ struct LIST_WINDOW {
 // chosen name (without directory, joined by the caller to the PathStr left
 // here) as a new string the caller frees with delete[]; null otherwise.
 char* FileManager(int16_t mode, const char* patterns);
+// The file manager in a mode that returns no name, over every kind of file
+// the system writes, with PathStr put back after it.
+void manage_files(int16_t mode);
 
 // Blanks the window's inside and draws at most nine names from first on.
 void RepaintList(const NAME_LIST& list, const LIST_WINDOW& w, int first, int count);

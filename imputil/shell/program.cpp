@@ -2,11 +2,13 @@
 #include "imputil/shell/program.h"
 
 #include "console/dos_bios.h"
+#include "imputil/collect/collect.h"
 #include "imputil/core/config.h"
 #include "imputil/shell/setup.h"
 #include "imputil/core/globals.h"
 #include "imputil/model/impclean.h"
 #include "imputil/model/model.h"
+#include "imputil/worksheet/doall.h"
 #include "imputil/worksheet/store.h"
 #include "imputil/files/fileman.h"
 #include "imputil/files/util.h"
@@ -28,16 +30,6 @@ const _MENU_ITEM_ kMainMenu[] = {
 constexpr int kMainMenuItems = sizeof kMainMenu / sizeof kMainMenu[0];
 
 void not_available() { PutError("This function is not yet available.", 10); }
-
-const char kAllFiles[] = "*.out,*.dat,*.frq,*.txt,*.mod,*.mdl,*.tmp,*.vol";
-
-// The file manager in a mode that returns no name, PathStr put back after it.
-void manage_files(int16_t mode) {
-    char saved_path[sizeof PathStr];
-    memcpy(saved_path, PathStr, sizeof PathStr);
-    FileManager(mode, kAllFiles);
-    memcpy(PathStr, saved_path, sizeof PathStr);
-}
 
 // Data Modeling: the modelling file manager, and a fit of each file chosen
 // there, until it is left without a name.
@@ -118,8 +110,10 @@ int Main_Menu(int item) {
         configuration();
         break;
     case 1:
-        measure_mode = 0;
-        not_available();
+        Data_Collection();
+        break;
+    case 4:
+        DoAll();
         break;
     case 2:
         model_files();

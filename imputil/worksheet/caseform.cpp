@@ -2,6 +2,7 @@
 #include "imputil/worksheet/caseform.h"
 
 #include "console/dos_bios.h"
+#include "imputil/collect/collect.h"
 #include "imputil/core/config.h"
 #include "imputil/files/util.h"
 #include "platform/dosfs.h"
@@ -12,23 +13,6 @@
 #include <cstring>
 
 int16_t fFFMcal = 0;
-
-namespace {
-
-// The existing-file question of a spreadsheet: 1 append, 2 write new or
-// overwrite, 3 cancel.
-int existing_file_choice(const char* path) {
-    if (!dos_exists(path)) return 2;
-    char title[120];
-    snprintf(title, sizeof title, "%s already exists, would you like to:", path);
-    char c1[] = "1. Append to the end of file";
-    char c2[] = "2. Over write";
-    char c3[] = "3. Cancel operation";
-    char* choices[3] = {c1, c2, c3};
-    return ChoicesDialogBox(title, choices, 3) - '0';
-}
-
-}  // namespace
 
 void AddDescText() {
     putstr(10, 25, "centimeters", ATTR_NORMAL);
@@ -83,7 +67,7 @@ int16_t SaveModelPrompt(char mode[2]) {
         rest_scrn();
         return -1;
     }
-    int choice = existing_file_choice(name);
+    int choice = CheckFile(name, 7);
     rest_scrn();
     if (choice == 3) return -1;
     strcpy(mode, choice == 1 ? "a" : "w");

@@ -1,5 +1,17 @@
-// Work files of the complete computation that are emptied between runs.
+// Work files of the complete computation and the save of its case list.
 #pragma once
+#include <cstdint>
+
+struct RECORD;
 
 void clean_model_files();  // empties "7300.mod" and "7300.mdl"
 void clean_data_file();    // empties "7300.DAT" and "7300.TMP"
+
+// Writes the record as the only line of an input sheet at path: 1 written,
+// 0 when it could not be (told to the operator).
+int Store_Single_Record(const char* path, const RECORD* record);
+// The save screen of the case list.
+void Save_Model_Data();
+// Writes the tagged cases (one byte per case) to the case spreadsheet after
+// asking for its name: 1 written, 0 cancelled or failed (told).
+int Saving_Model_Data(const char* name, const uint8_t* tags, int count);

@@ -308,19 +308,23 @@ TEST_F(Procedures, The7300BCanMeasureAFullList) {
 TEST_F(Procedures, ListsThatCannotBeMeasuredAreRefused) {
     struct {
         bool b;
-        int n;
+        std::vector<int> list;
         const char* message;
         const char* sent;
     } cases[] = {
-        {true, 0, "No frequencies", "B110E\nB35E\n"},
-        {false, 0, "No frequencies", ""},
-        {true, 513, "More than 512 frequencies", "B110E\nB35E\n"},
-        {false, 600, "More than 512 frequencies", ""},
+        {true, {}, "No frequencies", "B110E\nB35E\n"},
+        {false, {}, "No frequencies", ""},
+        {true, freqs_from(1, 513), "More than 512 frequencies", "B110E\nB35E\n"},
+        {false, freqs_from(1, 600), "More than 512 frequencies", ""},
+        // A 0 would end the analyzer's list early; 1001 is beyond its range.
+        {true, {5, 0, 50}, "Frequency 0 out of range (1 - 1000)", "B110E\nB35E\n"},
+        {false, {5, 1000, 1001}, "Frequency 1001 out of range (1 - 1000)", ""},
+        {true, {-3}, "Frequency -3 out of range (1 - 1000)", "B110E\nB35E\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         fresh_screen();
-        write_list(freqs_from(1, c.n));
+        write_list(c.list);
         open_com1();
         memport_clear_sent(PORT_COM1);
         {
@@ -473,6 +477,35 @@ TEST_F(Procedures, EscEndsAWaitForASilentAnalyzerAsTheTimeOutWould) {
         EXPECT_EQ(slurp_bytes(EXCHANGE_FILE).size(), 0u);
         ASSERT_FALSE(waits.empty());
         EXPECT_NE(row_of(waits[0], 11).find("RS232 fault!"), std::string::npos) << waits[0];
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Procedures, EscTypedWhileTheAnalyzerAnswersStaysWaitingForImputil) {
+    for (bool b : {true, false}) {
+        SCOPED_TRACE(b ? "7300B" : "7300");
+        memport_reset();
+        memport_attach(PORT_COM1);
+        fresh_screen();
+        measure_mode = 1;  // a continuous sweep of imputil
+        write_list(freqs_from(100, 30));
+        open_com1();
+        auto polls = std::make_shared<int>(0);
+        headless_on_poll([polls] {
+            if (++*polls == 5) headless_key(KEY_CODE_ESC);
+        });
+        {
+            FakeAnalyzer fake(b);
+            b ? RandomSweep(EXCHANGE_FILE) : RandomSweep2(EXCHANGE_FILE);
+        }
+        headless_on_poll(nullptr);
+        ComClose();
+        EXPECT_EQ(records().size(), 30u);
+        EXPECT_EQ(headless_pending(), 1);
+        EXPECT_TRUE(waits.empty());
     }
 }
 

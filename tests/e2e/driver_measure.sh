@@ -3,19 +3,6 @@
 # talking to the simulated analyzer on a pseudo-terminal, in both dialects.
 source "$(dirname "$0")/../support/e2e_lib.sh"
 
-sim_pid=
-stop_sim() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; sim_pid=; }
-trap 'stop_sim; cleanup' EXIT
-
-# start_sim ARGS...: a simulator answering at the given settings.
-start_sim() {
-    rm -f sim.tty
-    "$BIN/7300sim" --path-file sim.tty --log sim.log "$@" > sim.out 2>&1 &
-    sim_pid=$!
-    for _ in $(seq 50); do [ -s sim.tty ] && return 0; sleep 0.1; done
-    fail "7300sim did not start: $(cat sim.out)"
-}
-
 # One reading at 50 kHz from a 7300B at 9600 baud.
 start_sim --baud 9600
 start "KAVREN_COM1=$(cat sim.tty) '$BIN/7300drv' SINGLE 50 0 1 0 1"

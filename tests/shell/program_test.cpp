@@ -217,24 +217,24 @@ TEST_F(ProgramTest, VolumeEstimationOpensItsMenuAndComesBack) {
     EXPECT_EQ(step, 5);
 }
 
-TEST_F(ProgramTest, ItemsStillToComeSayTheyAreNotYetAvailable) {
-    for (int hot : {'d', 'c'}) {
-        headless_reset();
-        int step = 0;
-        headless_on_idle([&]() -> int {
-            switch (step++) {
-            case 0: return ' ';
-            case 1: return hot;
-            case 2:
-                EXPECT_TRUE(contains(11, "This function is not yet available.")) << char(hot);
-                return ' ';
-            case 3: return 'q';
-            default: return 'y';
-            }
-        });
-        imputil_run("imputil");
-        EXPECT_EQ(step, 5);
-    }
+TEST_F(ProgramTest, DataCollectionOpensItsMenuAndQuitComesBack) {
+    int step = 0;
+    headless_on_idle([&]() -> int {
+        switch (step++) {
+        case 0: return ' ';
+        case 1: return 'd';
+        case 2:
+            EXPECT_TRUE(contains(5, " Data Collection ")) << screen_dump();
+            EXPECT_TRUE(contains(16, " Quit (back to Main Menu)"));
+            return 'q';
+        case 3:
+            EXPECT_TRUE(contains(6, " Main Menu "));
+            return 'q';
+        default: return 'y';
+        }
+    });
+    imputil_run("imputil");
+    EXPECT_EQ(step, 5);
 }
 
 TEST_F(ProgramTest, FileItemsOpenTheirFileManagerAndPutPathStrBack) {

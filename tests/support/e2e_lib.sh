@@ -17,7 +17,21 @@ fail() {
     exit 1
 }
 
+# start_sim ARGS...: 7300sim on a new pseudo-terminal answering at the given
+# settings; its tty's path in sim.tty, every byte it receives in sim.log.
+# stop_sim ends it; the run's exit does too.
+sim_pid=
+start_sim() {
+    rm -f sim.tty
+    "$BIN/7300sim" --path-file sim.tty --log sim.log "$@" > sim.out 2>&1 &
+    sim_pid=$!
+    for _ in $(seq 50); do [ -s sim.tty ] && return 0; sleep 0.1; done
+    fail "7300sim did not start: $(cat sim.out)"
+}
+stop_sim() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; sim_pid=; }
+
 cleanup() {
+    stop_sim
     tmux kill-server 2>/dev/null
     rm -rf "$WORK"
 }
@@ -31,11 +45,15 @@ start() {
 }
 
 screen() { tmux capture-pane -p -t "$SESSION" 2>/dev/null; }
+# row N: screen row N (0-24).
+row() { screen | sed -n "$(($1 + 1))p"; }
 
 # pid_of NAME: the process NAME started in the pane.
 pid_of() { pgrep -P "$(tmux display -p -t "$SESSION" "#{pane_pid}")" -x "$1"; }
 
 keys() { tmux send-keys -t "$SESSION" "$@"; }
+# ESC on its own: a key sent right after it would make an Alt combination.
+esc() { keys Escape; sleep 0.4; }
 
 # wait_for TEXT [SECONDS]: until the screen shows the text.
 wait_for() {

@@ -20,7 +20,7 @@
 #include "tests/support/files.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/tempdir.h"
-#include "tests/volume/keyscript.h"
+#include "tests/support/keyscript.h"
 
 namespace {
 

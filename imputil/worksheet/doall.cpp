@@ -1,0 +1,299 @@
+// The complete-computation worksheet: the subject's entries, the analysis
+// that chains a log sweep, the fit and the volume estimation, and the fit
+// panel.
+#include "imputil/worksheet/doall.h"
+
+#include "console/dos_bios.h"
+#include "imputil/collect/collect.h"
+#include "imputil/core/config.h"
+#include "imputil/core/globals.h"
+#include "imputil/model/model.h"
+#include "imputil/model/model2.h"
+#include "imputil/volume/coeff.h"
+#include "imputil/volume/predict.h"
+#include "imputil/volume/volume.h"
+#include "imputil/worksheet/caseform.h"
+#include "imputil/worksheet/store.h"
+#include "platform/dosfs.h"
+#include "platform/keyboard.h"
+
+#include <cstdio>
+#include <cstring>
+
+std::list<CASE_INFO> Clist;
+int16_t show_flag = 0;
+
+namespace {
+
+struct FIELD {
+    const char* label;
+    int row, col, hot;  // hot: index of the hot key in the label
+};
+const FIELD kFields[] = {
+    {"Case", 8, 5, 0},   {"Gender", 9, 3, 0},         {"Height", 10, 3, 0}, {"Weight", 11, 3, 0},
+    {"Start Analyzing", 21, 3, 6}, {"Save", 21, 22, 0}, {"Quit", 21, 30, 0},  {"Show", 21, 39, 2},
+};
+constexpr int kFieldCount = 8;
+constexpr int kQuit = 6;
+
+// The worksheet holds results of the case it shows; without them the
+// result rows stay blank rather than show numbers of another subject.
+bool have_results = false;
+
+void draw_label(int i, bool current) {
+    const FIELD& f = kFields[i];
+    if (current) {
+        putstr(f.row, f.col, f.label, ATTR_HIGHLIGHT);
+        return;
+    }
+    putstr(f.row, f.col, f.label, ATTR_LCYAN);
+    putcolchr(f.row, f.col + f.hot, (unsigned char)f.label[f.hot], ATTR_LRED);
+}
+
+int fold(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
+
+void put_number(int row, int col, const char* format, double v) {
+    char text[40];
+    snprintf(text, sizeof text, format, v);
+    putstr(row, col, leading_spc_off(text), ATTR_WHITE);
+}
+
+void set_id(const char* text) {
+    delete[] inpsheet.id;
+    inpsheet.id = new char[strlen(text) + 1];
+    strcpy(inpsheet.id, text);
+}
+
+void clear_results() {
+    inpsheet.recf = inpsheet.ricf = inpsheet.vecf = inpsheet.vtbw = inpsheet.ffm = 0.0;
+    have_results = false;
+}
+
+// An analysis step that failed: said, and nothing of it shown or kept.
+int analysis_failed(const char* reason) {
+    clean_data_file();
+    rest_scrn();
+    clear_results();
+    PutError(reason, 10);
+    return 0;
+}
+
+int analyse() {
+    measure_mode = 1;
+    snprintf(Deft_Conf.case_number, sizeof Deft_Conf.case_number, "%s", inpsheet.id ? inpsheet.id : "");
+    char kept[sizeof Deft_Conf.data_file];
+    memcpy(kept, Deft_Conf.data_file, sizeof kept);
+    snprintf(Deft_Conf.data_file, sizeof Deft_Conf.data_file, "%s", tmpdatfile);
+    // Only this sweep's data set may be analysed.
+    clean_data_file();
+    int result = Log_Spectrum(0);
+    memcpy(Deft_Conf.data_file, kept, sizeof kept);
+    if (result < 1 || dos_filesize(tmpdatfile) <= 0) {
+        // The sweep itself has said why nothing was measured.
+        clear_results();
+        return 0;
+    }
+
+    save_scrn(0, 0, 24, 79);
+    fit_status = -1;
+    model_main(1, tmpdatfile);
+    if (fit_status < 0) return analysis_failed("The data set was not fitted: no results.");
+    if (fit_status >= 4) return analysis_failed("COULD NOT OBTAIN A VALID FIT - no results.");
+    inpsheet.recf = file_header_data[0].recf;
+    inpsheet.ricf = file_header_data[0].ricf;
+    inpsheet.status = fit_status;
+    if (!Check_Coeff_File(coeff_file))
+        return analysis_failed("coeff.dat is missing or not valid: no volumes computed.");
+    if (!Store_Single_Record(tmpmodfile, &inpsheet)) return analysis_failed("Can't write 7300.TMP: no volumes computed.");
+    inpsheet.vecf = inpsheet.vtbw = inpsheet.ffm = 0.0;
+    // The estimation leaves zero predictions for a subject it could not
+    // compute (its own box has said why, when there is a reason to give).
+    if (!volume_main(2, tmpmodfile, tmpoutfile, 0) || (inpsheet.vecf == 0.0 && inpsheet.vtbw == 0.0))
+        return analysis_failed("No volumes could be computed for this subject.");
+    have_results = true;
+    Insert_A_Case(&inpsheet);
+    clean_data_file();
+    rest_scrn();
+    floadcoeff = 1;
+    if (show_flag) show_fit_data();
+    return 1;
+}
+
+void edit_number(int row, double* value) {
+    lineclr(row, 13, 11);
+    int status;
+    double v = get_float(row, 13, &status);
+    if (status == -1) return;
+    *value = double(float(v));
+    Recal_Record(&inpsheet);
+}
+
+void leave(bool empty_list) {
+    rest_scrn();
+    floadcoeff = 0;
+    if (empty_list) Remove_Model_Data();
+}
+
+}  // namespace
+
+void RefreshInpSheet() {
+    for (int row = 8; row <= 11; row++) lineclr(row, 13, 12);
+    if (inpsheet.id) putstr(8, 13, inpsheet.id, ATTR_WHITE);
+    putstr(9, 13, inpsheet.gender == 0 ? "MALE" : "FEMALE", ATTR_WHITE);
+    put_number(10, 13, "%6.2f     ", inpsheet.height);
+    put_number(11, 13, "%6.2f     ", inpsheet.weight);
+    for (int row = 13; row <= 19; row++) lineclr(row, 20, 20);
+    if (!have_results) return;
+    const double values[] = {inpsheet.recf, inpsheet.ricf, inpsheet.vecf, inpsheet.vtbw};
+    for (int i = 0; i < 4; i++) put_number(13 + i, 20, "%6.2f     ", values[i]);
+    if (fFFMcal == 'Y') {
+        put_number(17, 20, "%6.2f     ", inpsheet.ffm);
+        put_number(18, 20, "%6.2f     ", inpsheet.weight - inpsheet.ffm);
+        double pct = inpsheet.weight == 0 ? 0.0 : (inpsheet.weight - inpsheet.ffm) / inpsheet.weight * 100;
+        put_number(19, 20, "%6.2f %%     ", pct);
+    }
+}
+
+void show_fit_data() {
+    char text[40];
+    auto put = [&](int row, int col, const char* format, double v) {
+        snprintf(text, sizeof text, format, v);
+        putstr(row, col, text, ATTR_WHITE);
+    };
+    put(9, 45, "Recf=%6.1f\352", Re);
+    put(9, 60, "Ricf=%6.1f\352", Ri);
+    put(10, 45, "Cm=%6.2fnF", Cm * 1e9);
+    put(10, 60, "Td=%5.1fns", Td * 1000);
+    put(11, 45, "alpha=%5.3f", alpha[0]);
+    put(11, 60, "Rinf=%6.1f\352", Rinf[0]);
+    put(12, 45, "R0=%6.1f\352", Re);
+    put(12, 60, "Fc=%6.1fKHz", Fc);
+    put(13, 45, "DA=%6.1f\370", DA);
+    put(13, 60, "Fit(r)= %6.4f", fit_r);
+    putstr(14, 45, "Fit Status :", ATTR_WHITE);
+    const char* status = fit_status < 0 ? "Not Available" : fit_status <= 2 ? fit_status_text(fit_status) : "Bad Fit - Do not use";
+    putstr(14, 58, status, ATTR_LGREEN);
+}
+
+void clear_fit_data() {
+    for (int row = 9; row <= 14; row++) lineclr(row, 45, 33);
+}
+
+void Insert_A_Case(const RECORD* rec) {
+    std::string id = rec->id ? rec->id : "";
+    CASE_INFO* c = nullptr;
+    for (CASE_INFO& existing : Clist)
+        if (existing.case_id == id) {
+            c = &existing;
+            break;
+        }
+    if (!c) {
+        Clist.emplace_back();
+        c = &Clist.back();
+        c->case_id = id;
+    }
+    c->gender = rec->gender;
+    c->height = float(rec->height);
+    c->weight = float(rec->weight);
+    c->recf = float(rec->recf);
+    c->ricf = float(rec->ricf);
+    c->vecf = float(rec->vecf);
+    c->vtbw = float(rec->vtbw);
+    c->ffm = float(rec->ffm);
+    c->fit_status = rec->status;
+}
+
+void Remove_Model_Data() { Clist.clear(); }
+
+int DoAllHandler(int field) {
+    int result = 1;
+    switch (field) {
+    case 0: {
+        lineclr(8, 13, 64);
+        cursor(6, 7);
+        char text[80] = "";
+        if (get_string(8, 13, text) == 1 && *text) set_id(text);
+        cursor(1, 0);
+        break;
+    }
+    case 1: {
+        static const char* const genders[] = {"Male", "Female"};
+        int choice = PulldownMenu(9, 13, genders, 2);
+        if (choice >= 0) {
+            inpsheet.gender = int16_t(choice);
+            Recal_Record(&inpsheet);
+        }
+        break;
+    }
+    case 2:
+        edit_number(10, &inpsheet.height);
+        break;
+    case 3:
+        edit_number(11, &inpsheet.weight);
+        break;
+    case 4:
+        result = analyse();
+        break;
+    case 5:
+        Save_Model_Data();
+        break;
+    case 7:
+        show_flag = !show_flag;
+        if (show_flag) show_fit_data();
+        else clear_fit_data();
+        break;
+    }
+    RefreshInpSheet();
+    return result;
+}
+
+void DoAll() {
+    fFFMcal = int16_t(GetPopupYN(10, 22, "Compute FFM and %fat ?(y/n) "));
+    if (fFFMcal == 'Y') PutMessage(FFMdisclaim, 10);
+    save_scrn(6, 1, 17, 77);
+    Vertical_Scroll(0, 6, 1, 17, 77, 0, ATTR_NORMAL);
+    box2(6, 1, 17, 77, ATTR_WHITE);
+    putcstr(6, 1, 78, " Complete Computation (Single case) ", ATTR_LMAGENTA);
+    for (int i = 0; i < kFieldCount; i++) draw_label(i, false);
+    AddDescText();
+    for (int c = 0; c < 25; c++) putcolchr(12, 4 + c, '_', ATTR_LCYAN);
+    putstr(13, 13, "Recf :", ATTR_LCYAN);
+    putstr(14, 13, "Ricf :", ATTR_LCYAN);
+    putstr(21, 43, "(modeling data)", ATTR_NORMAL);
+
+    if (!inpsheet.id) set_id(Deft_Conf.case_number);
+    inpsheet.gender = 0;
+    clear_results();
+    RefreshInpSheet();
+    int current = 0;
+    draw_label(current, true);
+    floadcoeff = 0;
+    fit_status = -1;
+
+    auto move_to = [&](int i) {
+        draw_label(current, false);
+        current = i;
+        draw_label(current, true);
+    };
+    for (;;) {
+        int key = readkey();
+        if (key == KEY_CODE_TAB || key == KEY_CODE_RIGHT || key == KEY_CODE_DOWN) {
+            move_to((current + 1) % kFieldCount);
+        } else if (key == KEY_CODE_SHIFT_TAB || key == KEY_CODE_LEFT || key == KEY_CODE_UP) {
+            move_to((current + kFieldCount - 1) % kFieldCount);
+        } else if (key == KEY_CODE_ENTER) {
+            if (current == kQuit) return leave(true);
+            DoAllHandler(current);
+        } else if (key == KEY_CODE_ESC) {
+            return leave(true);
+        } else {
+            for (int i = 0; i < kFieldCount; i++) {
+                if (fold(key) != fold((unsigned char)kFields[i].label[kFields[i].hot])) continue;
+                move_to(i);
+                if (i == kQuit) return leave(false);
+                DoAllHandler(i);
+                break;
+            }
+        }
+    }
+}

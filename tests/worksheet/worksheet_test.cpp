@@ -1,0 +1,197 @@
+// The complete computation: the case list, the work files it writes, the
+// case spreadsheet and analyses that fail part way.
+#include "console/dos_bios.h"
+#include "driver/exchange.h"
+#include "imputil/collect/collect.h"
+#include "imputil/core/config.h"
+#include "imputil/core/globals.h"
+#include "imputil/model/model.h"
+#include "imputil/volume/predict.h"
+#include "imputil/worksheet/caseform.h"
+#include "imputil/worksheet/doall.h"
+#include "imputil/worksheet/store.h"
+#include "platform/clock.h"
+#include "platform/headless.h"
+#include "platform/keyboard.h"
+#include "sim/tissue.h"
+#include "tests/support/keyscript.h"
+#include "tests/support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string text_of(const char* name) {
+    std::ifstream f(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+bool row_has(int row, const std::string& text) { return screen_row_utf8(row).find(text) != std::string::npos; }
+
+RECORD subject(const char* id, double weight, double ffm) {
+    RECORD r;
+    r.id = new char[strlen(id) + 1];
+    strcpy(r.id, id);
+    r.gender = 1;
+    r.height = 160.5;
+    r.weight = weight;
+    r.recf = 600;
+    r.ricf = 1400;
+    r.vecf = 15.25;
+    r.vtbw = 35.5;
+    r.ffm = ffm;
+    r.status = 1;
+    return r;
+}
+
+bool sweep_answers = true;
+
+// 7300drv in front of a tissue of Recf 600 and Ricf 1400, without noise.
+int tissue_driver(const char*) {
+    std::vector<int16_t> freqs(MAX_FREQS);
+    int n = read_freq_list(EXCHANGE_FILE, freqs.data(), MAX_FREQS);
+    FILE* f = create_exchange(EXCHANGE_FILE);
+    TISSUE t;
+    for (int i = 0; sweep_answers && i < n; i++) {
+        double r, xc;
+        tissue_model(t, freqs[size_t(i)], &r, &xc);
+        RECORD1 rec{freqs[size_t(i)], 0, 0, 0, float(r), float(-xc), float(std::hypot(r, xc)),
+                    float(std::atan2(xc, r) * 180 / M_PI)};
+        write_record(f, rec);
+    }
+    close_exchange(&f);
+    return 0;
+}
+
+class Worksheet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless_reset();
+        clock_use_virtual(100);
+        Deft_Conf = Default_Conf;
+        measure_mode = 0;
+        Remove_Model_Data();
+        file_header_data = new MODEL_RECORD[NUM_DATA_SETS];
+        driver_program = tissue_driver;
+        sweep_answers = true;
+        script.install();
+    }
+    void TearDown() override {
+        EXPECT_TRUE(script.done());
+        delete[] file_header_data;
+        file_header_data = nullptr;
+        Remove_Model_Data();
+        delete[] inpsheet.id;
+        inpsheet.id = nullptr;
+        headless_reset();
+        clock_use_real();
+    }
+    TempDir dir;
+    KeyScript script;
+};
+
+TEST_F(Worksheet, ACaseAnalysedAgainIsUpdatedInItsPlace) {
+    RECORD a = subject("SUBJ 1", 60, 50), b = subject("subj 1", 61, 51), c = subject("SUBJ 1", 62, 52);
+    Insert_A_Case(&a);
+    Insert_A_Case(&b);
+    Insert_A_Case(&c);
+    ASSERT_EQ(Clist.size(), 2u);
+    EXPECT_EQ(Clist.front().case_id, "SUBJ 1");
+    EXPECT_FLOAT_EQ(Clist.front().weight, 62);
+    EXPECT_EQ(Clist.back().case_id, "subj 1");
+    for (RECORD* r : {&a, &b, &c}) Clear_Record(r);
+}
+
+TEST_F(Worksheet, TheInputSheetLine) {
+    Deft_Conf.delimiter = 1;
+    RECORD r = subject("CASE 12", 55, 48.25);
+    ASSERT_EQ(Store_Single_Record("7300.TMP", &r), 1);
+    EXPECT_EQ(text_of("7300.TMP"),
+              "\"CASE 12\"\t1\t160.50\t 55.00\t  600.00\t 1400.00\t   15.25\t   35.50\t   48.25\r\n");
+    Clear_Record(&r);
+}
+
+TEST_F(Worksheet, SavingAllCasesWritesOneLineEachAndEmptiesTheList) {
+    RECORD a = subject("0001", 70, 56), b = subject("A,B", 0, 0);
+    Insert_A_Case(&a);
+    Insert_A_Case(&b);
+    // A on the save screen, Enter for KAVREN.VOL, then ESC.
+    script.check([] { EXPECT_TRUE(row_has(3, "Case Number   Gender   Height   Weight   Fit Status   Recf   Ricf")); })
+        .key('a')
+        .key('\r')
+        .key(27);
+    Save_Model_Data();
+    EXPECT_EQ(text_of("KAVREN.VOL"),
+              "0001\t  1\t160.5\t 70.0\t 600.0\t 1400.0\t15.25\t 35.50\t 56.0\t 0.00\t  0.00\t  0.0\t 14.0\t 20.0\r\n"
+              "\"A,B\"\t  1\t160.5\t  0.0\t 600.0\t 1400.0\t15.25\t 35.50\t  0.0\t 0.00\t  0.00\t  0.0\t  0.0\t  0.0\r\n");
+    EXPECT_TRUE(Clist.empty());
+    int beeps = headless_beeps();
+    Save_Model_Data();
+    EXPECT_EQ(headless_beeps(), beeps + 1);
+    Clear_Record(&a);
+    Clear_Record(&b);
+}
+
+// Through the worksheet: N to the FFM question, A and the first table, then
+// the check, then ESC.
+void analyse_once(KeyScript& script, std::function<void()> check) {
+    script.key('n').key('h').type("175\r").key('w').type("72\r").key('a').key('r').check(std::move(check)).key(27);
+}
+
+TEST_F(Worksheet, AnAnalysisStoresTheCaseWithItsFit) {
+    std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
+    analyse_once(script, [] {
+        EXPECT_EQ(Clist.size(), 1u);
+        EXPECT_EQ(screen_text(13, 20, 4), "599.") << screen_dump();
+        EXPECT_EQ(screen_text(15, 20, 3), "17.") << screen_dump();
+        EXPECT_EQ(text_of("7300.DAT"), "");
+        EXPECT_EQ(text_of("7300.TMP"), "");
+    });
+    DoAll();
+    EXPECT_TRUE(Clist.empty());  // ESC empties it
+    EXPECT_STREQ(Deft_Conf.data_file, "KAVREN.DAT");
+}
+
+TEST_F(Worksheet, AFailedStepLeavesNoNumbersOfTheLastSubject) {
+    struct {
+        bool answers, coefficients;
+        const char* height;  // of the next subject
+        const char* first;   // the estimation's own box, if any
+        const char* message;
+    } cases[] = {
+        {false, true, "175", nullptr, "7300drv left no readings: nothing was measured."},
+        {true, false, "175", nullptr, "coeff.dat is missing or not valid: no volumes computed."},
+        {true, true, "0", "Error 309: Invalid domain in V_ECF_Function", "No volumes could be computed for this subject."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Deft_Conf = Default_Conf;
+        sweep_answers = true;
+        std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
+        // One subject analysed, then the next one whose analysis fails.
+        script.key('n').key('h').type("175\r").key('w').type("72\r").key('a').key('r');
+        script.check([&] {
+            EXPECT_EQ(screen_text(15, 20, 3), "17.");
+            sweep_answers = c.answers;
+            if (!c.coefficients) remove("coeff.dat");
+        });
+        script.key('c').type("NEXT\r").key('h').type(c.height).key('\r').key('a').key('r');
+        if (c.first) script.check([&] { EXPECT_TRUE(row_has(11, c.first)) << screen_dump(); }).key(' ');
+        script.check([&] { EXPECT_TRUE(row_has(11, c.message)) << screen_dump(); }).key(' ');
+        script.check([] {
+            EXPECT_EQ(Clist.size(), 1u);
+            EXPECT_EQ(Clist.front().case_id, "0001");
+            for (int row = 13; row <= 16; row++) EXPECT_EQ(screen_text(row, 20, 6), "      ") << screen_dump();
+        }).key(27);
+        DoAll();
+        delete[] inpsheet.id;
+        inpsheet.id = nullptr;
+    }
+}
+
+}  // namespace
