@@ -134,7 +134,11 @@ int dos_append_text(const char* dospath, const std::string& text) {
         // Nothing of this block stays: the file is as it was.
         int cut = ftruncate(fd, st.st_size);
         (void)cut;  // the write's own error is the one to tell
-        if (!existed) unlink(h.c_str());
+        // A link stays: the file made through it is the one to go.
+        if (!existed) {
+            std::string target = follow_links(h);
+            if (!target.empty()) unlink(target.c_str());
+        }
     }
     if (close(fd) != 0 && ok) {
         ok = false;

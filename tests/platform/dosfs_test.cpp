@@ -458,4 +458,10 @@ TEST_F(DosFs, AnAppendIsWholeOrNothing) {
         EXPECT_EQ(dos_append_text((dir + "/NEW.TXT").c_str(), block + block), -1);
         EXPECT_FALSE(fs::exists(dir + "/NEW.TXT"));
     }
+    // Through a link to a file not there yet: the file made for the block
+    // goes, and the link stays for the next append.
+    fs::create_symlink(fs::absolute(dir + "/LINKED.TXT"), "LINKED.LNK");
+    EXPECT_EQ(dos_append_text("LINKED.LNK", std::string(6000, 'z')), -1);
+    EXPECT_TRUE(fs::is_symlink("LINKED.LNK"));
+    EXPECT_FALSE(fs::exists(dir + "/LINKED.TXT"));
 }
