@@ -83,6 +83,26 @@ TEST_F(ResultFileTest, NamedAfterTheMeasurementFile) {
     EXPECT_FALSE(file_exists("DATA.mod"));
 }
 
+TEST_F(ResultFileTest, AFileChosenThroughItsAliasKeepsItsHostStem) {
+    // The lists show long host names as aliases; the results go beside the
+    // file under its own name, not under a new alias-shaped one.
+    std::filesystem::create_directories("Visit one");
+    spit("subject_01.dat", "x\r\n");
+    spit("Visit one/case 2.dat", "x\r\n");
+    const std::pair<const char*, const char*> cases[] = {
+        {"SUBJEC~1.DAT", "subject_01"},
+        {"VISITO~1\\CASE2~1.DAT", "Visit one/case 2"},
+    };
+    for (auto [name, stem] : cases) {
+        strcpy(file_name, name);
+        save_fit_data();
+        EXPECT_EQ(slurp(std::string(stem) + ".mod"), kSummary) << name;
+        EXPECT_EQ(slurp(std::string(stem) + ".mdl"), kReport) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists("SUBJEC~1.mod"));
+    EXPECT_FALSE(std::filesystem::exists("Visit one/CASE2~1.mod"));
+}
+
 TEST_F(ResultFileTest, AResultFileThatCannotBeWrittenIsToldAndTheOtherStillWritten) {
     strcpy(file_name, "RUN7.DAT");
     std::filesystem::create_directory("RUN7.mod");  // cannot be opened as a file
