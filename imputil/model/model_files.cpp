@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <string>
 
 #include "console/dos_bios.h"
@@ -15,30 +14,27 @@
 
 // The measurement file's name with its extension replaced. Only a dot in the
 // last path component starts the extension, so a dotted directory name keeps
-// its result files inside that directory. A file reached through the alias of
-// a long host name (SUBJEC~1.DAT for subject_01.dat) names its result files
-// after that host name (subject_01.mod), so they sit beside it under its own
-// stem instead of making a second, alias-shaped name; when that path would not
-// fit, the alias stem stands.
+// its result files inside that directory. A file reached through its DOS name
+// (SUBJEC~1.DAT for subject_01.dat, LOWER.DAT for lower.dat) names its result
+// files after its host name (subject_01.mod, lower.mod), so they sit beside it
+// under its own stem instead of making a second, alias-shaped name; when that
+// path would not fit, the DOS stem stands.
 void result_file_name(char* out, size_t size, const char* ext) {
     const char* base = file_name;
     for (const char* p = file_name; *p; p++)
         if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
-    std::string stem(base);
     std::string host = dos_host_path(file_name);
     size_t slash = host.rfind('/');
     std::string host_base = slash == std::string::npos ? host : host.substr(slash + 1);
-    if (!host_base.empty() && strcasecmp(host_base.c_str(), base) != 0 && dos_exists(file_name))
-        stem = host_base;
-    size_t dot = stem.rfind('.');
-    if (dot != std::string::npos) stem.resize(dot);
-    std::string name = std::string(file_name, size_t(base - file_name)) + stem + ext;
-    if (name.size() >= size) {
-        const char* d = strrchr(base, '.');
-        size_t len = d ? size_t(d - file_name) : strlen(file_name);
-        name = std::string(file_name, len) + ext;
-    }
-    snprintf(out, size, "%s", name.c_str());
+    const char* stem = base;
+    if (!host_base.empty() && host_base != base && dos_exists(file_name)) stem = host_base.c_str();
+    const char* dot = strrchr(stem, '.');
+    size_t stem_len = dot ? size_t(dot - stem) : strlen(stem);
+    int n = snprintf(out, size, "%.*s%.*s%s", int(base - file_name), file_name, int(stem_len), stem, ext);
+    if (n >= 0 && size_t(n) < size) return;
+    dot = strrchr(base, '.');
+    size_t len = dot ? size_t(dot - file_name) : strlen(file_name);
+    snprintf(out, size, "%.*s%s", int(len), file_name, ext);
 }
 
 // printf into the end of a string.

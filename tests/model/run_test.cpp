@@ -83,14 +83,16 @@ TEST_F(ResultFileTest, NamedAfterTheMeasurementFile) {
     EXPECT_FALSE(file_exists("DATA.mod"));
 }
 
-TEST_F(ResultFileTest, AFileChosenThroughItsAliasKeepsItsHostStem) {
+TEST_F(ResultFileTest, AFileChosenThroughItsDosNameKeepsItsHostStem) {
     // The lists show long host names as aliases; the results go beside the
     // file under its own name, not under a new alias-shaped one.
     std::filesystem::create_directories("Visit one");
     spit("subject_01.dat", "x\r\n");
     spit("Visit one/case 2.dat", "x\r\n");
+    spit("lower.dat", "x\r\n");
     const std::pair<const char*, const char*> cases[] = {
         {"SUBJEC~1.DAT", "subject_01"},
+        {"LOWER.DAT", "lower"},
         {"VISITO~1\\CASE2~1.DAT", "Visit one/case 2"},
     };
     for (auto [name, stem] : cases) {
@@ -101,6 +103,7 @@ TEST_F(ResultFileTest, AFileChosenThroughItsAliasKeepsItsHostStem) {
     }
     EXPECT_FALSE(std::filesystem::exists("SUBJEC~1.mod"));
     EXPECT_FALSE(std::filesystem::exists("Visit one/CASE2~1.mod"));
+    EXPECT_FALSE(std::filesystem::exists("LOWER.mod"));
 }
 
 TEST_F(ResultFileTest, AResultFileThatCannotBeWrittenIsToldAndTheOtherStillWritten) {
