@@ -86,6 +86,9 @@ _data_point* parse_data(const char* line);
 int istext(const char* line);
 // Scans fptr from its start and fills file_header_data.
 void fetch_file_headers();
+// Set by the last fetch_file_headers when the file holds data beyond its
+// 256th set, which the index could not take: the file was only partly read.
+extern int16_t sets_left_out;
 // Sets number_entries to the entries before the index's terminator and
 // returns it.
 int count_index_entries();

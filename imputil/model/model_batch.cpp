@@ -204,8 +204,9 @@ void usage(FILE* out) {
           "  left in place.\n"
           "  -j N  fit N data sets at a time (default: one per processor); the\n"
           "        results are the same and in the same order for every N.\n"
-          "  Exit status: 0 when done, 1 when FILE cannot be read or modelled, 2 for\n"
-          "  a usage error.\n",
+          "  Exit status: 0 when done, 1 when FILE cannot be read or modelled (or\n"
+          "  holds more than 256 data sets, of which only the first 256 are fitted),\n"
+          "  2 for a usage error.\n",
           out);
 }
 
@@ -234,5 +235,6 @@ int model_batch(int argc, char** argv) {
     // Done only when there was something to fit (and, by model_file_batch,
     // it was fitted and saved).
     int status = model_file_batch(argv[a], nullptr, jobs);
-    return status == 0 && batch_fits == 0 ? 1 : status;
+    // A file beyond 256 sets had its first 256 fitted, not all it holds.
+    return status == 0 && (batch_fits == 0 || sets_left_out) ? 1 : status;
 }

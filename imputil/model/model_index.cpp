@@ -18,6 +18,7 @@ char file_name[260];
 char temp_string[MODEL_LINE_SIZE];
 int16_t auto_mode = 0;
 int16_t number_entries = 0;
+int16_t sets_left_out = 0;
 int16_t current_file_entry = 0;
 int16_t new_file = 0;
 _data_point temp_data_point;
@@ -170,10 +171,12 @@ void fetch_file_headers() {
     // A 257th header is only an overflow once a point follows it: a header
     // or blank line after the 256th set alone ends no data and loses nothing.
     bool overflow = false;
+    sets_left_out = 0;
     while (read_model_line(fptr, temp_string)) {
         lines++;
         if (_data_point* d = parse_data(temp_string)) {
             if (overflow) {
+                sets_left_out = 1;
                 model_error("Error, number of data sets exceeds 256.", 10);
                 break;
             }

@@ -123,5 +123,6 @@ int report_batch(int argc, char** argv) {
     for (const REPORT_SET& s : sets) plotted += s.plotted();
     printf("Report of %d data sets (%d plotted) written to %s\n", int(sets.size()), plotted,
            output.c_str());
-    return 0;
+    // The page holds the first 256 sets of a longer file: not all it was asked.
+    return sets_left_out ? 1 : 0;
 }

@@ -132,6 +132,24 @@ std::string four_sets() {
     return s;
 }
 
+TEST_F(BatchTest, AFileBeyond256SetsIsFittedAsFarAsTheIndexGoesAndTheStatusSaysSo) {
+    // One fittable set, then single-point sets up to a 257th that holds data.
+    std::string content = cole_set("0001", freqs_log(25), ColeCole());
+    for (int i = 2; i <= 257; i++) content += "Case " + std::to_string(i) + "\r\n50 1 2 300 4\r\n";
+    spit("LONG.DAT", content);
+    BatchResult r = run_batch({"LONG.DAT"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Error, number of data sets exceeds 256."), std::string::npos) << r.err;
+    EXPECT_EQ(split_lines(slurp("LONG.mod"), "\r\n").size(), 1u);  // the set it could fit
+
+    // The same file without its 257th set is done whole.
+    spit("LONG.DAT", content.substr(0, content.rfind("Case 257")));
+    std::filesystem::remove("LONG.mod");
+    r = run_batch({"LONG.DAT"});
+    EXPECT_EQ(r.err.find("exceeds 256"), std::string::npos) << r.err;
+    EXPECT_EQ(split_lines(slurp("LONG.mod"), "\r\n").size(), 1u);
+}
+
 TEST_F(BatchTest, AFitThatCannotBeSavedIsToldAndTheStatusSaysSo) {
     // A read-only directory: neither result file can be created.
     std::filesystem::create_directory("ro");
