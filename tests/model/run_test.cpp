@@ -84,26 +84,28 @@ TEST_F(ResultFileTest, NamedAfterTheMeasurementFile) {
 }
 
 TEST_F(ResultFileTest, AFileChosenThroughItsDosNameKeepsItsHostStem) {
-    // The lists show long host names as aliases; the results go beside the
-    // file under its own name, not under a new alias-shaped one.
+    // The lists show host names as DOS names; the results go beside the file
+    // under its own name, not under a new alias-shaped or upper-case one.
     std::filesystem::create_directories("Visit one");
     spit("subject_01.dat", "x\r\n");
     spit("Visit one/case 2.dat", "x\r\n");
     spit("lower.dat", "x\r\n");
-    const std::pair<const char*, const char*> cases[] = {
-        {"SUBJEC~1.DAT", "subject_01"},
-        {"LOWER.DAT", "lower"},
-        {"VISITO~1\\CASE2~1.DAT", "Visit one/case 2"},
+    struct Case {
+        const char *name, *mod, *mdl;
+    } cases[] = {
+        {"SUBJEC~1.DAT", "subject_01.mod", "subject_01.mdl"},
+        {"LOWER.DAT", "lower.mod", "lower.mdl"},
+        {"VISITO~1\\CASE2~1.DAT", "Visit one/case 2.mod", "Visit one/case 2.mdl"},
     };
-    for (auto [name, stem] : cases) {
-        strcpy(file_name, name);
+    for (const Case& c : cases) {
+        strcpy(file_name, c.name);
         save_fit_data();
-        EXPECT_EQ(slurp(std::string(stem) + ".mod"), kSummary) << name;
-        EXPECT_EQ(slurp(std::string(stem) + ".mdl"), kReport) << name;
+        EXPECT_EQ(slurp(c.mod), kSummary) << c.name;
+        EXPECT_EQ(slurp(c.mdl), kReport) << c.name;
     }
     EXPECT_FALSE(std::filesystem::exists("SUBJEC~1.mod"));
-    EXPECT_FALSE(std::filesystem::exists("Visit one/CASE2~1.mod"));
     EXPECT_FALSE(std::filesystem::exists("LOWER.mod"));
+    EXPECT_FALSE(std::filesystem::exists("Visit one/CASE2~1.mod"));
 }
 
 TEST_F(ResultFileTest, AResultFileThatCannotBeWrittenIsToldAndTheOtherStillWritten) {
