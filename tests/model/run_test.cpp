@@ -149,8 +149,10 @@ TEST_F(ResultFileTest, StatusTextRow) {
         for (int c = 0; c < 80; c++) putcolchr(23, c, '#', 7);
         fit_status = int16_t(s);
         show_fit_precision();
-        EXPECT_EQ(screen_text(23, 0, 80),
-                  " " + std::string(texts[s]) + std::string(78 - strlen(texts[s]), ' ') + "#");
+        std::string row(80, ' ');
+        row.replace(1, strlen(texts[s]), texts[s]);
+        row[79] = '#';
+        EXPECT_EQ(screen_text(23, 0, 80), row);
     }
     fit_status = 7;
     show_fit_precision();
