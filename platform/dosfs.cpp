@@ -42,6 +42,14 @@ std::string dir_of(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// Whether the directory of a host entry is write-protected: its owner has no
+// write bit (looked at on its own, for root may change any directory).
+bool dir_protected(const std::string& host) {
+    std::string dir = dir_of(host);
+    struct stat st;
+    return stat(dir.empty() ? "." : dir.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
+}
+
 // The file a path names once its symbolic links are followed, even when the
 // last one points at a file that does not exist yet. Empty (errno ELOOP) for
 // a loop of links.
@@ -165,8 +173,7 @@ int dos_host_writable(const std::string& host) {
         return 0;
     }
     if (errno != ENOENT) return -1;
-    std::string dir = dir_of(host);
-    if (stat(dir.empty() ? "." : dir.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) {
+    if (dir_protected(host)) {
         errno = EACCES;
         return -1;
     }
@@ -197,6 +204,12 @@ int dos_remove(const char* dospath) {
         errno = EISDIR;
         return -1;
     }
+    // As del: a read-only file stays, and so does every file of a directory
+    // that cannot be written, also for root.
+    if (lstat(h.c_str(), &st) == 0 && ((S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) || dir_protected(h))) {
+        errno = EACCES;
+        return -1;
+    }
     return unlink(h.c_str()) == 0 ? 0 : -1;
 }
 
@@ -205,6 +218,10 @@ int dos_rename(const char* from, const char* to) {
     if (a.empty() || b.empty()) return -1;
     struct stat sa, sb;
     if (stat(a.c_str(), &sa) != 0) return -1;
+    if (dir_protected(a) || dir_protected(b)) {
+        errno = EACCES;
+        return -1;
+    }
     if (stat(b.c_str(), &sb) == 0) {
         if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) {
             // The same file under another case: give it the name as written.

@@ -14,12 +14,25 @@
 
 // The measurement file's name with its extension replaced. Only a dot in the
 // last path component starts the extension, so a dotted directory name keeps
-// its result files inside that directory.
+// its result files inside that directory. A file reached through its DOS name
+// (SUBJEC~1.DAT for subject_01.dat, LOWER.DAT for lower.dat) names its result
+// files after its host name (subject_01.mod, lower.mod), so they sit beside it
+// under its own stem instead of making a second, alias-shaped name; when that
+// path would not fit, the DOS stem stands.
 void result_file_name(char* out, size_t size, const char* ext) {
     const char* base = file_name;
     for (const char* p = file_name; *p; p++)
         if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
-    const char* dot = strrchr(base, '.');
+    std::string host = dos_host_path(file_name);
+    size_t slash = host.rfind('/');
+    std::string host_base = slash == std::string::npos ? host : host.substr(slash + 1);
+    const char* stem = base;
+    if (!host_base.empty() && host_base != base && dos_exists(file_name)) stem = host_base.c_str();
+    const char* dot = strrchr(stem, '.');
+    size_t stem_len = dot ? size_t(dot - stem) : strlen(stem);
+    int n = snprintf(out, size, "%.*s%.*s%s", int(base - file_name), file_name, int(stem_len), stem, ext);
+    if (n >= 0 && size_t(n) < size) return;
+    dot = strrchr(base, '.');
     size_t len = dot ? size_t(dot - file_name) : strlen(file_name);
     snprintf(out, size, "%.*s%s", int(len), file_name, ext);
 }

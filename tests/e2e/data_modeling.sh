@@ -56,8 +56,8 @@ keys Escape
 wait_for "Main Menu"
 
 dir="Measurements of visit 1"
-mod=$(ls "$dir" | grep -i '^subjec~1\.mod$') || fail "no .mod beside the data file: $(ls "$dir")"
-mdl=$(ls "$dir" | grep -i '^subjec~1\.mdl$') || fail "no .mdl beside the data file: $(ls "$dir")"
+mod=$(ls "$dir" | grep -x "subject_01.mod") || fail "no .mod beside the data file: $(ls "$dir")"
+mdl=$(ls "$dir" | grep -x "subject_01.mdl") || fail "no .mdl beside the data file: $(ls "$dir")"
 [ -s "$dir/$mod" ] && [ -s "$dir/$mdl" ] || fail "empty result files"
 grep -q "SUBJECT 0001" "$dir/$mod" || fail "the .mod holds no line of the case: $(cat "$dir/$mod")"
 keys q

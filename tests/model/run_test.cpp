@@ -83,6 +83,31 @@ TEST_F(ResultFileTest, NamedAfterTheMeasurementFile) {
     EXPECT_FALSE(file_exists("DATA.mod"));
 }
 
+TEST_F(ResultFileTest, AFileChosenThroughItsDosNameKeepsItsHostStem) {
+    // The lists show host names as DOS names; the results go beside the file
+    // under its own name, not under a new alias-shaped or upper-case one.
+    std::filesystem::create_directories("Visit one");
+    spit("subject_01.dat", "x\r\n");
+    spit("Visit one/case 2.dat", "x\r\n");
+    spit("lower.dat", "x\r\n");
+    struct Case {
+        const char *name, *mod, *mdl;
+    } cases[] = {
+        {"SUBJEC~1.DAT", "subject_01.mod", "subject_01.mdl"},
+        {"LOWER.DAT", "lower.mod", "lower.mdl"},
+        {"VISITO~1\\CASE2~1.DAT", "Visit one/case 2.mod", "Visit one/case 2.mdl"},
+    };
+    for (const Case& c : cases) {
+        strcpy(file_name, c.name);
+        save_fit_data();
+        EXPECT_EQ(slurp(c.mod), kSummary) << c.name;
+        EXPECT_EQ(slurp(c.mdl), kReport) << c.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists("SUBJEC~1.mod"));
+    EXPECT_FALSE(std::filesystem::exists("LOWER.mod"));
+    EXPECT_FALSE(std::filesystem::exists("Visit one/CASE2~1.mod"));
+}
+
 TEST_F(ResultFileTest, AResultFileThatCannotBeWrittenIsToldAndTheOtherStillWritten) {
     strcpy(file_name, "RUN7.DAT");
     std::filesystem::create_directory("RUN7.mod");  // cannot be opened as a file
@@ -124,8 +149,10 @@ TEST_F(ResultFileTest, StatusTextRow) {
         for (int c = 0; c < 80; c++) putcolchr(23, c, '#', 7);
         fit_status = int16_t(s);
         show_fit_precision();
-        EXPECT_EQ(screen_text(23, 0, 80),
-                  " " + std::string(texts[s]) + std::string(78 - strlen(texts[s]), ' ') + "#");
+        std::string row(80, ' ');
+        row.replace(1, strlen(texts[s]), texts[s]);
+        row[79] = '#';
+        EXPECT_EQ(screen_text(23, 0, 80), row);
     }
     fit_status = 7;
     show_fit_precision();

@@ -396,6 +396,7 @@ TEST_F(DosFs, ReadOnlyFilesAndDirectoriesAreNotWritten) {
     spit("KAVREN.CFG", "old");
     chmod("KAVREN.CFG", 0444);
     fs::create_directory("ro");
+    spit("ro/KEEP.DAT", "kept");
     chmod("ro", 0555);
     struct Case {
         const char* what;
@@ -408,6 +409,10 @@ TEST_F(DosFs, ReadOnlyFilesAndDirectoriesAreNotWritten) {
         {"open to update", [] { FILE* f = dos_fopen("KAVREN.CFG", "rb+"); return f && !fclose(f); }},
         {"create in a read-only directory", [] { FILE* f = dos_fopen("RO\\X.MOD", "a"); return f && !fclose(f); }},
         {"rewrite in a read-only directory", [] { return dos_write_file_atomic("RO\\X.MOD", "n", 1) == 0; }},
+        {"delete", [] { return dos_remove("KAVREN.CFG") == 0; }},
+        {"delete in a read-only directory", [] { return dos_remove("RO\\KEEP.DAT") == 0; }},
+        {"rename in a read-only directory", [] { return dos_rename("RO\\KEEP.DAT", "RO\\NEW.DAT") == 0; }},
+        {"rename into a read-only directory", [] { return dos_rename("KAVREN.CFG", "RO\\NEW.CFG") == 0; }},
     };
     for (const Case& c : cases) {
         errno = 0;
@@ -416,6 +421,7 @@ TEST_F(DosFs, ReadOnlyFilesAndDirectoriesAreNotWritten) {
     }
     EXPECT_EQ(slurp("KAVREN.CFG"), "old");
     EXPECT_FALSE(fs::exists("ro/X.MOD"));
+    EXPECT_EQ(slurp("ro/KEEP.DAT"), "kept");
     FILE* f = dos_fopen("KAVREN.CFG", "rb");  // reading is still allowed
     ASSERT_NE(f, nullptr);
     fclose(f);
