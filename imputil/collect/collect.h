@@ -76,8 +76,9 @@ void RandomSweepCont();
 // 0 cancelled, -1 after telling why it could not be written.
 int SaveFreqFile(char* name, const int16_t* values, int count);
 
-// A frequency file's lines as read: the first 19 characters of each.
-std::vector<std::string> read_freq_lines(const char* name, int max_lines, bool* opened);
+// A frequency file's lines as read: the first line_chars characters of each
+// (19, what a reader of frequencies takes).
+std::vector<std::string> read_freq_lines(const char* name, int max_lines, bool* opened, size_t line_chars = 19);
 
 // ---- Frequency-file chooser (filedlg.cpp) ----------------------------------
 typedef int (*FILE_KEY_HANDLER)(const char* name, int key);

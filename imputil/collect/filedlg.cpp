@@ -26,7 +26,8 @@ char* copy_of(const std::string& s) {
 // lines beyond those the menu read are kept as they were.
 void save_edit(const char* name, const int16_t* values, int count) {
     bool opened;
-    std::vector<std::string> all = read_freq_lines(name, 1 << 30, &opened);
+    // The lines kept are copied whole, however long.
+    std::vector<std::string> all = read_freq_lines(name, 1 << 30, &opened, std::string::npos);
     std::string text;
     for (int i = 0; i < count; i++) text += std::to_string(values[i]) + "\r\n";
     for (size_t i = size_t(count); i < all.size(); i++) text += all[i] + "\r\n";

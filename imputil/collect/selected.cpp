@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kLineChars = 19;  // what a reader takes of a line
-
 // The operator's count and values; 1 with the list, 0 to end the mode.
 int type_list(std::vector<int16_t>& list) {
     int n;
@@ -104,7 +102,7 @@ void selected_spectrum(int continuous) {
 
 }  // namespace
 
-std::vector<std::string> read_freq_lines(const char* name, int max_lines, bool* opened) {
+std::vector<std::string> read_freq_lines(const char* name, int max_lines, bool* opened, size_t line_chars) {
     std::vector<std::string> lines;
     FILE* f = dos_fopen(name, "r");
     *opened = f != nullptr;
@@ -115,14 +113,14 @@ std::vector<std::string> read_freq_lines(const char* name, int max_lines, bool* 
     while ((int)lines.size() < max_lines && (c = fgetc(f)) != EOF) {
         any = true;
         if (c == '\n') {
-            lines.push_back(line.substr(0, kLineChars));
+            lines.push_back(line.substr(0, line_chars));
             line.clear();
             any = false;
         } else {
             line += char(c);
         }
     }
-    if (any && (int)lines.size() < max_lines) lines.push_back(line.substr(0, kLineChars));
+    if (any && (int)lines.size() < max_lines) lines.push_back(line.substr(0, line_chars));
     fclose(f);
     return lines;
 }

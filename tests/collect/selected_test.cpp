@@ -75,14 +75,16 @@ TEST_F(Selected, SaveFreqFileNamesAndChoices) {
 }
 
 TEST_F(Selected, EditingALongFileKeepsItsFurtherLines) {
-    write_text("LONG.FRQ", numbered_lines(1, 60));
+    // The last line is longer than the menu reads of a line.
+    const std::string tail = "1000 ; the last one of the list\r\n";
+    write_text("LONG.FRQ", numbered_lines(1, 60) + tail);
     // E, change the first value to 201 (refused), then 202, O, Y.
     script.key('e').type("201\r");
     expect_error("( must be multiples of 2 )");
     script.key(8).key(8).key(8).type("202\r").key('o').key('y').key(27);
     char* name = EditFileDialog("*.frq");
     EXPECT_EQ(name, nullptr);
-    EXPECT_EQ(text_of("LONG.FRQ"), "202\r\n" + numbered_lines(2, 59));
+    EXPECT_EQ(text_of("LONG.FRQ"), "202\r\n" + numbered_lines(2, 59) + tail);
 }
 
 TEST_F(Selected, TheFileMenuViewsAndChooses) {
