@@ -139,8 +139,9 @@ void Save_Model_Data() {
             putcolchr(row, 2, tags[size_t(current)] ? 0xFB : ' ', tags[size_t(current)] ? ATTR_LGREEN : ATTR_NORMAL);
         } else if (key == 'T' || key == 't' || key == 'A' || key == 'a') {
             if (key == 'A' || key == 'a') std::fill(tags.begin(), tags.end(), 1);
-            Saving_Model_Data(Deft_Conf.volume_file, tags.data(), n);
-            saved = true;
+            // The list is given up on leaving only once its cases are in a
+            // file: a save that failed or was cancelled keeps them.
+            if (Saving_Model_Data(Deft_Conf.volume_file, tags.data(), n) == 1) saved = true;
         } else if (key == KEY_CODE_UP && current > 0) {
             mark(false);
             current--;

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -135,6 +136,24 @@ TEST_F(Worksheet, SavingAllCasesWritesOneLineEachAndEmptiesTheList) {
     EXPECT_EQ(headless_beeps(), beeps + 1);
     Clear_Record(&a);
     Clear_Record(&b);
+}
+
+TEST_F(Worksheet, ASaveThatFailedKeepsTheCaseList) {
+    RECORD a = subject("0001", 70, 56);
+    Insert_A_Case(&a);
+    // A read-only KAVREN.VOL: A, Enter, 1 to append, the error, then ESC.
+    std::ofstream("KAVREN.VOL") << "kept\r\n";
+    chmod("KAVREN.VOL", 0444);
+    script.key('a').key('\r').key('1').key(' ').key(27);
+    Save_Model_Data();
+    EXPECT_EQ(text_of("KAVREN.VOL"), "kept\r\n");
+    EXPECT_EQ(Clist.size(), 1u);
+    // ESC at the name prompt, then ESC: nothing saved, nothing given up.
+    script.key('a').key(27).key(27);
+    Save_Model_Data();
+    EXPECT_EQ(Clist.size(), 1u);
+    Remove_Model_Data();
+    Clear_Record(&a);
 }
 
 // Through the worksheet: N to the FFM question, A and the first table, then
