@@ -3,6 +3,7 @@
 #include "imputil/worksheet/store.h"
 
 #include "console/dos_bios.h"
+#include "imputil/collect/collect.h"
 #include "imputil/core/config.h"
 #include "imputil/volume/predict.h"
 #include "imputil/volume/volume.h"
@@ -12,6 +13,7 @@
 #include "platform/keyboard.h"
 #include "platform/teletype.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -98,12 +100,11 @@ int Saving_Model_Data(const char* /*name*/, const uint8_t* tags, int count) {
             i++;
         }
         // The spreadsheet is complete or as it was.
-        if (Write_Text_File(Deft_Conf.volume_file, text, mode[0] == 'a')) {
+        errno = 0;
+        if (Write_Text_File(Deft_Conf.volume_file, text, mode[0] == 'a'))
             result = 1;
-        } else {
-            std::string message = std::string("Can't open the output file ") + Deft_Conf.volume_file + "!";
-            PutError(message.c_str(), 10);
-        }
+        else
+            file_error("Can't open the output file", Deft_Conf.volume_file, errno ? errno : EIO);
     }
     memcpy(Deft_Conf.volume_file, kept, sizeof kept);
     return result;

@@ -144,7 +144,14 @@ TEST_F(Worksheet, ASaveThatFailedKeepsTheCaseList) {
     // A read-only KAVREN.VOL: A, Enter, 1 to append, the error, then ESC.
     std::ofstream("KAVREN.VOL") << "kept\r\n";
     chmod("KAVREN.VOL", 0444);
-    script.key('a').key('\r').key('1').key(' ').key(27);
+    script.key('a').key('\r').key('1')
+        .check([] {
+            EXPECT_NE(screen_dump().find("Can't open the output file KAVREN.VOL: Permission denied"),
+                      std::string::npos)
+                << screen_dump();
+        })
+        .key(' ')
+        .key(27);
     Save_Model_Data();
     EXPECT_EQ(text_of("KAVREN.VOL"), "kept\r\n");
     EXPECT_EQ(Clist.size(), 1u);
