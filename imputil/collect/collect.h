@@ -76,6 +76,14 @@ void RandomSweepCont();
 // 0 cancelled, -1 after telling why it could not be written.
 int SaveFreqFile(char* name, const int16_t* values, int count);
 
+// A frequency file line's value as the readers take it: its leading number,
+// held within an int's range.
+int freq_line_value(const std::string& line);
+// The list of a frequency file's lines: 1 with every value in 1-1000 kHz;
+// 0 with the reason in message (no line, or the first value out of range,
+// named with its line).
+int freq_list_of(const char* name, const std::vector<std::string>& lines, std::vector<int16_t>& list,
+                 char* message, size_t size);
 // A frequency file's lines as read: the first line_chars characters of each
 // (19, what a reader of frequencies takes).
 std::vector<std::string> read_freq_lines(const char* name, int max_lines, bool* opened, size_t line_chars = 19);

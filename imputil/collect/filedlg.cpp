@@ -96,7 +96,10 @@ int FileHandler(const char* name, int key) {
     }
     int16_t values[kShownFreqs];
     int count = int(lines.size());
-    for (int i = 0; i < count; i++) values[i] = int16_t(atoi(lines[size_t(i)].c_str()));
+    for (int i = 0; i < count; i++) {
+        int v = freq_line_value(lines[size_t(i)]);
+        values[i] = int16_t(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v);
+    }
     if (key == 'V') {
         char text[40];
         snprintf(text, sizeof text, "%d frequencies (in KHz)", count);

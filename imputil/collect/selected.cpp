@@ -7,6 +7,7 @@
 #include "platform/dosfs.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,21 +46,10 @@ int import_list(std::vector<int16_t>& list) {
     std::vector<std::string> lines = read_freq_lines(name, MAX_FREQS, &opened);
     char message[80] = "";
     int result = 0;
-    if (!opened) {
+    if (!opened)
         file_error("Can't open the frequency file", name, errno);
-    } else if (lines.empty()) {
-        snprintf(message, sizeof message, "%.30s holds no frequency!", name);
-    } else {
-        list.clear();
-        for (size_t i = 0; i < lines.size() && !*message; i++) {
-            int f = atoi(lines[i].c_str());
-            if (f < 1 || f > 1000)
-                snprintf(message, sizeof message, "%.20s line %d: frequency %d is not in 1 - 1000!", name,
-                         int(i) + 1, f);
-            list.push_back(int16_t(f));
-        }
-        result = *message ? 0 : 1;
-    }
+    else
+        result = freq_list_of(name, lines, list, message, sizeof message);
     if (*message) PutError(message, 10);
     delete[] name;
     return result;
@@ -101,6 +91,33 @@ void selected_spectrum(int continuous) {
 }
 
 }  // namespace
+
+int freq_line_value(const std::string& line) {
+    // As atoi reads it, but a number beyond an int is held at the int's end
+    // instead of overflowing.
+    long v = strtol(line.c_str(), nullptr, 10);
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
+}
+
+int freq_list_of(const char* name, const std::vector<std::string>& lines, std::vector<int16_t>& list,
+                 char* message, size_t size) {
+    *message = '\0';
+    list.clear();
+    if (lines.empty()) {
+        snprintf(message, size, "%.30s holds no frequency!", name);
+        return 0;
+    }
+    for (size_t i = 0; i < lines.size(); i++) {
+        int f = freq_line_value(lines[i]);
+        if (f < 1 || f > 1000) {
+            snprintf(message, size, "%.20s line %d: frequency %d is not in 1 - 1000!", name, int(i) + 1, f);
+            list.clear();
+            return 0;
+        }
+        list.push_back(int16_t(f));
+    }
+    return 1;
+}
 
 std::vector<std::string> read_freq_lines(const char* name, int max_lines, bool* opened, size_t line_chars) {
     std::vector<std::string> lines;

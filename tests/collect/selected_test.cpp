@@ -1,6 +1,8 @@
 // The selected spectrum, frequency files and the frequency-file menu.
 #include "tests/collect/collect_fixture.h"
 
+#include <climits>
+
 namespace {
 
 using Selected = CollectTest;
@@ -46,6 +48,26 @@ TEST_F(Selected, ListsTheAnalyzerCannotTakeAreRefused) {
     expect_error("B.FRQ holds no frequency!");
     RandomSweep();
     EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(Selected, FrequencyLinesAreReadAsNumbersThatCannotOverflow) {
+    const struct {
+        const char* line;
+        int value;
+    } cases[] = {
+        {"50", 50}, {"  25 kHz", 25}, {"-3", -3}, {"", 0}, {"kHz", 0},
+        // Beyond an int: held at its end, so the check names it out of range.
+        {"99999999999999999999", INT_MAX}, {"-99999999999999999999", INT_MIN},
+    };
+    for (const auto& c : cases) EXPECT_EQ(freq_line_value(c.line), c.value) << c.line;
+
+    std::vector<int16_t> list;
+    char message[80];
+    EXPECT_EQ(freq_list_of("C.FRQ", {"5", "70000"}, list, message, sizeof message), 0);
+    EXPECT_STREQ(message, "C.FRQ line 2: frequency 70000 is not in 1 - 1000!");
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(freq_list_of("C.FRQ", {"5", "1000"}, list, message, sizeof message), 1);
+    EXPECT_EQ(list, (std::vector<int16_t>{5, 1000}));
 }
 
 TEST_F(Selected, AnImportedFileGivesAtMost512Frequencies) {
