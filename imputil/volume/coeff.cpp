@@ -236,7 +236,10 @@ void Error_Text(int16_t code, const char* name, char* text, size_t size) {
     }
 }
 
+int Vol_Errors_Told = 0;
+
 void Error_Handler(int16_t code, const char* name) {
+    Vol_Errors_Told++;
     char text[200];
     Error_Text(code, name, text, sizeof text);
     run_report(text, 10);

@@ -107,5 +107,8 @@ enum {
 // Reports an error: "Error %d: " with the code and its message, in a box at
 // row 10 that waits for a key; in a batch run one line on standard error.
 void Error_Handler(int16_t code, const char* name = nullptr);
+// How many errors Error_Handler has told in this run, so a caller can see
+// whether a computation it made told one.
+extern int Vol_Errors_Told;
 // The text Error_Handler shows, into text of size bytes.
 void Error_Text(int16_t code, const char* name, char* text, size_t size);

@@ -343,21 +343,31 @@ double Steyx_Function(int16_t n) {
         return 0.0;
     }
     double cross = n * SumCriteria_Predict - SumPredict * SumCriteria;
-    double Q = (n * SumCriteria2 - SumCriteria * SumCriteria - cross * cross / B) /
-               (double(n) * (n - 2));
-    if (!(Q >= 0.0) || !std::isfinite(Q)) {
+    double spread = n * SumCriteria2 - SumCriteria * SumCriteria;
+    double explained = cross * cross / B;
+    double Q = (spread - explained) / (double(n) * (n - 2));
+    // Q is a residual variance. Where the predictions meet the criteria
+    // exactly it comes out a rounding below zero, and the error is 0; further
+    // below, the sums are not those of any sheet.
+    bool rounding = !(Q < 0.0) || spread - explained >= -1e-9 * std::fabs(explained);
+    if (!std::isfinite(Q) || !rounding) {
         Error_Handler(VOL_ERR_DOMAIN, "Steyx_Function");
         return 0.0;
     }
-    return std::sqrt(Q);
+    return Q > 0.0 ? std::sqrt(Q) : 0.0;
 }
+
+bool Stat_Failed[3];
 
 void Set_Statistic(int16_t index, int16_t n) {
     auto or_zero = [](double v) { return std::isfinite(v) ? v : 0.0; };
     STATISTIC& s = Stat_Result[index];
+    int told = Vol_Errors_Told;
     s.pearson = or_zero(Pearson_Function(n));
     s.see = or_zero(Steyx_Function(n));
     s.offset = or_zero(Mean_Offset(n));
+    // A row written as 0 after an error is not a statistic of the sheet.
+    Stat_Failed[index] = Vol_Errors_Told != told;
 }
 
 double Mean_Offset(int16_t n) { return n > 0 ? (SumPredict - SumCriteria) / n : 0.0; }

@@ -142,6 +142,9 @@ bool Pearson_Value(int16_t n, double* r);
 // prediction over n pairs: Pearson, SEE and the mean offset of prediction
 // from criterion. A value that cannot be computed is 0.0.
 void Set_Statistic(int16_t index, int16_t n);
+// Per row of Stat_Result: its last Set_Statistic told an error (undefined
+// arithmetic), so the row holds zeros, not the sheet's statistics.
+extern bool Stat_Failed[3];
 // The mean offset of prediction from criterion over n pairs from the sums;
 // 0.0 when n is 0.
 double Mean_Offset(int16_t n);

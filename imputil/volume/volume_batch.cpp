@@ -91,7 +91,10 @@ int volume_batch(int argc, char** argv) {
     int16_t result = MultipleCase(1);
     // Done means every subject computed and, with --regress, every
     // regression ended as asked.
-    bool done = result == 1 && Subjects_Not_Computed() == 0 && (!regress || Regress_Failed == 0);
+    // Done only when every subject and every statistics row was computed and
+    // any regression ended as asked.
+    bool stats_ok = !Stat_Failed[0] && !Stat_Failed[1] && !Stat_Failed[2];
+    bool done = result == 1 && Subjects_Not_Computed() == 0 && stats_ok && (!regress || Regress_Failed == 0);
     Free_Input_Sheet();
     return done ? 0 : 1;
 }

@@ -131,6 +131,7 @@ int16_t MultipleCase(int16_t mode) {
     regress_coeff = input_coeff;
     // The statistics rows describe this sheet only.
     for (STATISTIC& s : Stat_Result) s = STATISTIC{};
+    for (bool& f : Stat_Failed) f = false;
     // A first prediction marks the subjects that cannot be computed (each
     // told once): their criteria have nothing to be compared with and stay
     // out of every sum, count and regression.

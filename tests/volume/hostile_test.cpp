@@ -158,6 +158,19 @@ TEST(HostileInput, TableOfCoefficientFilesAndSheets) {
     }
 }
 
+TEST(HostileInput, StatisticsThatCannotBeComputedAreNoSuccess) {
+    // Every subject carries the same Vecf criterion and the same prediction:
+    // r and SEE are undefined, the rows hold zeros, and the run says so.
+    TempDir dir;
+    headless_reset();
+    spit("coeff.dat", kTrueFile);
+    spit("sheet.txt", "S1 0 170 70 600 1000 15\nS2 0 170 70 600 1000 15\nS3 0 170 70 600 1000 15\n");
+    auto [status, out, err] = run_command(volume_batch, {"sheet.txt"});
+    EXPECT_EQ(status, 1) << err;
+    EXPECT_NE(err.find("Error 307: Divide by zero"), std::string::npos) << err;
+    EXPECT_TRUE(std::filesystem::exists("sheet.VOL"));  // the predictions themselves stand
+}
+
 TEST(HostileInput, TheOutputIsNeverTheInputSheet) {
     TempDir dir;
     headless_reset();
