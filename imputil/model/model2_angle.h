@@ -58,6 +58,10 @@ typedef int kv_v4i __attribute__((vector_size(16)));
 typedef double kv_v4d __attribute__((vector_size(32)));
 typedef long long kv_v4l __attribute__((vector_size(32)));
 
+// Floats to doubles, exact. Spelled element by element: GCC makes one
+// instruction of this, but of __builtin_convertvector a detour through memory.
+__attribute__((always_inline)) inline kv_v4d widen(kv_v4f v) { return kv_v4d{v[0], v[1], v[2], v[3]}; }
+
 inline float libm_residual(float phase, float X, float R) {
     return float(phase - kvmath::datan2(X, R) * RAD_TO_DEG);
 }
@@ -76,12 +80,12 @@ __attribute__((always_inline)) inline void phase_residuals4(const float* phase, 
     kv_v4i usable = (rf > 0) & (xf >= 0) & (rf <= 3.4028235e38f) & (xf <= 3.4028235e38f);
     xf = usable ? xf : zero;
     rf = usable ? rf : one;
-    kv_v4d x = __builtin_convertvector(xf, kv_v4d), r = __builtin_convertvector(rf, kv_v4d);
+    kv_v4d x = widen(xf), r = widen(rf);
     kv_v4l swapped = x > r;
     kv_v4d num = swapped ? r : x, den = swapped ? x : r;
     kv_v4d t = num / den;
     kv_v4i j = __builtin_convertvector(t * double(ATAN_STEPS) + 0.5, kv_v4i);  // 0 .. 2048
-    kv_v4d h = t - __builtin_convertvector(j, kv_v4d) * (1.0 / ATAN_STEPS);
+    kv_v4d h = t - kv_v4d{double(j[0]), double(j[1]), double(j[2]), double(j[3])} * (1.0 / ATAN_STEPS);
     // a[k][m] = atan_taylor[j[m]][k]: the four rows loaded whole and
     // transposed, the same doubles moved, none computed.
     static_assert(ATAN_TERMS == 4, "one row of coefficients is one four-wide vector");
@@ -103,7 +107,7 @@ __attribute__((always_inline)) inline void phase_residuals4(const float* phase, 
     p = a[1] + h * p;
     p = a[0] + h * p;
     kv_v4d angle = swapped ? M_PI_2 - p : p;
-    kv_v4d v = __builtin_convertvector(pf, kv_v4d) - angle * RAD_TO_DEG;
+    kv_v4d v = widen(pf) - angle * RAD_TO_DEG;
     kv_v4d d = 1e-11 + (v < 0 ? -v : v) * 0x1p-50;  // |v|, but -0 stays -0: the same d
     kv_v4f lo = __builtin_convertvector(v - d, kv_v4f), hi = __builtin_convertvector(v + d, kv_v4f);
     kv_v4i sure = usable & (lo == hi);

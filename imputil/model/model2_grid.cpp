@@ -179,8 +179,10 @@ static float delay_slope(float A) {
 // its own sum, in point order, with the same float operations as one
 // candidate alone, so every lane's sum is that candidate's sum to the bit.
 constexpr int LANES = 8;
+typedef float kv_v8f __attribute__((vector_size(4 * LANES)));
+typedef int kv_v8i __attribute__((vector_size(4 * LANES)));
 constexpr int CHECK = 8;  // points between looks at whether a lane can still win
-static float lane_sin[PADDED][LANES], lane_cos[PADDED][LANES];
+alignas(32) static float lane_sin[PADDED][LANES], lane_cos[PADDED][LANES];
 static float lane_X[PADDED][LANES], lane_R[PADDED][LANES], lane_err[PADDED][LANES];
 
 struct LANE_SUMS {
@@ -226,6 +228,7 @@ __attribute__((always_inline)) static inline void lane_residuals(int j, const bo
 // phase residuals and the slope of a lane matter only where it wins (Td).
 __attribute__((always_inline)) static inline void evaluate_lanes(int k0, int count, float limit, LANE_SUMS& out) {
     float rp[LANES], rinf[LANES];
+    kv_v8i from_b;
     bool four_open[LANES / 4];
     bool* open = out.open;
     float* sum = out.sum;
@@ -235,12 +238,17 @@ __attribute__((always_inline)) static inline void evaluate_lanes(int k0, int cou
         rinf[l] = Rinf[k];
         open[l] = l < count;
         sum[l] = 0;
-        const float* S = set_sin[set_of[k]];
-        const float* C = set_cos[set_of[k]];
-        for (int j = 0; j < n_used; j++) {
-            lane_sin[j][l] = S[j];
-            lane_cos[j][l] = C[j];
-        }
+        from_b[l] = set_of[k] != set_of[k0] ? -1 : 0;
+    }
+    // A run of candidates that share alpha and tor is nine long, so the
+    // group's lanes take their terms from at most two sets.
+    const float *SA = set_sin[set_of[k0]], *CA = set_cos[set_of[k0]];
+    const float *SB = set_sin[set_of[k0 + count - 1]], *CB = set_cos[set_of[k0 + count - 1]];
+    for (int j = 0; j < n_used; j++) {
+        kv_v8f s = from_b ? kv_v8f{} + SB[j] : kv_v8f{} + SA[j];
+        kv_v8f c = from_b ? kv_v8f{} + CB[j] : kv_v8f{} + CA[j];
+        __builtin_memcpy(lane_sin[j], &s, sizeof s);
+        __builtin_memcpy(lane_cos[j], &c, sizeof c);
     }
     for (int b = 0; b < n_used; b += CHECK) {
         int end = n_used - b < CHECK ? n_used : b + CHECK;
