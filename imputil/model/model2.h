@@ -109,6 +109,11 @@ float phs_error_ratio(float f, float Z, float err);
 // the current value sits on the lower / upper bound, else 0.
 int setup_deltas(float* values, float step, float lower, float upper, int stride);
 int compute_fit_errors();    // index of the best candidate of the grid
+// The same search in the copy for one instruction set (a wider one than the
+// processor has is taken down to what it has), for the tests that compare them.
+enum GRID_ISA { GRID_BASELINE, GRID_AVX2, GRID_AVX512 };
+int grid_widest_isa();
+int compute_fit_errors_isa(int isa);
 int adjust_deltas(int best); // 1 when a parameter that stayed still could still shrink its step
 void reset_deltas(int restart);
 int obtain_fit();            // 1 aborted with ESC, 0 done

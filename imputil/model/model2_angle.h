@@ -76,12 +76,14 @@ __attribute__((always_inline)) inline void phase_residuals4(const float* phase, 
     kv_v4i usable = (rf > 0) & (xf >= 0) & (rf <= 3.4028235e38f) & (xf <= 3.4028235e38f);
     xf = usable ? xf : zero;
     rf = usable ? rf : one;
-    kv_v4d x = __builtin_convertvector(xf, kv_v4d), r = __builtin_convertvector(rf, kv_v4d);
+    // Floats to doubles (exact) are spelled element by element: GCC makes one
+    // instruction of that, but of __builtin_convertvector a detour through memory.
+    kv_v4d x = {xf[0], xf[1], xf[2], xf[3]}, r = {rf[0], rf[1], rf[2], rf[3]};
     kv_v4l swapped = x > r;
     kv_v4d num = swapped ? r : x, den = swapped ? x : r;
     kv_v4d t = num / den;
     kv_v4i j = __builtin_convertvector(t * double(ATAN_STEPS) + 0.5, kv_v4i);  // 0 .. 2048
-    kv_v4d h = t - __builtin_convertvector(j, kv_v4d) * (1.0 / ATAN_STEPS);
+    kv_v4d h = t - kv_v4d{double(j[0]), double(j[1]), double(j[2]), double(j[3])} * (1.0 / ATAN_STEPS);
     // a[k][m] = atan_taylor[j[m]][k]: the four rows loaded whole and
     // transposed, the same doubles moved, none computed.
     static_assert(ATAN_TERMS == 4, "one row of coefficients is one four-wide vector");
@@ -103,7 +105,7 @@ __attribute__((always_inline)) inline void phase_residuals4(const float* phase, 
     p = a[1] + h * p;
     p = a[0] + h * p;
     kv_v4d angle = swapped ? M_PI_2 - p : p;
-    kv_v4d v = __builtin_convertvector(pf, kv_v4d) - angle * RAD_TO_DEG;
+    kv_v4d v = kv_v4d{pf[0], pf[1], pf[2], pf[3]} - angle * RAD_TO_DEG;
     kv_v4d d = 1e-11 + (v < 0 ? -v : v) * 0x1p-50;  // |v|, but -0 stays -0: the same d
     kv_v4f lo = __builtin_convertvector(v - d, kv_v4f), hi = __builtin_convertvector(v + d, kv_v4f);
     kv_v4i sure = usable & (lo == hi);
@@ -111,4 +113,63 @@ __attribute__((always_inline)) inline void phase_residuals4(const float* phase, 
     if (sure[0] & sure[1] & sure[2] & sure[3]) return;
     for (int m = 0; m < 4; m++)
         if (!sure[m]) out[m] = libm_residual(phase[m], X[m], R[m]);
+}
+
+// The same residuals for eight candidates at one point, one phase for all,
+// with the same IEEE operations per place as phase_residuals4. Written for
+// processors whose vectors hold eight doubles: the eight table rows are
+// loaded whole and transposed, which there is far cheaper than any gather.
+typedef float kv_v8f __attribute__((vector_size(32)));
+typedef int kv_v8i __attribute__((vector_size(32)));
+typedef double kv_v8d __attribute__((vector_size(64)));
+typedef long long kv_v8l __attribute__((vector_size(64)));
+
+__attribute__((always_inline)) inline void phase_residuals8(float phase, const float* X, const float* R,
+                                                            float* out) {
+    kv_v8f xf, rf;
+    __builtin_memcpy(&xf, X, sizeof xf);
+    __builtin_memcpy(&rf, R, sizeof rf);
+    const kv_v8f zero = {}, one = zero + 1;
+    kv_v8i usable = (rf > 0) & (xf >= 0) & (rf <= 3.4028235e38f) & (xf <= 3.4028235e38f);
+    xf = usable ? xf : zero;
+    rf = usable ? rf : one;
+    kv_v8d x = {xf[0], xf[1], xf[2], xf[3], xf[4], xf[5], xf[6], xf[7]};
+    kv_v8d r = {rf[0], rf[1], rf[2], rf[3], rf[4], rf[5], rf[6], rf[7]};
+    kv_v8l swapped = x > r;
+    kv_v8d num = swapped ? r : x, den = swapped ? x : r;
+    kv_v8d t = num / den;
+    kv_v8i j = __builtin_convertvector(t * double(ATAN_STEPS) + 0.5, kv_v8i);  // 0 .. 2048
+    kv_v8d h = t - kv_v8d{double(j[0]), double(j[1]), double(j[2]), double(j[3]),
+                          double(j[4]), double(j[5]), double(j[6]), double(j[7])} * (1.0 / ATAN_STEPS);
+    // a[k][m] = atan_taylor[j[m]][k], moved and not computed: rows in pairs,
+    // then coefficients 0 and 1 (2 and 3) of rows 0-3 and of rows 4-7.
+    kv_v4d row[8];
+    for (int m = 0; m < 8; m++) __builtin_memcpy(&row[m], atan_taylor[j[m]], sizeof row[m]);
+    kv_v8d z01 = __builtin_shufflevector(row[0], row[1], 0, 1, 2, 3, 4, 5, 6, 7);
+    kv_v8d z23 = __builtin_shufflevector(row[2], row[3], 0, 1, 2, 3, 4, 5, 6, 7);
+    kv_v8d z45 = __builtin_shufflevector(row[4], row[5], 0, 1, 2, 3, 4, 5, 6, 7);
+    kv_v8d z67 = __builtin_shufflevector(row[6], row[7], 0, 1, 2, 3, 4, 5, 6, 7);
+    kv_v8d c01a = __builtin_shufflevector(z01, z23, 0, 4, 8, 12, 1, 5, 9, 13);
+    kv_v8d c23a = __builtin_shufflevector(z01, z23, 2, 6, 10, 14, 3, 7, 11, 15);
+    kv_v8d c01b = __builtin_shufflevector(z45, z67, 0, 4, 8, 12, 1, 5, 9, 13);
+    kv_v8d c23b = __builtin_shufflevector(z45, z67, 2, 6, 10, 14, 3, 7, 11, 15);
+    kv_v8d a[ATAN_TERMS] = {__builtin_shufflevector(c01a, c01b, 0, 1, 2, 3, 8, 9, 10, 11),
+                            __builtin_shufflevector(c01a, c01b, 4, 5, 6, 7, 12, 13, 14, 15),
+                            __builtin_shufflevector(c23a, c23b, 0, 1, 2, 3, 8, 9, 10, 11),
+                            __builtin_shufflevector(c23a, c23b, 4, 5, 6, 7, 12, 13, 14, 15)};
+    kv_v8d p = a[ATAN_TERMS - 1];
+    p = a[2] + h * p;  // Horner's rule
+    p = a[1] + h * p;
+    p = a[0] + h * p;
+    kv_v8d angle = swapped ? M_PI_2 - p : p;
+    kv_v8d v = double(phase) - angle * RAD_TO_DEG;
+    kv_v8d d = 1e-11 + (v < 0 ? -v : v) * 0x1p-50;
+    kv_v8f lo = __builtin_convertvector(v - d, kv_v8f), hi = __builtin_convertvector(v + d, kv_v8f);
+    kv_v8i unsure = ~(usable & (lo == hi));
+    __builtin_memcpy(out, &lo, sizeof lo);
+    long long any[4];
+    __builtin_memcpy(any, &unsure, sizeof any);
+    if (!(any[0] | any[1] | any[2] | any[3])) return;
+    for (int m = 0; m < 8; m++)
+        if (unsure[m]) out[m] = libm_residual(phase, X[m], R[m]);
 }

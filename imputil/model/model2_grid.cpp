@@ -179,9 +179,36 @@ static float delay_slope(float A) {
 // its own sum, in point order, with the same float operations as one
 // candidate alone, so every lane's sum is that candidate's sum to the bit.
 constexpr int LANES = 8;
+static_assert(sizeof(kv_v8f) == LANES * sizeof(float), "a lane vector holds one float per lane");
 constexpr int CHECK = 8;  // points between looks at whether a lane can still win
-static float lane_sin[PADDED][LANES], lane_cos[PADDED][LANES];
-static float lane_X[PADDED][LANES], lane_R[PADDED][LANES], lane_err[PADDED][LANES];
+alignas(32) static float lane_sin[PADDED][LANES], lane_cos[PADDED][LANES];
+alignas(32) static float lane_X[PADDED][LANES], lane_R[PADDED][LANES], lane_err[PADDED][LANES];
+
+// Each lane's terms, point by point, for candidates k0 .. k0 + count - 1.
+// In the search's grids a run of candidates that share alpha and tor is
+// nine long (or a multiple of nine), so a group's lanes take their terms
+// from at most two sets, a and b (from_b): one broadcast of each per point.
+// Any other grid is copied lane by lane.
+__attribute__((always_inline)) static inline void lane_terms(int k0, int count, kv_v8i from_b) {
+    int a = set_of[k0], b = set_of[k0 + count - 1];
+    if (b - a > 1) {
+        for (int l = 0; l < LANES; l++) {
+            int s = set_of[k0 + (l < count ? l : 0)];
+            for (int j = 0; j < n_used; j++) {
+                lane_sin[j][l] = set_sin[s][j];
+                lane_cos[j][l] = set_cos[s][j];
+            }
+        }
+        return;
+    }
+    for (int j = 0; j < n_used; j++) {
+        float sa = set_sin[a][j], sb = set_sin[b][j], ca = set_cos[a][j], cb = set_cos[b][j];
+        kv_v8f s = from_b ? kv_v8f{sb, sb, sb, sb, sb, sb, sb, sb} : kv_v8f{sa, sa, sa, sa, sa, sa, sa, sa};
+        kv_v8f c = from_b ? kv_v8f{cb, cb, cb, cb, cb, cb, cb, cb} : kv_v8f{ca, ca, ca, ca, ca, ca, ca, ca};
+        __builtin_memcpy(lane_sin[j], &s, sizeof s);
+        __builtin_memcpy(lane_cos[j], &c, sizeof c);
+    }
+}
 
 struct LANE_SUMS {
     float sum[LANES];    // the candidate's whole error, where it may win
@@ -202,8 +229,14 @@ __attribute__((always_inline)) static inline bool close_lanes(bool* open, bool* 
     return any;
 }
 
-// The phase residuals of entry j for the open fours of lanes.
+// The phase residuals of entry j: with eight-double vectors all lanes at
+// once (some lane is open), otherwise the open fours of lanes.
+template <bool WIDE>
 __attribute__((always_inline)) static inline void lane_residuals(int j, const bool* four_open) {
+    if (WIDE) {
+        phase_residuals8(used_phase[j], lane_X[j], lane_R[j], lane_err[j]);
+        return;
+    }
     float ph[4] = {used_phase[j], used_phase[j], used_phase[j], used_phase[j]};
     for (int q = 0; q < LANES / 4; q++)
         if (four_open[q]) phase_residuals4(ph, lane_X[j] + 4 * q, lane_R[j] + 4 * q, lane_err[j] + 4 * q);
@@ -224,8 +257,10 @@ __attribute__((always_inline)) static inline void lane_residuals(int j, const bo
 // carry their whole sums, and the caller compares them one by one in
 // candidate order with the best error of their turn, exactly as before. The
 // phase residuals and the slope of a lane matter only where it wins (Td).
+template <bool WIDE>
 __attribute__((always_inline)) static inline void evaluate_lanes(int k0, int count, float limit, LANE_SUMS& out) {
     float rp[LANES], rinf[LANES];
+    kv_v8i from_b;
     bool four_open[LANES / 4];
     bool* open = out.open;
     float* sum = out.sum;
@@ -235,13 +270,9 @@ __attribute__((always_inline)) static inline void evaluate_lanes(int k0, int cou
         rinf[l] = Rinf[k];
         open[l] = l < count;
         sum[l] = 0;
-        const float* S = set_sin[set_of[k]];
-        const float* C = set_cos[set_of[k]];
-        for (int j = 0; j < n_used; j++) {
-            lane_sin[j][l] = S[j];
-            lane_cos[j][l] = C[j];
-        }
+        from_b[l] = set_of[k] != set_of[k0] ? -1 : 0;
     }
+    lane_terms(k0, count, from_b);
     for (int b = 0; b < n_used; b += CHECK) {
         int end = n_used - b < CHECK ? n_used : b + CHECK;
         for (int j = b; j < end; j++) {
@@ -260,7 +291,7 @@ __attribute__((always_inline)) static inline void evaluate_lanes(int k0, int cou
     // lane open: first at the points the delay slope needs, the others as far
     // as the sums get. A closed lane may so add terms never computed: its sum
     // means nothing from then on, and is never looked at again.
-    for (int h = 0; h < n_high; h++) lane_residuals(high_entry[h], four_open);
+    for (int h = 0; h < n_high; h++) lane_residuals<WIDE>(high_entry[h], four_open);
     float A[LANES] = {};
     for (int h = 0; h < n_high; h++) {
         int e = high_entry[h];
@@ -272,7 +303,7 @@ __attribute__((always_inline)) static inline void evaluate_lanes(int k0, int cou
     for (int b = 0; b < n_used; b += CHECK) {
         int end = n_used - b < CHECK ? n_used : b + CHECK;
         for (int j = b; j < end; j++)
-            if (!used_high[j]) lane_residuals(j, four_open);
+            if (!used_high[j]) lane_residuals<WIDE>(j, four_open);
         for (int j = b; j < end; j++)
             for (int l = 0; l < LANES; l++)
                 sum[l] += weighted_square(lane_err[j][l] - used_freq[j] * s[l], used_phs_w[j]);
@@ -281,13 +312,9 @@ __attribute__((always_inline)) static inline void evaluate_lanes(int k0, int cou
 }
 
 // The grid's candidates in order: the current point alone (nothing to beat
-// yet), then the other 80 eight at a time. On x86-64 a second copy of this
-// loop is built for processors with AVX2 (the same IEEE operations, so the
-// same floats); the program picks the copy that suits the processor.
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-int compute_fit_errors() {
+// yet), then the other 80 eight at a time.
+template <bool WIDE>
+__attribute__((always_inline)) static inline int fit_errors() {
     float best_error = 1e30f;
     int best = 0;  // when every candidate is abandoned the current point stays
     gather_points_in_use();
@@ -302,7 +329,7 @@ int compute_fit_errors() {
     for (int k0 = 0; k0 < NUM_CANDIDATES;) {
         int count = k0 == 0 ? 1 : NUM_CANDIDATES - k0 < LANES ? NUM_CANDIDATES - k0 : LANES;
         LANE_SUMS g;
-        evaluate_lanes(k0, count, best_error, g);
+        evaluate_lanes<WIDE>(k0, count, best_error, g);
         for (int l = 0; l < count; l++) {
             // A sum that is not a number never wins either.
             if (!g.open[l] || !(g.sum[l] < best_error)) continue;
@@ -315,6 +342,38 @@ int compute_fit_errors() {
     fit_error = best_error;
     return best;
 }
+
+// One copy of the search per instruction set: the same IEEE operations in
+// each, so the same floats; the vectors only hold more of them at a time.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("arch=x86-64-v4"))) static int fit_errors_avx512() { return fit_errors<true>(); }
+__attribute__((target("avx2"))) static int fit_errors_avx2() { return fit_errors<false>(); }
+#endif
+static int fit_errors_baseline() { return fit_errors<false>(); }
+
+int grid_widest_isa() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const int widest = __builtin_cpu_supports("x86-64-v4") ? GRID_AVX512
+                              : __builtin_cpu_supports("avx2")     ? GRID_AVX2
+                                                                   : GRID_BASELINE;
+    return widest;
+#else
+    return GRID_BASELINE;
+#endif
+}
+
+int compute_fit_errors_isa(int isa) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (isa > grid_widest_isa()) isa = grid_widest_isa();
+    if (isa == GRID_AVX512) return fit_errors_avx512();
+    if (isa == GRID_AVX2) return fit_errors_avx2();
+#else
+    (void)isa;
+#endif
+    return fit_errors_baseline();
+}
+
+int compute_fit_errors() { return compute_fit_errors_isa(grid_widest_isa()); }
 
 // Moves one parameter to the best candidate, or narrows its step.
 static int adjust_one(float* values, int best, float* step, double cap, double floor) {

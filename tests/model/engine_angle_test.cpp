@@ -1,4 +1,4 @@
-// The grid search's phase residuals, four side by side, must be the floats
+// The grid search's phase residuals, four or eight side by side, must be the floats
 // that libm's atan2 gives, bit for bit, for the angles the model makes and
 // for any others.
 #include <gtest/gtest.h>
@@ -27,14 +27,36 @@ void expect_bits(float got, float want, float phase, float X, float R) {
     else EXPECT_EQ(bits(got), bits(want)) << phase << " " << X << " " << R;
 }
 
-// The residual in each place of a group of four in turn.
+// The eight-wide form as the baseline build makes it, and as the grid's
+// copy for eight-double vectors makes it where the processor has them.
+void residuals8(float phase, const float* X, const float* R, float* out) { phase_residuals8(phase, X, R, out); }
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("arch=x86-64-v4"))) void residuals8_wide(float phase, const float* X, const float* R,
+                                                               float* out) {
+    phase_residuals8(phase, X, R, out);
+}
+const bool have_wide = __builtin_cpu_supports("x86-64-v4");
+#else
+void residuals8_wide(float phase, const float* X, const float* R, float* out) { residuals8(phase, X, R, out); }
+const bool have_wide = false;
+#endif
+
+// The residual in each place of a group of four, and of eight, in turn.
 void expect_same(float phase, float X, float R) {
     static int place = 0;
-    place = (place + 1) % 4;
-    float p4[4] = {1, 2, 3, 4}, x4[4] = {1, 2, 3, 4}, r4[4] = {5, 5, 5, 5}, out[4];
-    p4[place] = phase, x4[place] = X, r4[place] = R;
+    place = (place + 1) % 8;
+    float p4[4] = {1, 2, 3, 4}, x4[4] = {1, 2, 3, 4}, r4[4] = {5, 5, 5, 5}, out[8];
+    int four = place % 4;
+    p4[four] = phase, x4[four] = X, r4[four] = R;
     phase_residuals4(p4, x4, r4, out);
     for (int m = 0; m < 4; m++) expect_bits(out[m], with_libm(p4[m], x4[m], r4[m]), p4[m], x4[m], r4[m]);
+
+    float x8[8] = {1, 2, 3, 4, 5, 6, 7, 8}, r8[8] = {5, 5, 5, 5, 9, 9, 9, 9};
+    x8[place] = X, r8[place] = R;
+    for (int wide = 0; wide <= int(have_wide); wide++) {
+        (wide ? residuals8_wide : residuals8)(phase, x8, r8, out);
+        for (int m = 0; m < 8; m++) expect_bits(out[m], with_libm(phase, x8[m], r8[m]), phase, x8[m], r8[m]);
+    }
 }
 
 TEST(EngineAngle, MillionsOfModelAnglesGiveLibmsFloat) {

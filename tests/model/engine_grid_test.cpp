@@ -193,11 +193,15 @@ TEST_F(EngineSearch, PicksWhatACandidateByCandidateSearchPicks) {
         }
         Td = -1.5f;
         GridPick want = one_by_one_grid();
-        Td = -1.5f;
-        int best = compute_fit_errors();
-        ASSERT_EQ(best, want.best) << "trial " << trial;
-        ASSERT_EQ(std::bit_cast<uint32_t>(fit_error), std::bit_cast<uint32_t>(want.fit_error)) << "trial " << trial;
-        ASSERT_EQ(std::bit_cast<uint32_t>(Td), std::bit_cast<uint32_t>(want.Td)) << "trial " << trial;
+        // Every copy of the search this processor can run.
+        for (int isa = GRID_BASELINE; isa <= grid_widest_isa(); isa++) {
+            Td = -1.5f;
+            int best = compute_fit_errors_isa(isa);
+            ASSERT_EQ(best, want.best) << "trial " << trial << ", copy " << isa;
+            ASSERT_EQ(std::bit_cast<uint32_t>(fit_error), std::bit_cast<uint32_t>(want.fit_error))
+                << "trial " << trial << ", copy " << isa;
+            ASSERT_EQ(std::bit_cast<uint32_t>(Td), std::bit_cast<uint32_t>(want.Td)) << "trial " << trial << ", copy " << isa;
+        }
     }
 }
 
