@@ -5,19 +5,20 @@
 // Why the result is libm's to the bit. Call theta the exact angle, y libm's
 // atan2 and a the angle computed below. The residual is
 //     v = phase - angle * 57.29577951      (double), then rounded to float.
-// 1. |a - theta| <= 1e-14 (worked out below). libm is taken to
-//    be within 1e-13 of theta, hundreds of times its documented 1 ulp, so
-//    |y - a| <= 1.1e-13.
+// 1. |a - theta| < 1.4e-15 (worked out below). libm is taken to be within
+//    1.5e-14 of theta: 68 ulp of pi/2, where the C library documents a few
+//    ulp and knows none of its double functions beyond 9. So
+//    |y - a| < 1.64e-14.
 // 2. The angle is at most pi/2, the product at most 90, so the two products
-//    differ by at most 57.3 * 1.1e-13 plus half an ulp of 90 each:
-//    6.4e-12. The two subtractions add half an ulp of v each, at most
+//    differ by at most 57.3 * 1.64e-14 plus half an ulp of 90 each:
+//    9.6e-13. The two subtractions add half an ulp of v each, at most
 //    2^-52 |v| together (times 1.01). So libm's v lies within
-//        d = 1e-11 + 2^-50 |v|
+//        d = 1e-12 + 2^-50 |v|
 //    of ours; d is wide enough to absorb the rounding of v - d and v + d.
 // 3. Rounding to float is monotone. When v - d and v + d round to the same
 //    float, libm's v, which lies between them, rounds to that float too.
 //    Otherwise (v is near the midpoint between two floats, which happens for
-//    about one residual in a thousand) libm decides.
+//    a few residuals in ten thousand, more of those close to 0) libm decides.
 // Only R > 0 and 0 <= X, both finite, take the fast way: the angles the model
 // gives. Anything else goes to libm.
 //
@@ -46,8 +47,7 @@ alignas(32) extern double atan_taylor[ATAN_STEPS + 1][ATAN_TERMS];  // a row is 
 // earlier ones are scaled by powers of h, below 1e-18 together; a0 is
 // within 6e-17, the others' rounding is scaled by h. Where num is r (x > r)
 // the angle is pi/2 minus that, with pi/2 rounded (6e-17) and the subtraction
-// rounded (1.2e-16). In all, |a - theta| < 1.4e-15, well inside the 1e-14 the
-// proof above allows.
+// rounded (1.2e-16). In all, |a - theta| < 1.4e-15, as the proof above takes.
 //
 // Each residual is computed with the same IEEE operations in the same order
 // whichever of the four places it takes, and whether the compiler uses
@@ -106,7 +106,7 @@ __attribute__((always_inline)) inline void phase_residuals4(const float* phase, 
     p = a[0] + h * p;
     kv_v4d angle = swapped ? M_PI_2 - p : p;
     kv_v4d v = kv_v4d{pf[0], pf[1], pf[2], pf[3]} - angle * RAD_TO_DEG;
-    kv_v4d d = 1e-11 + (v < 0 ? -v : v) * 0x1p-50;  // |v|, but -0 stays -0: the same d
+    kv_v4d d = 1e-12 + (v < 0 ? -v : v) * 0x1p-50;  // |v|, but -0 stays -0: the same d
     kv_v4f lo = __builtin_convertvector(v - d, kv_v4f), hi = __builtin_convertvector(v + d, kv_v4f);
     kv_v4i sure = usable & (lo == hi);
     __builtin_memcpy(out, &lo, sizeof lo);
@@ -163,7 +163,7 @@ __attribute__((always_inline)) inline void phase_residuals8(float phase, const f
     p = a[0] + h * p;
     kv_v8d angle = swapped ? M_PI_2 - p : p;
     kv_v8d v = double(phase) - angle * RAD_TO_DEG;
-    kv_v8d d = 1e-11 + (v < 0 ? -v : v) * 0x1p-50;
+    kv_v8d d = 1e-12 + (v < 0 ? -v : v) * 0x1p-50;
     kv_v8f lo = __builtin_convertvector(v - d, kv_v8f), hi = __builtin_convertvector(v + d, kv_v8f);
     kv_v8i unsure = ~(usable & (lo == hi));
     __builtin_memcpy(out, &lo, sizeof lo);
