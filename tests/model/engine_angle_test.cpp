@@ -35,7 +35,10 @@ __attribute__((target("arch=x86-64-v4"))) void residuals8_wide(float phase, cons
                                                                float* out) {
     phase_residuals8(phase, X, R, out);
 }
-const bool have_wide = __builtin_cpu_supports("x86-64-v4");
+const bool have_wide = [] {
+    __builtin_cpu_init();  // a global's initializer may run before libgcc's own
+    return __builtin_cpu_supports("x86-64-v4") != 0;
+}();
 #else
 void residuals8_wide(float phase, const float* X, const float* R, float* out) { residuals8(phase, X, R, out); }
 const bool have_wide = false;
