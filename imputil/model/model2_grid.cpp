@@ -354,7 +354,7 @@ static int fit_errors_baseline() { return fit_errors<false>(); }
 int grid_widest_isa() {
 #if defined(__x86_64__) && defined(__GNUC__)
     static const int widest = [] {
-        __builtin_cpu_init();  // in case this runs before the C library's constructors
+        __builtin_cpu_init();  // in case this runs before libgcc has looked at the processor
         return __builtin_cpu_supports("x86-64-v4") ? GRID_AVX512
                : __builtin_cpu_supports("avx2")     ? GRID_AVX2
                                                     : GRID_BASELINE;

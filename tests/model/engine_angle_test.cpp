@@ -36,7 +36,7 @@ __attribute__((target("arch=x86-64-v4"))) void residuals8_wide(float phase, cons
     phase_residuals8(phase, X, R, out);
 }
 const bool have_wide = [] {
-    __builtin_cpu_init();  // a global's initializer may run before libgcc's own
+    __builtin_cpu_init();  // a global initializer may run before libgcc has looked at the processor
     return __builtin_cpu_supports("x86-64-v4") != 0;
 }();
 #else
