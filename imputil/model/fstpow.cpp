@@ -1,6 +1,9 @@
 // Power table of the loaded frequencies.
 #include "imputil/model/fstpow.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "imputil/model/model2.h"
 #include "imputil/model/model2_math.h"
 
@@ -9,6 +12,10 @@ using namespace kvmath;
 // Line y = m x + b of each interval between neighbouring exponents, per point.
 static float pow_m[MAX_POINTS][POW_INTERVALS];
 static float pow_b[MAX_POINTS][POW_INTERVALS];
+// The frequency each row was built for, as bits; a set measured at the
+// frequencies of the one before keeps its rows (a file's sets mostly are).
+static uint32_t row_freq[MAX_POINTS];
+static bool row_built[MAX_POINTS];
 
 void _initpow() {
     float x[POW_EXPONENTS];
@@ -18,6 +25,11 @@ void _initpow() {
     int n = number_in_set;
     if (n > MAX_POINTS) n = MAX_POINTS;
     for (int i = 0; i < n; i++) {
+        uint32_t bits;
+        memcpy(&bits, &freq[i], sizeof bits);
+        if (row_built[i] && row_freq[i] == bits) continue;
+        row_built[i] = true;
+        row_freq[i] = bits;
         float P[POW_EXPONENTS];
         for (int a = 0; a < POW_EXPONENTS; a++) P[a] = float(dpow(freq[i], x[a]));
         for (int a = 1; a < POW_EXPONENTS; a++) {

@@ -7,7 +7,8 @@
 constexpr int POW_EXPONENTS = 126;               // 0.5, 0.504, ... 1.0
 constexpr int POW_INTERVALS = POW_EXPONENTS - 1;  // lines between neighbours
 
-// Builds the table for freq[0] .. freq[number_in_set - 1] (imputil/model2.h).
+// Builds the table for freq[0] .. freq[number_in_set - 1] (imputil/model2.h);
+// a point at the frequency its row was last built for keeps that row.
 void _initpow();
 // The power of loaded frequency i at exponent x. Exponents below 0.5 (alpha
 // may go down to 0.45) are computed directly with the library power.
