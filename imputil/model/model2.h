@@ -114,6 +114,11 @@ int compute_fit_errors();    // index of the best candidate of the grid
 enum GRID_ISA { GRID_BASELINE, GRID_AVX2, GRID_AVX512 };
 int grid_widest_isa();
 int compute_fit_errors_isa(int isa);
+// For the tests of the bounds the AVX-512 copy takes before the sums (the
+// same floats in any copy): evaluates candidate 0, then brackets each other
+// candidate k's error, lo[k] <= error <= hi[k] (0 and infinity where it
+// cannot); false when candidate 0 cannot serve as the reference.
+bool grid_error_bounds(float* lo, float* hi);
 int adjust_deltas(int best); // 1 when a parameter that stayed still could still shrink its step
 void reset_deltas(int restart);
 int obtain_fit();            // 1 aborted with ESC, 0 done

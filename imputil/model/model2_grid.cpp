@@ -184,16 +184,17 @@ constexpr int CHECK = 8;  // points between looks at whether a lane can still wi
 alignas(32) static float lane_sin[PADDED][LANES], lane_cos[PADDED][LANES];
 alignas(32) static float lane_X[PADDED][LANES], lane_R[PADDED][LANES], lane_err[PADDED][LANES];
 
-// Each lane's terms, point by point, for candidates k0 .. k0 + count - 1.
-// In the search's grids a run of candidates that share alpha and tor is
-// nine long (or a multiple of nine), so a group's lanes take their terms
+// Each lane's terms, point by point, for the candidates cand[0 .. count-1]
+// (in increasing order; a lane beyond count repeats cand[0]). In the
+// search's grids a run of candidates that share alpha and tor is nine long
+// (or a multiple of nine), so eight consecutive candidates take their terms
 // from at most two sets, a and b (from_b): one broadcast of each per point.
-// Any other grid is copied lane by lane.
-__attribute__((always_inline)) static inline void lane_terms(int k0, int count, kv_v8i from_b) {
-    int a = set_of[k0], b = set_of[k0 + count - 1];
+// Any other group is copied lane by lane.
+__attribute__((always_inline)) static inline void lane_terms(const int* cand, int count, kv_v8i from_b) {
+    int a = set_of[cand[0]], b = set_of[cand[count - 1]];
     if (b - a > 1) {
         for (int l = 0; l < LANES; l++) {
-            int s = set_of[k0 + (l < count ? l : 0)];
+            int s = set_of[cand[l < count ? l : 0]];
             for (int j = 0; j < n_used; j++) {
                 lane_sin[j][l] = set_sin[s][j];
                 lane_cos[j][l] = set_cos[s][j];
@@ -208,6 +209,19 @@ __attribute__((always_inline)) static inline void lane_terms(int k0, int count, 
         __builtin_memcpy(lane_sin[j], &s, sizeof s);
         __builtin_memcpy(lane_cos[j], &c, sizeof c);
     }
+}
+
+// The lanes' candidates, parameters and sets, as evaluate_lanes and
+// bound_lanes take them.
+__attribute__((always_inline)) static inline void load_lanes(const int* cand, int count, float* rp, float* rinf) {
+    kv_v8i from_b;
+    for (int l = 0; l < LANES; l++) {
+        int k = cand[l < count ? l : 0];
+        rp[l] = Rp[k];
+        rinf[l] = Rinf[k];
+        from_b[l] = set_of[k] != set_of[cand[0]] ? -1 : 0;
+    }
+    lane_terms(cand, count, from_b);
 }
 
 struct LANE_SUMS {
@@ -242,8 +256,8 @@ __attribute__((always_inline)) static inline void lane_residuals(int j, const bo
         if (four_open[q]) phase_residuals4(ph, lane_X[j] + 4 * q, lane_R[j] + 4 * q, lane_err[j] + 4 * q);
 }
 
-// Evaluates candidates k0 .. k0 + count - 1 (count <= LANES) against limit,
-// the best error before the first of them.
+// Evaluates the candidates cand[0 .. count-1] (count <= LANES, in increasing
+// order) against limit, the best error before the first of them.
 //
 // Why this picks what the candidate-by-candidate search picks. Every term is
 // a float square, >= 0 (never -0), +inf or not a number, so a sum starts at
@@ -258,21 +272,17 @@ __attribute__((always_inline)) static inline void lane_residuals(int j, const bo
 // candidate order with the best error of their turn, exactly as before. The
 // phase residuals and the slope of a lane matter only where it wins (Td).
 template <bool WIDE>
-__attribute__((always_inline)) static inline void evaluate_lanes(int k0, int count, float limit, LANE_SUMS& out) {
+__attribute__((always_inline)) static inline void evaluate_lanes(const int* cand, int count, float limit,
+                                                                  LANE_SUMS& out) {
     float rp[LANES], rinf[LANES];
-    kv_v8i from_b;
     bool four_open[LANES / 4];
     bool* open = out.open;
     float* sum = out.sum;
     for (int l = 0; l < LANES; l++) {
-        int k = k0 + (l < count ? l : 0);  // a lane beyond count repeats k0, closed
-        rp[l] = Rp[k];
-        rinf[l] = Rinf[k];
-        open[l] = l < count;
+        open[l] = l < count;  // a lane beyond count is closed
         sum[l] = 0;
-        from_b[l] = set_of[k] != set_of[k0] ? -1 : 0;
     }
-    lane_terms(k0, count, from_b);
+    load_lanes(cand, count, rp, rinf);
     for (int b = 0; b < n_used; b += CHECK) {
         int end = n_used - b < CHECK ? n_used : b + CHECK;
         for (int j = b; j < end; j++) {
@@ -311,12 +321,148 @@ __attribute__((always_inline)) static inline void evaluate_lanes(int k0, int cou
     }
 }
 
-// The grid's candidates in order: the current point alone (nothing to beat
-// yet), then the other 80 eight at a time.
-template <bool WIDE>
-__attribute__((always_inline)) static inline int fit_errors() {
-    float best_error = 1e30f;
-    int best = 0;  // when every candidate is abandoned the current point stays
+// ---- Bounds before the sums -------------------------------------------------
+// Most candidates of a grid lose by far more than the rounding of their sums.
+// A cheaper evaluation brackets each candidate's whole error, lo <= error <=
+// hi; a candidate whose lo lies above another's hi, or above the current
+// point's error, has the larger error of the two, so it cannot win and is
+// passed over. The others are evaluated exactly, in candidate order, as
+// before: the first smallest error is among them.
+//
+// Why the bracket holds. The magnitude terms are computed exactly as the
+// grid computes them. The phase residual is taken from the current point's
+// (candidate 0, evaluated exactly first): with (x0, r0) its model and (x, r)
+// another's, the angle between them is atan(u), u = (x r0 - r x0) / (r r0 +
+// x x0), products exact in double, where r, r0 > 0 and r r0 + x x0 > 0. For
+// |u| <= 1/4 (the model's neighbours) the residual is e0 - 57.3 atan(u) to
+// within
+//     de = 2^-20 |t| + 2^-22 (|e0| + |e| + |t|) + 3e-12,   t = 57.3 atan(u):
+// u in float lies within three roundings (2^-22.4), atan's series to u^9
+// within 0.25^10 / 11 (2^-23.4) and its evaluation in float within about
+// 2^-22.9, relatively, 2^-21.1 in all, twice that taken; 2^-22 takes the
+// float roundings of e0, of the residual and of ours (2^-24 each), 3e-12
+// the C library's atan2 for both residuals, as model2_angle.h takes it. The
+// delay slope (dA, ds) and the residuals after it (d) carry these along
+// with their own roundings, twice over, and a term w^2 r^2 lies between
+// w^2 (|r| - d)^2 and w^2 (|r| + d)^2 within 2^-23 (its double square and
+// float rounding), 2^-20 with the roundings of ours. A sum of N float terms
+// in order lies within gamma = 1.01 N 2^-24 of their exact sum, the grid's
+// and ours alike. A lane that is not a number, infinite or outside these
+// conditions is not bounded (lo 0, hi infinite): it is evaluated.
+static float ref_X[PADDED], ref_R[PADDED], ref_err[PADDED];  // candidate 0's X, R, residual
+constexpr int BOUND_LANES = 16;  // candidates bounded side by side
+typedef float kv_v16f __attribute__((vector_size(4 * BOUND_LANES)));
+typedef int kv_v16i __attribute__((vector_size(4 * BOUND_LANES)));
+alignas(64) static float bound_sin[PADDED][BOUND_LANES], bound_cos[PADDED][BOUND_LANES];
+alignas(64) static float bound_res[PADDED][BOUND_LANES], bound_dres[PADDED][BOUND_LANES];
+
+// The terms of candidates cand[0 .. count-1] for the bounds, as lane_terms
+// does it: sixteen consecutive candidates share at most three sets.
+__attribute__((always_inline)) static inline void bound_terms(const int* cand, int count, float* rp, float* rinf) {
+    int a = set_of[cand[0]], c = set_of[cand[count - 1]];
+    kv_v16i from_b, from_c;
+    for (int l = 0; l < BOUND_LANES; l++) {
+        int k = cand[l < count ? l : 0];
+        rp[l] = Rp[k];
+        rinf[l] = Rinf[k];
+        from_b[l] = set_of[k] == a + 1 ? -1 : 0;
+        from_c[l] = set_of[k] == a + 2 ? -1 : 0;
+    }
+    if (c - a > 2) {
+        for (int l = 0; l < BOUND_LANES; l++) {
+            int s = set_of[cand[l < count ? l : 0]];
+            for (int j = 0; j < n_used; j++) {
+                bound_sin[j][l] = set_sin[s][j];
+                bound_cos[j][l] = set_cos[s][j];
+            }
+        }
+        return;
+    }
+    int b = a + 1 < c ? a + 1 : c;
+    for (int j = 0; j < n_used; j++) {
+        kv_v16f sa = kv_v16f{} + 0.0f, sb = sa, sc = sa, ca = sa, cb = sa, cc = sa;
+        for (int l = 0; l < BOUND_LANES; l++) {
+            sa[l] = set_sin[a][j], sb[l] = set_sin[b][j], sc[l] = set_sin[c][j];
+            ca[l] = set_cos[a][j], cb[l] = set_cos[b][j], cc[l] = set_cos[c][j];
+        }
+        kv_v16f sv = from_c ? sc : from_b ? sb : sa, cv = from_c ? cc : from_b ? cb : ca;
+        __builtin_memcpy(bound_sin[j], &sv, sizeof sv);
+        __builtin_memcpy(bound_cos[j], &cv, sizeof cv);
+    }
+}
+
+__attribute__((always_inline)) static inline void bound_lanes(const int* cand, int count, float* lo, float* hi) {
+    float rp[BOUND_LANES], rinf[BOUND_LANES];
+    bound_terms(cand, count, rp, rinf);
+    float sum_lo[BOUND_LANES] = {}, sum_hi[BOUND_LANES] = {};
+    int ok[BOUND_LANES];
+    for (int l = 0; l < BOUND_LANES; l++) ok[l] = 1;
+    const float deg = float(RAD_TO_DEG);
+    for (int j = 0; j < n_used; j++) {
+        double x0 = ref_X[j], r0 = ref_R[j];
+        float e0 = ref_err[j], Z = used_imp[j];
+        double wm = used_imp_w[j];
+        for (int l = 0; l < BOUND_LANES; l++) {
+            float X = bound_sin[j][l] * rp[l];
+            float R = bound_cos[j][l] * rp[l] + rinf[l];
+            // The magnitude term exactly as the grid computes it.
+            float t = weighted_square(float(dsqrt(R * R + X * X) - Z), wm);
+            sum_hi[l] += t;
+            sum_lo[l] += t;
+
+            double x = X, r = R;
+            double cross = x * r0 - r * x0, dot = r * r0 + x * x0;
+            double across = cross < 0 ? -cross : cross;
+            float u = float(cross) / float(dot);
+            // dot > 0: the angle between the two is below 90 degrees; both
+            // inside the normal floats, so that u rounds as said.
+            ok[l] &= (R > 0) & (dot > 1e-37) & (dot < 1e37) & ((cross == 0) | ((across > 1e-37) & (across < 1e37))) &
+                     (__builtin_fabsf(u) <= 0.25f);
+            float u2 = u * u;
+            float turn = deg * (u * (1.0f + u2 * (-1.0f / 3 + u2 * (1.0f / 5 + u2 * (-1.0f / 7 + u2 * (1.0f / 9))))));
+            float e = e0 - turn;
+            bound_res[j][l] = e;
+            bound_dres[j][l] = 0x1p-20f * __builtin_fabsf(turn) +
+                               0x1p-22f * (__builtin_fabsf(e0) + __builtin_fabsf(e) + __builtin_fabsf(turn)) + 3e-12f;
+        }
+    }
+    float A[BOUND_LANES] = {}, dA[BOUND_LANES] = {}, absA[BOUND_LANES] = {}, slope[BOUND_LANES], ds[BOUND_LANES];
+    for (int h = 0; h < n_high; h++) {
+        int e = high_entry[h];
+        for (int l = 0; l < BOUND_LANES; l++) {
+            A[l] += used_freq[e] * bound_res[e][l];
+            dA[l] += used_freq[e] * bound_dres[e][l];
+            absA[l] += used_freq[e] * __builtin_fabsf(bound_res[e][l]);
+        }
+    }
+    for (int l = 0; l < BOUND_LANES; l++) {
+        slope[l] = delay_slope(A[l]);
+        float d = dA[l] * (1 + (n_high + 2) * 0x1p-22f) + (n_high + 1) * 0x1p-22f * absA[l];
+        ds[l] = sigma_Fi_2 > 0 ? d / sigma_Fi_2 * (1 + 0x1p-21f) + 0x1p-22f * __builtin_fabsf(slope[l]) : 0.0f;
+    }
+    for (int j = 0; j < n_used; j++) {
+        float f = used_freq[j], W = float(used_phs_w[j] * used_phs_w[j]);
+        for (int l = 0; l < BOUND_LANES; l++) {
+            float r = __builtin_fabsf(bound_res[j][l] - f * slope[l]);
+            float d = (bound_dres[j][l] + f * ds[l]) * (1 + 0x1p-21f) + 0x1p-22f * (f * __builtin_fabsf(slope[l]) + r);
+            float up = r + d, dn = r - d > 0 ? r - d : 0.0f;
+            sum_hi[l] += W * (up * up);
+            sum_lo[l] += W * (dn * dn);
+        }
+    }
+    double gamma = 1.01 * (2 * n_used) * 0x1p-24;
+    for (int l = 0; l < BOUND_LANES; l++) {
+        hi[l] = float(sum_hi[l] * (1 + 0x1p-20) * (1 + gamma) / (1 - gamma) * (1 + 0x1p-23));
+        lo[l] = float(sum_lo[l] * (1 - 0x1p-20) * (1 - gamma) / (1 + gamma) * (1 - 0x1p-23));
+        if (!ok[l] || !(hi[l] < 3.4e38f)) {
+            lo[l] = 0;
+            hi[l] = __builtin_inff();
+        }
+    }
+}
+
+// The model terms of the grid's candidates, and the points in use.
+__attribute__((always_inline)) static inline void prepare_grid() {
     gather_points_in_use();
     // The term sets, renewed where a candidate-by-candidate run renews them,
     // so f^alpha and the terms kept for setup_freq_data end as they did.
@@ -326,27 +472,96 @@ __attribute__((always_inline)) static inline int fit_errors() {
         else if (tor[k] != tor[k - 1]) candidate_terms(0, k, sets++);
         set_of[k] = sets - 1;
     }
-    for (int k0 = 0; k0 < NUM_CANDIDATES;) {
-        int count = k0 == 0 ? 1 : NUM_CANDIDATES - k0 < LANES ? NUM_CANDIDATES - k0 : LANES;
-        LANE_SUMS g;
-        evaluate_lanes<WIDE>(k0, count, best_error, g);
+}
+
+// Candidate 0's model, just evaluated in lane 0, kept as the bounds'
+// reference. It serves only when its evaluation went through every point
+// (its lane is open) and its model lies in the right half plane throughout.
+static bool take_reference(const LANE_SUMS& g) {
+    if (!g.open[0]) return false;
+    for (int j = 0; j < n_used; j++) {
+        ref_X[j] = lane_X[j][0];
+        ref_R[j] = lane_R[j][0];
+        ref_err[j] = lane_err[j][0];
+        if (!(ref_R[j] > 0 && ref_R[j] < 3.4e38f && __builtin_fabsf(ref_X[j]) < 3.4e38f &&
+              __builtin_fabsf(ref_err[j]) < 3.4e38f))
+            return false;
+    }
+    return true;
+}
+
+// Bounds of candidates cand[0 .. n-1], sixteen at a time.
+__attribute__((always_inline)) static inline void bound_candidates(const int* cand, int n, float* lo, float* hi) {
+    for (int i = 0; i < n; i += BOUND_LANES)
+        bound_lanes(cand + i, n - i < BOUND_LANES ? n - i : BOUND_LANES, lo + i, hi + i);
+}
+
+// The grid's candidates in order: the current point alone (nothing to beat
+// yet), then the other 80 eight at a time. The copy for eight-double vectors
+// brackets the 80 first and evaluates only those the bounds leave; on
+// narrower vectors the bounds cost more than they save.
+template <bool WIDE>
+__attribute__((always_inline)) static inline int fit_errors() {
+    float best_error = 1e30f;
+    int best = 0;  // when every candidate is abandoned the current point stays
+    prepare_grid();
+    int cand[NUM_CANDIDATES + BOUND_LANES] = {0};
+    LANE_SUMS g;
+    evaluate_lanes<WIDE>(cand, 1, best_error, g);
+    if (g.open[0] && g.sum[0] < best_error) {
+        best_error = g.sum[0];
+        Td = float(g.slope[0] * 2.7777777777777777);
+    }
+    int n = 0;
+    for (int k = 1; k < NUM_CANDIDATES; k++) cand[n++] = k;
+    if (WIDE && take_reference(g)) {
+        // A candidate whose lower bound lies above another's upper bound, or
+        // above the current point's error, has a larger error than that one.
+        float lo[NUM_CANDIDATES + BOUND_LANES], hi[NUM_CANDIDATES + BOUND_LANES];
+        bound_candidates(cand, n, lo, hi);
+        float smallest = best_error;
+        for (int i = 0; i < n; i++)
+            if (hi[i] < smallest) smallest = hi[i];
+        int kept = 0;
+        for (int i = 0; i < n; i++)
+            if (!(lo[i] > smallest)) cand[kept++] = cand[i];
+        n = kept;
+    }
+    for (int i = 0; i < n; i += LANES) {
+        int count = n - i < LANES ? n - i : LANES;
+        evaluate_lanes<WIDE>(cand + i, count, best_error, g);
         for (int l = 0; l < count; l++) {
             // A sum that is not a number never wins either.
             if (!g.open[l] || !(g.sum[l] < best_error)) continue;
             best_error = g.sum[l];
-            best = k0 + l;
+            best = cand[i + l];
             Td = float(g.slope[l] * 2.7777777777777777);
         }
-        k0 += count;
     }
     fit_error = best_error;
     return best;
 }
 
+bool grid_error_bounds(float* lo, float* hi) {
+    prepare_grid();
+    int cand[NUM_CANDIDATES + BOUND_LANES] = {0};
+    LANE_SUMS g;
+    evaluate_lanes<false>(cand, 1, 1e30f, g);
+    if (!take_reference(g)) return false;
+    for (int k = 1; k < NUM_CANDIDATES; k++) cand[k - 1] = k;
+    float l[NUM_CANDIDATES + BOUND_LANES], h[NUM_CANDIDATES + BOUND_LANES];
+    bound_candidates(cand, NUM_CANDIDATES - 1, l, h);
+    for (int k = 1; k < NUM_CANDIDATES; k++) {
+        lo[k] = l[k - 1];
+        hi[k] = h[k - 1];
+    }
+    return true;
+}
+
 // One copy of the search per instruction set: the same IEEE operations in
 // each, so the same floats; the vectors only hold more of them at a time.
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("arch=x86-64-v4"))) static int fit_errors_avx512() { return fit_errors<true>(); }
+__attribute__((target("arch=x86-64-v4,prefer-vector-width=512"))) static int fit_errors_avx512() { return fit_errors<true>(); }
 __attribute__((target("avx2"))) static int fit_errors_avx2() { return fit_errors<false>(); }
 #endif
 static int fit_errors_baseline() { return fit_errors<false>(); }

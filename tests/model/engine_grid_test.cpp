@@ -107,8 +107,38 @@ protected:
     }
 };
 
-// The grid as a search that takes the candidates one by one: each sum stops as
-// soon as it reaches the best error so far, and atan2 is libm's.
+// Candidate k's error as a search that takes the candidates one by one
+// computes it, atan2 being libm's: the sum stops as soon as it reaches
+// give_up (+inf: never). Its delay slope goes to *slope.
+float candidate_error(int k, float give_up, float* slope) {
+    static float X[MAX_POINTS], R[MAX_POINTS], err[MAX_POINTS];
+    float sum = 0;
+    for (int i = 0; i < number_in_set; i++) {
+        if (!in_use[i]) continue;
+        X[i] = sin_pi_alpha[i] * Rp[k];
+        R[i] = cos_pi_alpha_1[i] * Rp[k] + Rinf[k];
+        float q = R[i] * R[i] + X[i] * X[i];
+        sum += imp_error_ratio(freq[i], impedance[i], float(std::sqrt(double(q)) - impedance[i]));
+        if (sum >= give_up) return sum;
+    }
+    float A = 0;
+    for (int i = 0; i < number_in_set; i++) {
+        if (!in_use[i]) continue;
+        err[i] = float(phase[i] - std::atan2(double(X[i]), double(R[i])) * 57.29577951);
+        if (freq[i] >= 150.0) A += freq[i] * err[i];
+    }
+    float s = sigma_Fi_2 > 0 ? A / sigma_Fi_2 : 0.0f;
+    *slope = s;
+    for (int i = 0; i < number_in_set; i++) {
+        if (!in_use[i]) continue;
+        sum += phs_error_ratio(freq[i], impedance[i], err[i] - freq[i] * s);
+        if (sum >= give_up) return sum;
+    }
+    return sum;
+}
+
+// The grid as a search that takes the candidates one by one: each sum stops
+// as soon as it reaches the best error so far.
 struct GridPick {
     int best;
     float fit_error, Td;
@@ -117,34 +147,11 @@ struct GridPick {
 GridPick one_by_one_grid() {
     float best_error = 1e30f, td = Td;
     int best = 0;
-    static float X[MAX_POINTS], R[MAX_POINTS], err[MAX_POINTS];
     for (int k = 0; k < NUM_CANDIDATES; k++) {
         if (k == 0 || alpha[k] != alpha[k - 1]) setup_freq_data(1, k);
         else if (tor[k] != tor[k - 1]) setup_freq_data(0, k);
-        float sum = 0;
-        bool abandoned = false;
-        for (int i = 0; i < number_in_set && !abandoned; i++) {
-            if (!in_use[i]) continue;
-            X[i] = sin_pi_alpha[i] * Rp[k];
-            R[i] = cos_pi_alpha_1[i] * Rp[k] + Rinf[k];
-            float q = R[i] * R[i] + X[i] * X[i];
-            sum += imp_error_ratio(freq[i], impedance[i], float(std::sqrt(double(q)) - impedance[i]));
-            abandoned = sum >= best_error;
-        }
-        if (abandoned) continue;
-        float A = 0;
-        for (int i = 0; i < number_in_set; i++) {
-            if (!in_use[i]) continue;
-            err[i] = float(phase[i] - std::atan2(double(X[i]), double(R[i])) * 57.29577951);
-            if (freq[i] >= 150.0) A += freq[i] * err[i];
-        }
-        float s = sigma_Fi_2 > 0 ? A / sigma_Fi_2 : 0.0f;
-        for (int i = 0; i < number_in_set && !abandoned; i++) {
-            if (!in_use[i]) continue;
-            sum += phs_error_ratio(freq[i], impedance[i], err[i] - freq[i] * s);
-            abandoned = sum >= best_error;
-        }
-        if (abandoned || !(sum < best_error)) continue;
+        float s = 0, sum = candidate_error(k, best_error, &s);
+        if (!(sum < best_error)) continue;
         best_error = sum;
         best = k;
         td = float(s * 2.7777777777777777);
@@ -152,45 +159,53 @@ GridPick one_by_one_grid() {
     return {best, best_error, td};
 }
 
-TEST_F(EngineSearch, PicksWhatACandidateByCandidateSearchPicks) {
-    std::mt19937 rng(7300);
+// A data set and a grid around it: mostly as the search builds them (steps
+// of 0 giving ties), one in three of any values, some of them not numbers,
+// infinite or negative; some points out of use, some readings odd.
+void random_grid(int trial, std::mt19937& rng) {
     auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                          -std::numeric_limits<float>::infinity(), -50.0f, 0.0f, 3e38f};
+    Tissue t;
+    t.Rinf = uniform(100, 3000);
+    t.Rp = uniform(50, 2500);
+    t.alpha = uniform(0.45, 1.0);
+    t.tor = uniform(0.005, 0.05);
+    std::vector<Fault> faults;
+    for (int f = pick(4); f > 0; f--) faults.push_back({pick(25), uniform(-60, 60), uniform(-10, 10)});
+    load_tissue(t, trial % 2 ? spectrum50() : spectrum25(), faults);
+    for (int i = 0; i < number_in_set; i++)
+        if (pick(8) == 0) in_use[i] = 0;
+    if (trial % 5 == 4) {  // a reading that is not a number, infinite or out of range
+        int i = pick(number_in_set);
+        (pick(2) ? impedance[i] : phase[i]) = odd[pick(6)];
+    }
+    Rinf[0] = float(t.Rinf * uniform(0.95, 1.05));
+    Rp[0] = float(t.Rp * uniform(0.95, 1.05));
+    alpha[0] = float(t.alpha);
+    tor[0] = float(t.tor * uniform(0.9, 1.1));
+    reset_deltas(0);
+    if (trial % 3 != 2) {  // first steps, or steps at their floors (errors a rounding apart), or 0
+        float fine = trial % 3 ? 1.0f : 0.0f;
+        setup_deltas(alpha, pick(4) ? (fine ? 2.5e-05f : 0.005f) : 0.0f, 0.45f, 1.0f, 27);
+        setup_deltas(tor, pick(4) ? (fine ? 1e-06f : 0.001f) : 0.0f, 0.001f, 0.5f, 9);
+        setup_deltas(Rinf, pick(4) ? (fine ? 0.025f : 2.0f) : 0.0f, 10.0f, 10000.0f, 3);
+        setup_deltas(Rp, pick(4) ? (fine ? 0.025f : 1.0f) : 0.0f, 10.0f, float(2.5 * Rinf[0]), 1);
+    } else {
+        for (int k = 1; k < NUM_CANDIDATES; k++) {
+            alpha[k] = pick(3) ? alpha[k - 1] : float(uniform(0.45, 1.0));
+            tor[k] = pick(2) ? tor[k - 1] : float(uniform(0.001, 0.06));
+            Rinf[k] = pick(10) ? float(Rinf[0] + uniform(-8, 8)) : odd[pick(6)];
+            Rp[k] = pick(10) ? float(Rp[0] + uniform(-8, 8)) : odd[pick(6)];
+        }
+    }
+}
+
+TEST_F(EngineSearch, PicksWhatACandidateByCandidateSearchPicks) {
+    std::mt19937 rng(7300);
     for (int trial = 0; trial < 600; trial++) {
-        Tissue t;
-        t.Rinf = uniform(100, 3000);
-        t.Rp = uniform(50, 2500);
-        t.alpha = uniform(0.45, 1.0);
-        t.tor = uniform(0.005, 0.05);
-        std::vector<Fault> faults;
-        for (int f = pick(4); f > 0; f--) faults.push_back({pick(25), uniform(-60, 60), uniform(-10, 10)});
-        load_tissue(t, trial % 2 ? spectrum50() : spectrum25(), faults);
-        for (int i = 0; i < number_in_set; i++)
-            if (pick(8) == 0) in_use[i] = 0;
-        if (trial % 5 == 4) {  // a reading that is not a number, infinite or out of range
-            int i = pick(number_in_set);
-            (pick(2) ? impedance[i] : phase[i]) = odd[pick(6)];
-        }
-        Rinf[0] = float(t.Rinf * uniform(0.95, 1.05));
-        Rp[0] = float(t.Rp * uniform(0.95, 1.05));
-        alpha[0] = float(t.alpha);
-        tor[0] = float(t.tor * uniform(0.9, 1.1));
-        reset_deltas(0);
-        if (trial % 3 != 2) {  // a grid as the search builds it, steps of 0 giving ties
-            setup_deltas(alpha, pick(4) ? 0.005f : 0.0f, 0.45f, 1.0f, 27);
-            setup_deltas(tor, pick(4) ? 0.001f : 0.0f, 0.001f, 0.5f, 9);
-            setup_deltas(Rinf, pick(4) ? 2.0f : 0.0f, 10.0f, 10000.0f, 3);
-            setup_deltas(Rp, pick(4) ? 1.0f : 0.0f, 10.0f, float(2.5 * Rinf[0]), 1);
-        } else {  // any values, some of them not numbers, infinite or negative
-            for (int k = 1; k < NUM_CANDIDATES; k++) {
-                alpha[k] = pick(3) ? alpha[k - 1] : float(uniform(0.45, 1.0));
-                tor[k] = pick(2) ? tor[k - 1] : float(uniform(0.001, 0.06));
-                Rinf[k] = pick(10) ? float(Rinf[0] + uniform(-8, 8)) : odd[pick(6)];
-                Rp[k] = pick(10) ? float(Rp[0] + uniform(-8, 8)) : odd[pick(6)];
-            }
-        }
+        random_grid(trial, rng);
         Td = -1.5f;
         GridPick want = one_by_one_grid();
         // Every copy of the search this processor can run.
@@ -203,6 +218,30 @@ TEST_F(EngineSearch, PicksWhatACandidateByCandidateSearchPicks) {
             ASSERT_EQ(std::bit_cast<uint32_t>(Td), std::bit_cast<uint32_t>(want.Td)) << "trial " << trial << ", copy " << isa;
         }
     }
+}
+
+// The bounds the widest copy takes before the sums hold every candidate's
+// whole error, and are narrow enough to pass most candidates over.
+TEST_F(EngineSearch, BoundsHoldEveryCandidatesError) {
+    std::mt19937 rng(7301);
+    int grids = 0, bounded = 0, narrow = 0;
+    for (int trial = 0; trial < 600; trial++) {
+        random_grid(trial, rng);
+        float lo[NUM_CANDIDATES], hi[NUM_CANDIDATES];
+        if (!grid_error_bounds(lo, hi)) continue;
+        grids++;
+        for (int k = 1; k < NUM_CANDIDATES; k++) {
+            if (lo[k] == 0 && hi[k] == std::numeric_limits<float>::infinity()) continue;
+            bounded++;
+            setup_freq_data(1, k);
+            float s, error = candidate_error(k, std::numeric_limits<float>::infinity(), &s);
+            ASSERT_LE(lo[k], error) << "trial " << trial << ", candidate " << k;
+            ASSERT_GE(hi[k], error) << "trial " << trial << ", candidate " << k;
+            if (hi[k] - lo[k] <= 1e-4f * hi[k]) narrow++;
+        }
+    }
+    EXPECT_GT(grids, 300);
+    EXPECT_GT(narrow, bounded * 3 / 4);
 }
 
 TEST_F(EngineSearch, EqualCandidatesGoToTheLowerIndex) {
