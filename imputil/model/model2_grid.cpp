@@ -474,20 +474,62 @@ __attribute__((always_inline)) static inline void prepare_grid() {
     }
 }
 
-// Candidate 0's model, just evaluated in lane 0, kept as the bounds'
-// reference. It serves only when its evaluation went through every point
-// (its lane is open) and its model lies in the right half plane throughout.
-static bool take_reference(const LANE_SUMS& g) {
-    if (!g.open[0]) return false;
+// The best candidate so far, its whole evaluation kept: it is the bounds'
+// reference while it is candidate 0, and the next grid is centred on it.
+// The reference serves only where its model lies in the right half plane
+// at every point (ref_ok).
+static float ref_sum, ref_slope;
+static bool ref_ok;
+
+// Keeps lane l's candidate, just evaluated to its end, as the best so far.
+static void keep_best(const LANE_SUMS& g, int l) {
+    ref_sum = g.sum[l];
+    ref_slope = g.slope[l];
+    ref_ok = true;
     for (int j = 0; j < n_used; j++) {
-        ref_X[j] = lane_X[j][0];
-        ref_R[j] = lane_R[j][0];
-        ref_err[j] = lane_err[j][0];
-        if (!(ref_R[j] > 0 && ref_R[j] < 3.4e38f && __builtin_fabsf(ref_X[j]) < 3.4e38f &&
-              __builtin_fabsf(ref_err[j]) < 3.4e38f))
-            return false;
+        ref_X[j] = lane_X[j][l];
+        ref_R[j] = lane_R[j][l];
+        ref_err[j] = lane_err[j][l];
+        ref_ok = ref_ok && ref_R[j] > 0 && ref_R[j] < 3.4e38f && __builtin_fabsf(ref_X[j]) < 3.4e38f &&
+                 __builtin_fabsf(ref_err[j]) < 3.4e38f;
     }
-    return true;
+}
+
+// The last grid's winner, as the bits of its parameters and of the points
+// and delay sum it was evaluated with. A grid whose candidate 0 is that
+// model at those points has its error, slope and residuals already: the
+// same operations on the same floats.
+static bool last_kept;
+static uint32_t last_params[4];
+static int last_n_used;
+static float last_sigma;
+static float last_freq[PADDED], last_imp[PADDED], last_phase[PADDED];
+
+static void params_bits(int k, uint32_t* bits) {
+    const float p[4] = {alpha[k], tor[k], Rinf[k], Rp[k]};
+    __builtin_memcpy(bits, p, sizeof p);
+}
+
+static bool center_is_last_winner() {
+    if (!last_kept || last_n_used != n_used) return false;
+    uint32_t bits[4];
+    params_bits(0, bits);
+    size_t points = n_used * sizeof(float);
+    return __builtin_memcmp(bits, last_params, sizeof bits) == 0 && __builtin_memcmp(&sigma_Fi_2, &last_sigma, 4) == 0 &&
+           __builtin_memcmp(used_freq, last_freq, points) == 0 && __builtin_memcmp(used_imp, last_imp, points) == 0 &&
+           __builtin_memcmp(used_phase, last_phase, points) == 0;
+}
+
+static void remember_winner(int best, float best_error) {
+    last_kept = best_error < 1e30f;  // a winner, whose evaluation is in ref_*
+    if (!last_kept) return;
+    params_bits(best, last_params);
+    last_n_used = n_used;
+    last_sigma = sigma_Fi_2;
+    size_t points = n_used * sizeof(float);
+    __builtin_memcpy(last_freq, used_freq, points);
+    __builtin_memcpy(last_imp, used_imp, points);
+    __builtin_memcpy(last_phase, used_phase, points);
 }
 
 // Bounds of candidates cand[0 .. n-1], sixteen at a time.
@@ -497,9 +539,10 @@ __attribute__((always_inline)) static inline void bound_candidates(const int* ca
 }
 
 // The grid's candidates in order: the current point alone (nothing to beat
-// yet), then the other 80 eight at a time. The copy for eight-double vectors
-// brackets the 80 first and evaluates only those the bounds leave; on
-// narrower vectors the bounds cost more than they save.
+// yet; the last grid's winner, when it is that), then the other 80 eight at
+// a time. The copy for eight-double vectors brackets the 80 first and
+// evaluates only those the bounds leave; on narrower vectors the bounds
+// cost more than they save.
 template <bool WIDE>
 __attribute__((always_inline)) static inline int fit_errors() {
     float best_error = 1e30f;
@@ -507,14 +550,21 @@ __attribute__((always_inline)) static inline int fit_errors() {
     prepare_grid();
     int cand[NUM_CANDIDATES + BOUND_LANES] = {0};
     LANE_SUMS g;
-    evaluate_lanes<WIDE>(cand, 1, best_error, g);
-    if (g.open[0] && g.sum[0] < best_error) {
-        best_error = g.sum[0];
-        Td = float(g.slope[0] * 2.7777777777777777);
+    bool center_known = center_is_last_winner();
+    if (center_known) {
+        best_error = ref_sum;
+        Td = float(ref_slope * 2.7777777777777777);
+    } else {
+        evaluate_lanes<WIDE>(cand, 1, best_error, g);
+        if (g.open[0] && g.sum[0] < best_error) {
+            best_error = g.sum[0];
+            Td = float(g.slope[0] * 2.7777777777777777);
+            keep_best(g, 0);
+        }
     }
     int n = 0;
     for (int k = 1; k < NUM_CANDIDATES; k++) cand[n++] = k;
-    if (WIDE && take_reference(g)) {
+    if (WIDE && best_error < 1e30f && ref_ok) {
         // A candidate whose lower bound lies above another's upper bound, or
         // above the current point's error, has a larger error than that one.
         float lo[NUM_CANDIDATES + BOUND_LANES], hi[NUM_CANDIDATES + BOUND_LANES];
@@ -536,8 +586,10 @@ __attribute__((always_inline)) static inline int fit_errors() {
             best_error = g.sum[l];
             best = cand[i + l];
             Td = float(g.slope[l] * 2.7777777777777777);
+            keep_best(g, l);
         }
     }
+    remember_winner(best, best_error);
     fit_error = best_error;
     return best;
 }
@@ -547,7 +599,10 @@ bool grid_error_bounds(float* lo, float* hi) {
     int cand[NUM_CANDIDATES + BOUND_LANES] = {0};
     LANE_SUMS g;
     evaluate_lanes<false>(cand, 1, 1e30f, g);
-    if (!take_reference(g)) return false;
+    last_kept = false;  // what the next grid knows of this one is not kept
+    if (!(g.open[0] && g.sum[0] < 1e30f)) return false;
+    keep_best(g, 0);
+    if (!ref_ok) return false;
     for (int k = 1; k < NUM_CANDIDATES; k++) cand[k - 1] = k;
     float l[NUM_CANDIDATES + BOUND_LANES], h[NUM_CANDIDATES + BOUND_LANES];
     bound_candidates(cand, NUM_CANDIDATES - 1, l, h);
