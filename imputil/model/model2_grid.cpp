@@ -411,13 +411,13 @@ __attribute__((always_inline)) static inline void bound_lanes(const int* cand, i
             sum_lo[l] += t;
 
             double x = X, r = R;
-            double cross = x * r0 - r * x0, dot = r * r0 + x * x0;
-            double across = cross < 0 ? -cross : cross;
-            float u = float(cross) / float(dot);
-            // dot > 0: the angle between the two is below 90 degrees; both
-            // inside the normal floats, so that u rounds as said.
-            ok[l] &= (R > 0) & (dot > 1e-37) & (dot < 1e37) & ((cross == 0) | ((across > 1e-37) & (across < 1e37))) &
-                     (__builtin_fabsf(u) <= 0.25f);
+            float cross = float(x * r0 - r * x0), dot = float(r * r0 + x * x0);
+            float u = cross / dot;
+            // dot > 0: the angle between the two is below 90 degrees. dot
+            // between 1 and 1e37 and |u| <= 1/4 keep both in the normal
+            // floats, where they round as said, or cross so small that its
+            // rounding moves the angle by less than 1e-40.
+            ok[l] &= (R > 0) & (dot > 1) & (dot < 1e37f) & (__builtin_fabsf(u) <= 0.25f);
             float u2 = u * u;
             float turn = deg * (u * (1.0f + u2 * (-1.0f / 3 + u2 * (1.0f / 5 + u2 * (-1.0f / 7 + u2 * (1.0f / 9))))));
             float e = e0 - turn;
