@@ -400,7 +400,7 @@ __attribute__((always_inline)) static inline void bound_lanes(const int* cand, i
     const float deg = float(RAD_TO_DEG);
     for (int j = 0; j < n_used; j++) {
         double x0 = ref_X[j], r0 = ref_R[j];
-        float e0 = ref_err[j], Z = used_imp[j];
+        float e0 = ref_err[j], Z = used_imp[j], de0 = 0x1p-22f * __builtin_fabsf(e0) + 3e-12f;
         double wm = used_imp_w[j];
         for (int l = 0; l < BOUND_LANES; l++) {
             float X = bound_sin[j][l] * rp[l];
@@ -422,8 +422,7 @@ __attribute__((always_inline)) static inline void bound_lanes(const int* cand, i
             float turn = deg * (u * (1.0f + u2 * (-1.0f / 3 + u2 * (1.0f / 5 + u2 * (-1.0f / 7 + u2 * (1.0f / 9))))));
             float e = e0 - turn;
             bound_res[j][l] = e;
-            bound_dres[j][l] = 0x1p-20f * __builtin_fabsf(turn) +
-                               0x1p-22f * (__builtin_fabsf(e0) + __builtin_fabsf(e) + __builtin_fabsf(turn)) + 3e-12f;
+            bound_dres[j][l] = (0x1p-20f + 0x1p-22f) * __builtin_fabsf(turn) + 0x1p-22f * __builtin_fabsf(e) + de0;
         }
     }
     float A[BOUND_LANES] = {}, dA[BOUND_LANES] = {}, absA[BOUND_LANES] = {}, slope[BOUND_LANES], ds[BOUND_LANES];
