@@ -37,6 +37,12 @@ wait_for "KAVREN.DAT"
 keys Down Enter
 wait_for "Active File Name :"
 keys a
+# The list's text is on the screen a moment before the fit starts too: the
+# fit is done when its line is in the result file.
+for _ in $(seq 300); do
+    grep -qs "^0001" demo/KAVREN.mod && break
+    sleep 0.1
+done
 wait_for "Number of Data Sets in file :" 30
 grep -q "^0001" demo/KAVREN.mod || fail "the demo's fit is not in KAVREN.mod: $(cat demo/KAVREN.mod)"
 pass
