@@ -345,10 +345,12 @@ __attribute__((always_inline)) static inline void evaluate_lanes(const int* cand
 // delay slope (dA, ds) and the residuals after it (d) carry these along
 // with their own roundings, twice over, and a term w^2 r^2 lies between
 // w^2 (|r| - d)^2 and w^2 (|r| + d)^2 within 2^-23 (its double square and
-// float rounding), 2^-20 with the roundings of ours. A sum of N float terms
-// in order lies within gamma = 1.01 N 2^-24 of their exact sum, the grid's
-// and ours alike. A lane that is not a number, infinite or outside these
-// conditions is not bounded (lo 0, hi infinite): it is evaluated.
+// float rounding), 2^-20 with the roundings of ours. Each addition of a
+// float sum rounds within 2^-24 of the partial sum it makes, so a sum lies
+// within 2^-24 times the sum of its partial sums of its exact value, the
+// grid's and ours alike (the grid's partial sums lie below our upper ones).
+// A lane that is not a number, infinite or outside these conditions is not
+// bounded (lo 0, hi infinite): it is evaluated.
 static float ref_X[PADDED], ref_R[PADDED], ref_err[PADDED];  // candidate 0's X, R, residual
 constexpr int BOUND_LANES = 16;  // candidates bounded side by side
 typedef float kv_v16f __attribute__((vector_size(4 * BOUND_LANES)));
@@ -395,6 +397,7 @@ __attribute__((always_inline)) static inline void bound_lanes(const int* cand, i
     float rp[BOUND_LANES], rinf[BOUND_LANES];
     bound_terms(cand, count, rp, rinf);
     float sum_lo[BOUND_LANES] = {}, sum_hi[BOUND_LANES] = {};
+    float part_lo[BOUND_LANES] = {}, part_hi[BOUND_LANES] = {};  // sums of the partial sums
     int ok[BOUND_LANES];
     for (int l = 0; l < BOUND_LANES; l++) ok[l] = 1;
     const float deg = float(RAD_TO_DEG);
@@ -409,6 +412,8 @@ __attribute__((always_inline)) static inline void bound_lanes(const int* cand, i
             float t = weighted_square(float(dsqrt(R * R + X * X) - Z), wm);
             sum_hi[l] += t;
             sum_lo[l] += t;
+            part_hi[l] += sum_hi[l];
+            part_lo[l] += sum_lo[l];
 
             double x = X, r = R;
             float cross = float(x * r0 - r * x0), dot = float(r * r0 + x * x0);
@@ -447,12 +452,19 @@ __attribute__((always_inline)) static inline void bound_lanes(const int* cand, i
             float up = r + d, dn = r - d > 0 ? r - d : 0.0f;
             sum_hi[l] += W * (up * up);
             sum_lo[l] += W * (dn * dn);
+            part_hi[l] += sum_hi[l];
+            part_lo[l] += sum_lo[l];
         }
     }
-    double gamma = 1.01 * (2 * n_used) * 0x1p-24;
     for (int l = 0; l < BOUND_LANES; l++) {
-        hi[l] = float(sum_hi[l] * (1 + 0x1p-20) * (1 + gamma) / (1 - gamma) * (1 + 0x1p-23));
-        lo[l] = float(sum_lo[l] * (1 - 0x1p-20) * (1 - gamma) / (1 + gamma) * (1 - 0x1p-23));
+        // Each addition of an in-order float sum rounds within 2^-24 of the
+        // partial sum it makes: ours within 2^-24 part, the grid's, whose
+        // partial sums lie below our upper ones, within 2^-24 part_hi (the
+        // 1.001 takes the rounding of part and of those bounds).
+        double ours_hi = 0x1p-24 * 1.001 * part_hi[l], ours_lo = 0x1p-24 * 1.001 * part_lo[l];
+        double grids = 0x1p-24 * 1.001 * part_hi[l] * (1 + 0x1p-20);
+        hi[l] = float(((sum_hi[l] + ours_hi) * (1 + 0x1p-20) + grids) * (1 + 0x1p-23));
+        lo[l] = float(((sum_lo[l] - ours_lo) * (1 - 0x1p-20) - grids) * (1 - 0x1p-23));
         if (!ok[l] || !(hi[l] < 3.4e38f)) {
             lo[l] = 0;
             hi[l] = __builtin_inff();
