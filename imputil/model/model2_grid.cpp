@@ -179,49 +179,51 @@ static float delay_slope(float A) {
 // its own sum, in point order, with the same float operations as one
 // candidate alone, so every lane's sum is that candidate's sum to the bit.
 constexpr int LANES = 8;
-static_assert(sizeof(kv_v8f) == LANES * sizeof(float), "a lane vector holds one float per lane");
 constexpr int CHECK = 8;  // points between looks at whether a lane can still win
 alignas(32) static float lane_sin[PADDED][LANES], lane_cos[PADDED][LANES];
 alignas(32) static float lane_X[PADDED][LANES], lane_R[PADDED][LANES], lane_err[PADDED][LANES];
 
-// Each lane's terms, point by point, for the candidates cand[0 .. count-1]
-// (in increasing order; a lane beyond count repeats cand[0]). In the
-// search's grids a run of candidates that share alpha and tor is nine long
-// (or a multiple of nine), so eight consecutive candidates take their terms
-// from at most two sets, a and b (from_b): one broadcast of each per point.
-// Any other group is copied lane by lane.
-__attribute__((always_inline)) static inline void lane_terms(const int* cand, int count, kv_v8i from_b) {
-    int a = set_of[cand[0]], b = set_of[cand[count - 1]];
-    if (b - a > 1) {
-        for (int l = 0; l < LANES; l++) {
+// Each lane's Rp, Rinf and model terms, point by point, for the candidates
+// cand[0 .. count-1] (in increasing order; a lane beyond count repeats
+// cand[0]), into the N-lane arrays S and C. In the search's grids a run of
+// candidates that share alpha and tor is nine long (or a multiple of nine),
+// so up to sixteen consecutive candidates take their terms from at most
+// three sets, a, a + 1 and a + 2: per point one broadcast of each and a
+// choice per lane. Any other group is copied lane by lane.
+template <int N, typename VF, typename VI>
+__attribute__((always_inline)) static inline void fill_lanes(const int* cand, int count, float* rp, float* rinf,
+                                                             float (*S)[N], float (*C)[N]) {
+    static_assert(sizeof(VF) == N * sizeof(float) && sizeof(VI) == N * sizeof(int), "one element per lane");
+    int a = set_of[cand[0]], c = set_of[cand[count - 1]];
+    VI from_b, from_c;
+    for (int l = 0; l < N; l++) {
+        int k = cand[l < count ? l : 0];
+        rp[l] = Rp[k];
+        rinf[l] = Rinf[k];
+        from_b[l] = set_of[k] == a + 1 ? -1 : 0;
+        from_c[l] = set_of[k] == a + 2 ? -1 : 0;
+    }
+    if (c - a > 2) {
+        for (int l = 0; l < N; l++) {
             int s = set_of[cand[l < count ? l : 0]];
             for (int j = 0; j < n_used; j++) {
-                lane_sin[j][l] = set_sin[s][j];
-                lane_cos[j][l] = set_cos[s][j];
+                S[j][l] = set_sin[s][j];
+                C[j][l] = set_cos[s][j];
             }
         }
         return;
     }
+    int b = a + 1 < c ? a + 1 : c;
     for (int j = 0; j < n_used; j++) {
-        float sa = set_sin[a][j], sb = set_sin[b][j], ca = set_cos[a][j], cb = set_cos[b][j];
-        kv_v8f s = from_b ? kv_v8f{sb, sb, sb, sb, sb, sb, sb, sb} : kv_v8f{sa, sa, sa, sa, sa, sa, sa, sa};
-        kv_v8f c = from_b ? kv_v8f{cb, cb, cb, cb, cb, cb, cb, cb} : kv_v8f{ca, ca, ca, ca, ca, ca, ca, ca};
-        __builtin_memcpy(lane_sin[j], &s, sizeof s);
-        __builtin_memcpy(lane_cos[j], &c, sizeof c);
+        VF sa, sb, sc, ca, cb, cc;
+        for (int l = 0; l < N; l++) {
+            sa[l] = set_sin[a][j], sb[l] = set_sin[b][j], sc[l] = set_sin[c][j];
+            ca[l] = set_cos[a][j], cb[l] = set_cos[b][j], cc[l] = set_cos[c][j];
+        }
+        VF sv = from_c ? sc : from_b ? sb : sa, cv = from_c ? cc : from_b ? cb : ca;
+        __builtin_memcpy(S[j], &sv, sizeof sv);
+        __builtin_memcpy(C[j], &cv, sizeof cv);
     }
-}
-
-// The lanes' candidates, parameters and sets, as evaluate_lanes and
-// bound_lanes take them.
-__attribute__((always_inline)) static inline void load_lanes(const int* cand, int count, float* rp, float* rinf) {
-    kv_v8i from_b;
-    for (int l = 0; l < LANES; l++) {
-        int k = cand[l < count ? l : 0];
-        rp[l] = Rp[k];
-        rinf[l] = Rinf[k];
-        from_b[l] = set_of[k] != set_of[cand[0]] ? -1 : 0;
-    }
-    lane_terms(cand, count, from_b);
 }
 
 struct LANE_SUMS {
@@ -282,7 +284,7 @@ __attribute__((always_inline)) static inline void evaluate_lanes(const int* cand
         open[l] = l < count;  // a lane beyond count is closed
         sum[l] = 0;
     }
-    load_lanes(cand, count, rp, rinf);
+    fill_lanes<LANES, kv_v8f, kv_v8i>(cand, count, rp, rinf, lane_sin, lane_cos);
     for (int b = 0; b < n_used; b += CHECK) {
         int end = n_used - b < CHECK ? n_used : b + CHECK;
         for (int j = b; j < end; j++) {
@@ -351,51 +353,16 @@ __attribute__((always_inline)) static inline void evaluate_lanes(const int* cand
 // grid's and ours alike (the grid's partial sums lie below our upper ones).
 // A lane that is not a number, infinite or outside these conditions is not
 // bounded (lo 0, hi infinite): it is evaluated.
-static float ref_X[PADDED], ref_R[PADDED], ref_err[PADDED];  // candidate 0's X, R, residual
+static float ref_X[PADDED], ref_R[PADDED], ref_err[PADDED];  // the best so far: X, R, residual
 constexpr int BOUND_LANES = 16;  // candidates bounded side by side
 typedef float kv_v16f __attribute__((vector_size(4 * BOUND_LANES)));
 typedef int kv_v16i __attribute__((vector_size(4 * BOUND_LANES)));
 alignas(64) static float bound_sin[PADDED][BOUND_LANES], bound_cos[PADDED][BOUND_LANES];
 alignas(64) static float bound_res[PADDED][BOUND_LANES], bound_dres[PADDED][BOUND_LANES];
 
-// The terms of candidates cand[0 .. count-1] for the bounds, as lane_terms
-// does it: sixteen consecutive candidates share at most three sets.
-__attribute__((always_inline)) static inline void bound_terms(const int* cand, int count, float* rp, float* rinf) {
-    int a = set_of[cand[0]], c = set_of[cand[count - 1]];
-    kv_v16i from_b, from_c;
-    for (int l = 0; l < BOUND_LANES; l++) {
-        int k = cand[l < count ? l : 0];
-        rp[l] = Rp[k];
-        rinf[l] = Rinf[k];
-        from_b[l] = set_of[k] == a + 1 ? -1 : 0;
-        from_c[l] = set_of[k] == a + 2 ? -1 : 0;
-    }
-    if (c - a > 2) {
-        for (int l = 0; l < BOUND_LANES; l++) {
-            int s = set_of[cand[l < count ? l : 0]];
-            for (int j = 0; j < n_used; j++) {
-                bound_sin[j][l] = set_sin[s][j];
-                bound_cos[j][l] = set_cos[s][j];
-            }
-        }
-        return;
-    }
-    int b = a + 1 < c ? a + 1 : c;
-    for (int j = 0; j < n_used; j++) {
-        kv_v16f sa = kv_v16f{} + 0.0f, sb = sa, sc = sa, ca = sa, cb = sa, cc = sa;
-        for (int l = 0; l < BOUND_LANES; l++) {
-            sa[l] = set_sin[a][j], sb[l] = set_sin[b][j], sc[l] = set_sin[c][j];
-            ca[l] = set_cos[a][j], cb[l] = set_cos[b][j], cc[l] = set_cos[c][j];
-        }
-        kv_v16f sv = from_c ? sc : from_b ? sb : sa, cv = from_c ? cc : from_b ? cb : ca;
-        __builtin_memcpy(bound_sin[j], &sv, sizeof sv);
-        __builtin_memcpy(bound_cos[j], &cv, sizeof cv);
-    }
-}
-
 __attribute__((always_inline)) static inline void bound_lanes(const int* cand, int count, float* lo, float* hi) {
     float rp[BOUND_LANES], rinf[BOUND_LANES];
-    bound_terms(cand, count, rp, rinf);
+    fill_lanes<BOUND_LANES, kv_v16f, kv_v16i>(cand, count, rp, rinf, bound_sin, bound_cos);
     float sum_lo[BOUND_LANES] = {}, sum_hi[BOUND_LANES] = {};
     float part_lo[BOUND_LANES] = {}, part_hi[BOUND_LANES] = {};  // sums of the partial sums
     int ok[BOUND_LANES];
