@@ -21,10 +21,11 @@ namespace {
 
 bool hits(int at, int n) { return at == 0 || at == n; }
 
-READING measure(SIM_ANALYZER* a, int khz) {
+// Point `at` of a list of `count` (a single reading is 0 of 1).
+READING measure(SIM_ANALYZER* a, int khz, int at = 0, int count = 1) {
     const auto& z = a->opt->zero;
     if (khz == 0 || std::find(z.begin(), z.end(), khz) != z.end()) return READING{0, 0, 0, 0};
-    return tissue_reading(a->opt->tissue, khz, a->rng);
+    return tissue_reading(a->opt->tissue, a->opt->artefacts, khz, at, count, a->rng);
 }
 
 // Sends one reply line at `ready`, with the faults that the reply's number
@@ -73,7 +74,8 @@ void close_list(SIM_ANALYZER* a, double now) {
     a->list_open = false;
     a->mode = SIM_ANALYZER::LIST;
     a->measured.clear();
-    for (int f : a->list) a->measured.push_back(measure(a, f));
+    int count = int(a->list.size());
+    for (int k = 0; k < count; k++) a->measured.push_back(measure(a, a->list[k], k, count));
     a->list_ready = now + a->opt->measure_time * double(a->list.size());
     a->list_next = 0;
 }

@@ -18,6 +18,7 @@ struct SIM_OPTIONS {
     int model = SIM_7300B;
     bool pace = false;  // replies at the line's character rate
     TISSUE tissue;
+    ARTEFACTS artefacts;
     unsigned seed = 1;
     double reply_time = 0.02;    // seconds until a single reading is ready
     double measure_time = 0.02;  // seconds per frequency of a list

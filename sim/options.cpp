@@ -29,6 +29,11 @@ const char* const usage_text =
     "  --fc KHZ           characteristic frequency (default 40)\n"
     "  --delay US         measurement time delay in microseconds (default 0.01)\n"
     "  --noise OHM        standard deviation of the noise on R and X (default 0.3)\n"
+    "  --stray-pf C       a capacitance of C pF across the leads (default 0)\n"
+    "  --drift PCT        Recf and Ricf change by PCT per cent from the first to the\n"
+    "                     last frequency of a sweep (default 0)\n"
+    "  --outlier LIST     read these kHz off the spectrum (comma separated)\n"
+    "  --outlier-pct PCT  how far off: the magnitude PCT per cent high (default 5)\n"
     "  --seed N           noise seed (default 1); the same seed repeats the readings\n"
     "  --reply-time S     seconds until a single reading is ready (default 0.02)\n"
     "  --measure-time S   seconds the analyzer takes per frequency of a list (0.02)\n"
@@ -58,6 +63,21 @@ bool whole(const char* text, long* v) {
     char* end;
     *v = strtol(text, &end, 10);
     return end != text && *end == '\0';
+}
+
+// A comma separated list of kHz, each above 0.
+bool khz_list(const char* text, std::vector<int>* out) {
+    std::string list = text;
+    size_t at = 0;
+    long n = 0;
+    while (at <= list.size()) {
+        size_t comma = list.find(',', at);
+        if (comma == std::string::npos) comma = list.size();
+        if (!whole(list.substr(at, comma - at).c_str(), &n) || n <= 0) return false;
+        out->push_back(int(n));
+        at = comma + 1;
+    }
+    return true;
 }
 
 }  // namespace
@@ -115,17 +135,11 @@ int options_parse(int argc, char** argv, SIM_OPTIONS* o, std::string* error) {
         else if (name == "--truncate-offset") ok = whole(v, &n) && n >= 0 && n < 1000 && (o->truncate_offset = int(n), true);
         else if (name == "--malformed-at") ok = whole(v, &n) && n >= 0 && (o->malformed_at = int(n), true);
         else if (name == "--stop-at") ok = whole(v, &n) && n >= 1 && (o->stop_at = int(n), true);
-        else if (name == "--zero") {
-            std::string list = v;
-            size_t at = 0;
-            while (ok && at <= list.size()) {
-                size_t comma = list.find(',', at);
-                if (comma == std::string::npos) comma = list.size();
-                ok = whole(list.substr(at, comma - at).c_str(), &n) && n > 0;
-                if (ok) o->zero.push_back(int(n));
-                at = comma + 1;
-            }
-        }
+        else if (name == "--stray-pf") ok = number(v, &d) && d >= 0 && (o->artefacts.stray_pf = d, true);
+        else if (name == "--drift") ok = number(v, &d) && d > -100 && (o->artefacts.drift_pct = d, true);
+        else if (name == "--outlier-pct") ok = number(v, &d) && d > -100 && (o->artefacts.outlier_pct = d, true);
+        else if (name == "--zero") ok = khz_list(v, &o->zero);
+        else if (name == "--outlier") ok = khz_list(v, &o->artefacts.outliers);
         else {
             *error = "unknown option " + name;
             return -1;

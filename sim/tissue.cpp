@@ -1,6 +1,7 @@
 #include "sim/tissue.h"
 
 #include <cmath>
+#include <complex>
 
 void tissue_model(const TISSUE& t, double khz, double* r, double* xc) {
     // R0 = Recf; at infinite frequency the membranes pass and Recf and Ricf
@@ -15,8 +16,29 @@ void tissue_model(const TISSUE& t, double khz, double* r, double* xc) {
 }
 
 READING tissue_reading(const TISSUE& t, double khz, std::mt19937& rng) {
+    return tissue_reading(t, ARTEFACTS{}, khz, 0, 1, rng);
+}
+
+READING tissue_reading(const TISSUE& t, const ARTEFACTS& a, double khz, int at, int count,
+                       std::mt19937& rng) {
     double r, xc;
-    tissue_model(t, khz, &r, &xc);
+    TISSUE now = t;
+    if (a.drift_pct != 0 && count > 1) {
+        // The body's resistances move steadily while the sweep goes on.
+        double k = 1 + a.drift_pct / 100 * double(at) / double(count - 1);
+        now.recf *= k;
+        now.ricf *= k;
+    }
+    tissue_model(now, khz, &r, &xc);
+    if (a.stray_pf > 0) {
+        // A capacitance across the leads stands in parallel with the body:
+        // Z / (1 + j w C Z), with Z = r - j xc.
+        std::complex<double> z(r, -xc);
+        std::complex<double> jwc(0, 2 * M_PI * khz * 1e3 * a.stray_pf * 1e-12);
+        z /= 1.0 + jwc * z;
+        r = z.real();
+        xc = -z.imag();
+    }
     if (t.noise > 0) {
         std::normal_distribution<double> n(0.0, t.noise);
         r += n(rng);
@@ -24,6 +46,8 @@ READING tissue_reading(const TISSUE& t, double khz, std::mt19937& rng) {
     }
     READING m;
     m.z = std::hypot(r, xc);
+    for (int f : a.outliers)
+        if (std::lround(khz) == f) m.z *= 1 + a.outlier_pct / 100;
     // The cables and the front end delay the signal: 360 degrees per period,
     // so 0.36 degrees per kHz and microsecond, on top of the tissue's angle.
     m.p = std::atan2(xc, r) * 180.0 / M_PI + 0.36 * khz * t.delay;

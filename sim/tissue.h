@@ -2,6 +2,7 @@
 // measurement time delay and noise.
 #pragma once
 #include <random>
+#include <vector>
 
 struct TISSUE {
     double recf = 600.0;   // extracellular resistance, ohm (R at zero frequency)
@@ -10,6 +11,15 @@ struct TISSUE {
     double fc = 40.0;      // characteristic frequency, kHz
     double delay = 0.01;   // time delay, microseconds
     double noise = 0.3;    // standard deviation on R and X, ohm
+};
+
+// What goes wrong between the body and the analyzer, for showing the fit's
+// quality assessment at work.
+struct ARTEFACTS {
+    double stray_pf = 0;   // capacitance across the leads, pF
+    double drift_pct = 0;  // Recf and Ricf change by this from a sweep's first frequency to its last
+    std::vector<int> outliers;  // kHz read off the spectrum
+    double outlier_pct = 5;     // how far off: the magnitude this much high
 };
 
 // One reading as the analyzer reports it: reactance negative, phase a
@@ -23,3 +33,7 @@ struct READING {
 void tissue_model(const TISSUE& t, double khz, double* r, double* xc);
 // A reading at `khz`, noise drawn from `rng`.
 READING tissue_reading(const TISSUE& t, double khz, std::mt19937& rng);
+// The same with the artefacts, `khz` being point `at` of a sweep of `count`
+// points (a single reading: 0 of 1).
+READING tissue_reading(const TISSUE& t, const ARTEFACTS& a, double khz, int at, int count,
+                       std::mt19937& rng);

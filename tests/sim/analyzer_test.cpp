@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -236,6 +237,37 @@ TEST_F(AnalyzerTest, GarbledFramingLosesTheCommand) {
     EXPECT_TRUE(lines("0E\nD@\n").empty());
 }
 
+// The artefacts against the clean reading: a capacitance across the leads
+// lowers |Z| and turns the phase further, more at higher frequencies; a drift
+// scales the resistances from nothing at the first point of a sweep to its
+// full size at the last; an outlier reads one frequency's magnitude high.
+TEST(TissueTest, Artefacts) {
+    TISSUE t;
+    t.noise = 0;
+    std::mt19937 rng(1);
+    ARTEFACTS stray;
+    stray.stray_pf = 100;
+    for (double f : {5.0, 1000.0}) {
+        READING a = tissue_reading(t, f, rng), b = tissue_reading(t, stray, f, 0, 1, rng);
+        double r, xc;
+        tissue_model(t, f, &r, &xc);
+        std::complex<double> z(r, -xc), jwc(0, 2 * M_PI * f * 1e3 * 100e-12);
+        EXPECT_NEAR(b.z, std::abs(z / (1.0 + jwc * z)), 1e-9) << f;
+        EXPECT_LT(b.z, a.z) << f;
+        EXPECT_GT(b.p, a.p) << f;
+    }
+    ARTEFACTS drift;
+    drift.drift_pct = 3;
+    READING first = tissue_reading(t, drift, 5, 0, 25, rng), last = tissue_reading(t, drift, 5, 24, 25, rng);
+    READING plain = tissue_reading(t, 5, rng);
+    EXPECT_DOUBLE_EQ(first.z, plain.z);
+    EXPECT_NEAR(last.z, plain.z * 1.03, 1e-9);
+    ARTEFACTS out;
+    out.outliers = {45};
+    EXPECT_NEAR(tissue_reading(t, out, 45, 3, 25, rng).z, tissue_reading(t, 45, rng).z * 1.05, 1e-9);
+    EXPECT_DOUBLE_EQ(tissue_reading(t, out, 50, 3, 25, rng).z, tissue_reading(t, 50, rng).z);
+}
+
 TEST(OptionsTest, CommandLines) {
     struct Case {
         std::vector<const char*> args;
@@ -249,6 +281,9 @@ TEST(OptionsTest, CommandLines) {
         {{"--model", "7400"}, -1},
         {{"--alpha", "1.5"}, -1},
         {{"--zero", "5,,50"}, -1},
+        {{"--stray-pf", "100", "--drift", "-3", "--outlier", "45,1000", "--outlier-pct", "8"}, 0},
+        {{"--stray-pf", "-1"}, -1},
+        {{"--outlier", "45,x"}, -1},
         {{"--silent-from", "0"}, -1},
         {{"--colour", "red"}, -1},
         {{"stray"}, -1},

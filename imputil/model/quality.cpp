@@ -1,0 +1,528 @@
+// The quality assessment of a fitted data set: the linear Kramers-Kronig
+// test, the fit's residuals and artefact signs, the verdict, and the
+// standard errors from the Jacobian of the engine's weighted residuals.
+// Everything here is in doubles and leaves the engine's state alone.
+#include "imputil/model/quality.h"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstring>
+
+#include "imputil/model/model2.h"
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+constexpr double DEG = PI / 180;
+
+// ---- Thresholds ---------------------------------------------------------------
+// Ordinary spectra are taken as noise of up to 0.3 % of |Z| and 0.15 degrees
+// of phase (the simulator's default, 0.3 ohm on R and X, is about 0.05 %),
+// plus the data file's rounding to 0.1 ohm and 0.1 degree. Relative to |Z|
+// both make about 0.3 % on each of the real and imaginary parts at worst.
+
+// The lin-KK test's number of elements grows until the share of negative
+// resistances, mu = 1 - sum|R<0| / sum R>0, falls below this: the point at
+// which further elements start fitting the noise (Schoenleber et al. 2014).
+constexpr double KK_MU_LIMIT = 0.85;
+
+// The lin-KK residuals' RMS. The worst ordinary noise gives about 0.3 %, and
+// over 25 points the RMS scatters by a tenth of itself, so 0.5 % is beyond
+// ordinary noise by far; a drift of a few per cent over the sweep, which
+// makes the real and imaginary parts disagree, passes it. Twice as much
+// again (1.5 %) is a spectrum nothing can be read from.
+constexpr double KK_RMS_CHECK_PCT = 0.5;
+constexpr double KK_RMS_REPEAT_PCT = 1.5;
+
+// A single point far off the rest. The largest of 50 normal residuals stays
+// below 4 times their spread in all but one sweep in ten thousand, so a point
+// 6 times the RMS away is not noise; the floor keeps rounding alone (0.1 ohm
+// on a few hundred ohm, some 0.03 %) from ever counting, and 1.5 % (five
+// times the worst ordinary noise) is an outlier whatever the RMS.
+constexpr double KK_MAX_RATIO = 6.0;
+constexpr double KK_MAX_FLOOR_PCT = 0.4;
+constexpr double KK_MAX_CHECK_PCT = 1.5;
+
+// The fit's residual RMS over the points used: the Cole model with its
+// delay follows an ordinary spectrum to the noise (0.3 % at worst), so
+// beyond 1 % the model does not describe what was measured.
+constexpr double FIT_RMS_CHECK_PCT = 1.0;
+
+// Removals that cluster at the upper end: at least this many, all among the
+// top third of the measured frequencies (on the log scale the tables use),
+// where leads and stray capacitance show first.
+constexpr int REMOVED_UPPER_MIN = 2;
+constexpr double REMOVED_UPPER_SHARE = 1.0 / 3.0;
+
+// The delay Td. Short leads and the analyzer's front end delay the signal by
+// some 5-20 ns; 50 ns (18 degrees at 1 MHz) is more than any lead set in
+// order gives, and a delay below -10 ns (a phase ahead of the body's) is not
+// a delay at all but a fault of the leads the fit has taken for one.
+constexpr double TD_CHECK_NS = 50.0;
+constexpr double TD_NEGATIVE_NS = -10.0;
+
+// Readings that drift while the sweep goes on leave lin-KK residuals that
+// run together from one frequency to the next instead of scattering: their
+// lag-1 correlation, which noise keeps below 0.3 (and around 0 on average),
+// is above 0.75 for a drift of 3 % over the sweep. It counts when the
+// residuals are above the data file's rounding (some 0.035 %: the 0.1 degree above all) by far.
+constexpr double KK_CORR_LIMIT = 0.6;
+constexpr double KK_SYSTEMATIC_MIN_PCT = 0.15;
+
+// The upper end leaving the arc: above the characteristic frequency the
+// Cole model with its delay misses the readings by more than their noise,
+// as the lin-KK test over the whole spectrum measures it. A stray
+// capacitance across the leads is itself a circuit element, so the lin-KK
+// test follows it and its noise stays that of the readings while the fit's
+// residuals at the upper end grow. With noise alone the ratio of the two
+// RMS values is about 1, and over the dozen points above Fc of a 25-point
+// sweep it scatters by a fifth, so beyond 1.8 it is not chance; it counts
+// when the fit misses by more than the rounding's share.
+constexpr double HF_RATIO = 1.8;
+constexpr double HF_MIN_PCT = 0.1;
+// The noise level never taken below this (the rounding of the data file).
+constexpr double NOISE_FLOOR = 0.0003;
+
+// The fit's own status: "Questionable fit" is a CHECK, "COULD NOT OBTAIN A
+// VALID FIT" a REPEAT.
+constexpr int STATUS_CHECK = 3;
+constexpr int STATUS_REPEAT = 4;
+
+// ---- The model in doubles ----------------------------------------------------
+// Parameters: rinf, rp, alpha, tor, td.
+constexpr int NPAR = 5;
+
+std::complex<double> cole(const double* p, double khz) {
+    std::complex<double> jft(0, khz * p[3]);
+    return p[0] + p[1] / (1.0 + std::pow(jft, p[2]));
+}
+
+// The characteristic frequency as the engine computes it.
+double char_freq(double alpha, double tor) {
+    double C = std::cos(alpha * PI / 2);
+    double w = std::sqrt(1 + C * C) - C;
+    return std::pow(w, -alpha) / tor;
+}
+
+// The measured point as a complex impedance (capacitive part negative).
+std::complex<double> measured(const QUALITY_POINT& p, double delay_us = 0) {
+    double a = (p.deg - 0.36 * p.khz * delay_us) * DEG;
+    return std::polar(p.z, -a);
+}
+
+std::string fmt(const char* f, double a) {
+    char b[96];
+    snprintf(b, sizeof b, f, a);
+    return b;
+}
+std::string fmt2(const char* f, double a, double b) {
+    char t[96];
+    snprintf(t, sizeof t, f, a, b);
+    return t;
+}
+
+// ---- Standard errors -----------------------------------------------------------
+// The engine's weighted residuals at the used points: impedance and phase
+// errors, each times the weight the engine gives it.
+void residuals(const std::vector<QUALITY_POINT>& pts, const std::vector<double>& wz,
+               const std::vector<double>& wp, const double* p, Eigen::VectorXd& r) {
+    int k = 0;
+    for (size_t i = 0; i < pts.size(); i++) {
+        if (!pts[i].used) continue;
+        std::complex<double> z = cole(p, pts[i].khz);
+        double model_deg = std::atan2(-z.imag(), z.real()) / DEG + 0.36 * pts[i].khz * p[4];
+        r[k++] = wz[i] * (std::abs(z) - pts[i].z);
+        r[k++] = wp[i] * (pts[i].deg - model_deg);
+    }
+}
+
+// The quantities reported, from the parameters: R0, Rinf, Recf, Ricf,
+// alpha, Fc (kHz), Td (ns).
+constexpr int NOUT = 7;
+void derived(const double* p, double* q) {
+    q[0] = p[0] + p[1];
+    q[1] = p[0];
+    q[2] = p[0] + p[1];
+    q[3] = p[0] * (p[0] + p[1]) / p[1];
+    q[4] = p[2];
+    q[5] = char_freq(p[2], p[3]);
+    q[6] = p[4] * 1000;
+}
+
+void standard_errors(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& fit, QUALITY& q) {
+    int used = 0;
+    for (const QUALITY_POINT& p : pts) used += p.used;
+    int m = 2 * used;
+    if (used < 4 || m - NPAR < 3) {
+        q.se_note = "too few points for an uncertainty";
+        return;
+    }
+    std::vector<double> wz(pts.size()), wp(pts.size());
+    for (size_t i = 0; i < pts.size(); i++) {
+        float f = float(pts[i].khz), z = float(pts[i].z);
+        wz[i] = std::sqrt(double(imp_error_ratio(f, z, 1.0f)));
+        wp[i] = std::sqrt(double(phs_error_ratio(f, z, 1.0f)));
+    }
+    double p0[NPAR] = {fit.rinf, fit.rp, fit.alpha, fit.tor, fit.td};
+    for (double v : p0)
+        if (!std::isfinite(v)) {
+            q.se_note = "no uncertainty: the fit has no finite parameters";
+            return;
+        }
+    // Steps of each parameter's own scale.
+    const double scale[NPAR] = {std::max(std::fabs(fit.rinf), 1.0), std::max(std::fabs(fit.rp), 1.0),
+                                0.01, std::max(std::fabs(fit.tor), 1e-4), 1e-3};
+    Eigen::VectorXd r0(m), rp(m), rm(m);
+    residuals(pts, wz, wp, p0, r0);
+    Eigen::MatrixXd J(m, NPAR);
+    for (int j = 0; j < NPAR; j++) {
+        double h = 1e-5 * scale[j];
+        double a[NPAR], b[NPAR];
+        std::copy(p0, p0 + NPAR, a);
+        std::copy(p0, p0 + NPAR, b);
+        a[j] += h;
+        b[j] -= h;
+        residuals(pts, wz, wp, a, rp);
+        residuals(pts, wz, wp, b, rm);
+        J.col(j) = (rp - rm) / (2 * h);
+    }
+    if (!J.allFinite() || !r0.allFinite()) {
+        q.se_note = "no uncertainty: the residuals are not finite";
+        return;
+    }
+    // Columns to unit length so that the rank test sees the shape, not the
+    // units.
+    Eigen::VectorXd norm = J.colwise().norm();
+    if ((norm.array() <= 0).any()) {
+        q.se_note = "no uncertainty: a parameter does not act on the fit";
+        return;
+    }
+    Eigen::MatrixXd Js = J * norm.cwiseInverse().asDiagonal();
+    Eigen::JacobiSVD<Eigen::MatrixXd> svd(Js, Eigen::ComputeThinV);
+    const Eigen::VectorXd& s = svd.singularValues();
+    if (s(NPAR - 1) <= 1e-9 * s(0)) {
+        q.se_note = "no uncertainty: the parameters cannot be told apart";
+        return;
+    }
+    // The parameters move with the data as a weighted least-squares fit's
+    // do: d = (J'J)^-1 J' e for residual noise e. The noise of each weighted
+    // residual is its weight times the spread of the measured magnitude
+    // (relative to |Z|) or phase, taken from the lin-KK test over every
+    // measured point: the fit's own residuals leave out the points it
+    // removed, the largest ones, and would make the noise look smaller than
+    // it is.
+    if (!q.kk_done) {
+        q.se_note = "no uncertainty: no noise estimate";
+        return;
+    }
+    Eigen::VectorXd sd(m);
+    {
+        int k = 0;
+        for (size_t i = 0; i < pts.size(); i++) {
+            if (!pts[i].used) continue;
+            sd(k++) = wz[i] * q.noise_mag * pts[i].z;
+            sd(k++) = wp[i] * q.noise_deg;
+        }
+    }
+    Eigen::MatrixXd V = svd.matrixV();
+    // (J'J)^-1 J' through the decomposition of the scaled Jacobian.
+    Eigen::MatrixXd U = Js * V * s.cwiseInverse().asDiagonal();  // thin U
+    Eigen::MatrixXd P = norm.cwiseInverse().asDiagonal() * V * s.cwiseInverse().asDiagonal() * U.transpose();
+    Eigen::MatrixXd Ps = P * sd.asDiagonal();
+    Eigen::MatrixXd cov = Ps * Ps.transpose();
+
+    // The reported quantities' gradients, numerically.
+    Eigen::MatrixXd G(NOUT, NPAR);
+    for (int j = 0; j < NPAR; j++) {
+        double h = 1e-6 * scale[j];
+        double a[NPAR], b[NPAR], qa[NOUT], qb[NOUT];
+        std::copy(p0, p0 + NPAR, a);
+        std::copy(p0, p0 + NPAR, b);
+        a[j] += h;
+        b[j] -= h;
+        derived(a, qa);
+        derived(b, qb);
+        for (int k = 0; k < NOUT; k++) G(k, j) = (qa[k] - qb[k]) / (2 * h);
+    }
+    Eigen::MatrixXd C = G * cov * G.transpose();
+    if (!C.allFinite() || (C.diagonal().array() < 0).any()) {
+        q.se_note = "no uncertainty: the covariance is not finite";
+        return;
+    }
+    double* out[NOUT] = {&q.se_r0, &q.se_rinf, &q.se_recf, &q.se_ricf, &q.se_alpha, &q.se_fc_khz, &q.se_td_ns};
+    for (int k = 0; k < NOUT; k++) *out[k] = std::sqrt(C(k, k));
+    double d[NOUT];
+    derived(p0, d);
+    q.recf = d[2];
+    q.ricf = d[3];
+    q.cov_recf_recf = C(2, 2);
+    q.cov_recf_ricf = C(2, 3);
+    q.cov_ricf_ricf = C(3, 3);
+    q.se_ok = true;
+}
+
+// ---- The fit's residuals and the artefact signs ------------------------------------
+void fit_residuals(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& fit, QUALITY& q) {
+    double p[NPAR] = {fit.rinf, fit.rp, fit.alpha, fit.tor, fit.td};
+    double sum = 0;
+    int used = 0;
+    q.fit_re.assign(pts.size(), 0);
+    q.fit_im.assign(pts.size(), 0);
+    for (size_t i = 0; i < pts.size(); i++) {
+        std::complex<double> z = cole(p, pts[i].khz);
+        // The model as measured: the delay turns it further.
+        z *= std::polar(1.0, -0.36 * pts[i].khz * fit.td * DEG);
+        std::complex<double> d = (measured(pts[i]) - z) / pts[i].z;
+        q.fit_re[i] = d.real();
+        q.fit_im[i] = d.imag();
+        if (pts[i].used) {
+            sum += std::norm(d);
+            used++;
+        } else {
+            q.removed_khz.push_back(pts[i].khz);
+        }
+    }
+    q.fit_rms_pct = used ? 100 * std::sqrt(sum / (2.0 * used)) : 0;
+    q.td_ns = fit.td * 1000;
+
+    // Removals at the upper end: every removed frequency in the top third
+    // of the measured range on the log scale.
+    double lo = 1e30, hi = 0;
+    for (const QUALITY_POINT& pt : pts) {
+        lo = std::min(lo, pt.khz);
+        hi = std::max(hi, pt.khz);
+    }
+    if (int(q.removed_khz.size()) >= REMOVED_UPPER_MIN && lo > 0 && hi > lo) {
+        double edge = std::exp(std::log(hi) - REMOVED_UPPER_SHARE * std::log(hi / lo));
+        q.removed_upper = std::all_of(q.removed_khz.begin(), q.removed_khz.end(),
+                                      [&](double f) { return f >= edge; });
+    }
+
+    // Above the characteristic frequency: the fit's residuals against the
+    // lin-KK test's at the same points.
+    double fc = char_freq(fit.alpha, fit.tor);
+    double fs = 0;
+    int hi_points = 0;
+    for (size_t i = 0; i < pts.size(); i++) {
+        if (!(pts[i].khz > fc)) continue;
+        hi_points++;
+        fs += q.fit_re[i] * q.fit_re[i] + q.fit_im[i] * q.fit_im[i];
+    }
+    if (hi_points < 3 || !q.kk_done) return;
+    double noise = std::sqrt((q.noise_mag * q.noise_mag + q.noise_deg * DEG * q.noise_deg * DEG) / 2);
+    q.hf_rms_pct = 100 * std::sqrt(fs / (2.0 * hi_points));
+    q.hf_ratio = q.hf_rms_pct / 100 / std::max(noise, NOISE_FLOOR);
+    q.hf_artefact = q.hf_ratio > HF_RATIO && q.hf_rms_pct > HF_MIN_PCT;
+}
+
+void judge(const QUALITY_FIT& fit, QUALITY& q) {
+    struct REASON {
+        int level;
+        std::string text;
+    };
+    std::vector<REASON> r;
+    if (fit.status >= STATUS_REPEAT) r.push_back({QUALITY_REPEAT, "no valid fit"});
+    else if (fit.status >= STATUS_CHECK) r.push_back({QUALITY_CHECK, "questionable fit"});
+    if (!q.kk_done) {
+        r.push_back({QUALITY_CHECK, "too few points for the lin-KK test"});
+    } else {
+        if (q.kk_outlier)
+            r.push_back({QUALITY_CHECK, fmt2("outlier at %.0f kHz (lin-KK %.1f %%)", q.kk_max_khz, q.kk_max_pct)});
+        if (q.kk_rest_pct > KK_RMS_CHECK_PCT)
+            r.push_back({q.kk_rest_pct > KK_RMS_REPEAT_PCT ? QUALITY_REPEAT : QUALITY_CHECK,
+                         fmt("spectrum inconsistent (lin-KK %.2f %%)", q.kk_rest_pct)});
+        else if (q.kk_drift)
+            r.push_back({QUALITY_CHECK, fmt("readings drift during the sweep (lin-KK %.2f %%)", q.kk_rest_pct)});
+    }
+    if (q.fit_rms_pct > FIT_RMS_CHECK_PCT)
+        r.push_back({QUALITY_CHECK, fmt("fit residual %.2f %%", q.fit_rms_pct)});
+    if (q.hf_artefact)
+        r.push_back({QUALITY_CHECK, fmt("upper end off the arc (%.1fx noise): leads, stray capacitance", q.hf_ratio)});
+    if (q.removed_upper)
+        r.push_back({QUALITY_CHECK, fmt("%.0f frequencies removed at the upper end", double(q.removed_khz.size()))});
+    if (q.td_ns > TD_CHECK_NS) r.push_back({QUALITY_CHECK, fmt("long delay Td %.0f ns", q.td_ns)});
+    else if (q.td_ns < TD_NEGATIVE_NS) r.push_back({QUALITY_CHECK, fmt("negative delay Td %.0f ns", q.td_ns)});
+    std::stable_sort(r.begin(), r.end(), [](const REASON& a, const REASON& b) { return a.level > b.level; });
+    q.verdict = QUALITY_GOOD;
+    for (const REASON& x : r) {
+        q.verdict = std::max(q.verdict, x.level);
+        q.reasons.push_back(x.text);
+    }
+}
+
+}  // namespace
+
+const char* quality_text(int verdict) {
+    switch (verdict) {
+    case QUALITY_GOOD: return "GOOD";
+    case QUALITY_CHECK: return "CHECK";
+    case QUALITY_REPEAT: return "REPEAT";
+    }
+    return "";
+}
+
+const char* quality_advice(int verdict) {
+    switch (verdict) {
+    case QUALITY_CHECK: return "check the electrodes and leads; measure again if you can";
+    case QUALITY_REPEAT: return "measure again";
+    }
+    return "";
+}
+
+int quality_from_text(const char* text) {
+    for (int v = QUALITY_GOOD; v <= QUALITY_REPEAT; v++)
+        if (!strcasecmp(text, quality_text(v))) return v;
+    return -1;
+}
+
+void lin_kk_test(const std::vector<QUALITY_POINT>& pts, QUALITY& q) {
+    int n = int(pts.size());
+    q.kk_done = false;
+    q.kk_re.assign(pts.size(), 0);
+    q.kk_im.assign(pts.size(), 0);
+    double wmin = 1e300, wmax = 0;
+    for (const QUALITY_POINT& p : pts) {
+        if (!(p.khz > 0) || !(p.z > 0) || !std::isfinite(p.deg)) return;
+        wmin = std::min(wmin, 2 * PI * p.khz * 1e3);
+        wmax = std::max(wmax, 2 * PI * p.khz * 1e3);
+    }
+    // At least a few points over a range of frequencies.
+    if (n < 5 || !(wmax > wmin)) return;
+    Eigen::VectorXd b(2 * n);
+    for (int i = 0; i < n; i++) {
+        std::complex<double> z = measured(pts[i]);
+        b(i) = z.real() / pts[i].z;
+        b(n + i) = z.imag() / pts[i].z;
+    }
+    double tmin = 1 / wmax, tmax = 1 / wmin;
+    Eigen::VectorXd best;
+    Eigen::MatrixXd bestA;
+    // Unknowns: a series resistance, a series inductance (either sign: it
+    // takes the first order of the leads' delay) and M RC elements.
+    int most = std::max(1, n - 2);
+    for (int M = 1; M <= most; M++) {
+        Eigen::MatrixXd A(2 * n, M + 2);
+        for (int i = 0; i < n; i++) {
+            double w = 2 * PI * pts[i].khz * 1e3, s = 1 / pts[i].z;
+            A(i, 0) = s;
+            A(n + i, 0) = 0;
+            A(i, 1) = 0;
+            A(n + i, 1) = w / wmax * s;
+            for (int k = 0; k < M; k++) {
+                double t = M == 1 ? std::sqrt(tmin * tmax)
+                                  : tmin * std::pow(tmax / tmin, double(k) / double(M - 1));
+                double wt = w * t, d = 1 + wt * wt;
+                A(i, k + 2) = s / d;
+                A(n + i, k + 2) = -s * wt / d;
+            }
+        }
+        Eigen::VectorXd x = A.colPivHouseholderQr().solve(b);
+        double pos = 0, neg = 0;
+        for (int k = 0; k < M; k++) (x(k + 2) >= 0 ? pos : neg) += std::fabs(x(k + 2));
+        double mu = pos > 0 ? 1 - neg / pos : 0;
+        best = x;
+        bestA = A;
+        q.kk_elements = M;
+        q.kk_mu = mu;
+        if (mu < KK_MU_LIMIT) break;
+    }
+    Eigen::VectorXd res = b - bestA * best;
+    if (!res.allFinite()) return;
+    double sum = 0;
+    int worst = 0;
+    q.kk_max_pct = 0;
+    for (int i = 0; i < n; i++) {
+        q.kk_re[i] = res(i);
+        q.kk_im[i] = res(n + i);
+        sum += res(i) * res(i) + res(n + i) * res(n + i);
+        double m = 100 * std::max(std::fabs(res(i)), std::fabs(res(n + i)));
+        if (m > q.kk_max_pct) {
+            q.kk_max_pct = m;
+            q.kk_max_khz = pts[i].khz;
+            worst = i;
+        }
+    }
+    q.kk_rms_pct = 100 * std::sqrt(sum / (2.0 * n));
+    // The worst point against the others: an outlier is judged, and the
+    // rest's scatter measured, without it.
+    double rest = sum - res(worst) * res(worst) - res(n + worst) * res(n + worst);
+    double rest_pct = 100 * std::sqrt(rest / (2.0 * (n - 1)));
+    q.kk_outlier = q.kk_max_pct > KK_MAX_CHECK_PCT ||
+                   (q.kk_max_pct > KK_MAX_FLOOR_PCT && q.kk_max_pct > KK_MAX_RATIO * rest_pct);
+    int skip = q.kk_outlier ? worst : -1;
+    q.kk_rest_pct = q.kk_outlier ? rest_pct : q.kk_rms_pct;
+    // Residuals that run together along the frequencies (the points in
+    // order of frequency, as the sweeps measure them).
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++) order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return pts[x].khz < pts[y].khz; });
+    double c = 0, cs = 0;
+    for (int k = 0; k + 1 < n; k++) {
+        int i = order[size_t(k)], j = order[size_t(k + 1)];
+        if (i == skip || j == skip) continue;
+        c += res(i) * res(j) + res(n + i) * res(n + j);
+    }
+    for (int i = 0; i < n; i++)
+        if (i != skip) cs += res(i) * res(i) + res(n + i) * res(n + i);
+    q.kk_corr = cs > 0 ? c / cs : 0;
+    q.kk_drift = q.kk_corr > KK_CORR_LIMIT && q.kk_rest_pct > KK_SYSTEMATIC_MIN_PCT;
+    // The residuals turned onto each point's own direction: along it the
+    // magnitude's error, across it the phase's (radians). The elements took
+    // M + 2 of the 2n degrees of freedom, half from each.
+    double along = 0, across = 0;
+    for (int i = 0; i < n; i++) {
+        if (i == skip) continue;
+        std::complex<double> d = std::complex<double>(res(i), res(n + i)) * std::polar(1.0, pts[i].deg * DEG);
+        along += d.real() * d.real();
+        across += d.imag() * d.imag();
+    }
+    double left = double(n - (skip >= 0)) - double(q.kk_elements + 2) / 2;
+    if (left < 1) return;
+    q.noise_mag = std::sqrt(along / left);
+    q.noise_deg = std::sqrt(across / left) / DEG;
+    q.kk_done = true;
+}
+
+QUALITY assess_quality(const std::vector<QUALITY_POINT>& points, const QUALITY_FIT& fit) {
+    QUALITY q;
+    lin_kk_test(points, q);
+    fit_residuals(points, fit, q);
+    standard_errors(points, fit, q);
+    judge(fit, q);
+    return q;
+}
+
+QUALITY assess_engine_fit() {
+    std::vector<QUALITY_POINT> pts;
+    for (int i = 0; i < number_in_set; i++)
+        pts.push_back({double(freq[i]), double(impedance[i]), double(phase[i]), in_use[i] != 0});
+    QUALITY_FIT fit{double(Rinf[0]), double(Rp[0]), double(alpha[0]), double(tor[0]), double(Td), fit_status};
+    return assess_quality(pts, fit);
+}
+
+bool propagate_se(const QUALITY& q, int n, bool (*predict)(double, double, double*, void*), void* ctx,
+                  double* se) {
+    if (!q.se_ok || n <= 0) return false;
+    std::vector<double> a(n), b(n), c(n), d(n);
+    double he = 1e-4 * std::max(q.recf, 1.0), hi = 1e-4 * std::max(q.ricf, 1.0);
+    if (!predict(q.recf + he, q.ricf, a.data(), ctx) || !predict(q.recf - he, q.ricf, b.data(), ctx) ||
+        !predict(q.recf, q.ricf + hi, c.data(), ctx) || !predict(q.recf, q.ricf - hi, d.data(), ctx))
+        return false;
+    for (int k = 0; k < n; k++) {
+        double ge = (a[k] - b[k]) / (2 * he), gi = (c[k] - d[k]) / (2 * hi);
+        double v = ge * ge * q.cov_recf_recf + 2 * ge * gi * q.cov_recf_ricf + gi * gi * q.cov_ricf_ricf;
+        if (!std::isfinite(v)) return false;
+        se[k] = std::sqrt(std::max(v, 0.0));
+    }
+    return true;
+}
+
+std::string quality_line(const QUALITY& q, int width) {
+    std::string s = quality_text(q.verdict);
+    if (!q.reasons.empty()) s += ": " + q.reasons[0];
+    if (int(s.size()) > width) s.resize(size_t(std::max(width, 0)));
+    return s;
+}

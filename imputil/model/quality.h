@@ -1,0 +1,94 @@
+// The quality of one fitted data set, judged from its measured points and
+// the fit without changing the fit: the linear Kramers-Kronig test of the
+// whole measured spectrum, the fit's residuals, the removed frequencies, the
+// delay and the signs of a high-frequency artefact, with a verdict and its
+// reasons; and the standard errors of the fitted quantities from the
+// engine's own residuals. The thresholds and their reasons are in
+// quality.cpp and the folder's README.
+#pragma once
+#include <string>
+#include <vector>
+
+enum { QUALITY_GOOD = 0, QUALITY_CHECK = 1, QUALITY_REPEAT = 2 };
+
+// "GOOD", "CHECK", "REPEAT"; "" for another value.
+const char* quality_text(int verdict);
+// What the operator is to do: "", "check the electrodes and leads; measure
+// again if you can", "measure again".
+const char* quality_advice(int verdict);
+// The quality's name as a study sheet's option takes it: 0-2, -1 unknown.
+int quality_from_text(const char* text);
+
+// One measured point: kHz, magnitude (ohm), phase (degrees, the measured
+// positive angle), and whether the fit used it.
+struct QUALITY_POINT {
+    double khz, z, deg;
+    bool used;
+};
+// The fit: Z(f) = rinf + rp / (1 + (j f tor)^alpha), f in kHz, with the
+// phase delayed by 0.36 f td degrees (td in microseconds).
+struct QUALITY_FIT {
+    double rinf, rp, alpha, tor, td;
+    int status;  // the engine's fit status 0-4
+};
+
+struct QUALITY {
+    int verdict = QUALITY_REPEAT;
+    std::vector<std::string> reasons;  // short texts, the weightiest first
+
+    // The linear Kramers-Kronig test of all measured points (before any
+    // removal): residuals of the real and imaginary parts relative to |Z|,
+    // per point, as fractions.
+    bool kk_done = false;
+    int kk_elements = 0;
+    double kk_mu = 0;
+    std::vector<double> kk_re, kk_im;
+    double kk_rms_pct = 0, kk_max_pct = 0, kk_max_khz = 0;
+    bool kk_outlier = false;  // the largest residual stands out of the rest
+    double kk_rest_pct = 0;   // the RMS without an outlier
+    double kk_corr = 0;       // lag-1 correlation of the residuals along the frequencies
+    bool kk_drift = false;    // they run together: the readings drifted
+    // The measurement's scatter the residuals show: of the magnitude,
+    // relative to it, and of the phase, degrees.
+    double noise_mag = 0, noise_deg = 0;
+
+    // The fit's residuals (measured minus fitted, delay included) relative
+    // to |Z| at every point; the RMS over the points used.
+    std::vector<double> fit_re, fit_im;
+    double fit_rms_pct = 0;
+    std::vector<double> removed_khz;
+    bool removed_upper = false;  // the removals cluster at the upper end
+    double td_ns = 0;
+    bool hf_artefact = false;    // the upper end leaves the arc
+    // Above the characteristic frequency: the fit's residual RMS (per cent)
+    // and its ratio to the noise the lin-KK test finds.
+    double hf_rms_pct = 0, hf_ratio = 0;
+
+    // Standard errors from the measurement alone (the residuals' scatter),
+    // not the error of any prediction equation. se_ok false: none could be
+    // computed, se_note says why.
+    bool se_ok = false;
+    std::string se_note;
+    double se_r0 = 0, se_rinf = 0, se_recf = 0, se_ricf = 0, se_alpha = 0, se_fc_khz = 0,
+           se_td_ns = 0;
+    double recf = 0, ricf = 0;
+    double cov_recf_recf = 0, cov_recf_ricf = 0, cov_ricf_ricf = 0;  // ohm^2
+};
+
+// Assesses a fit of the points.
+QUALITY assess_quality(const std::vector<QUALITY_POINT>& points, const QUALITY_FIT& fit);
+// Assesses the fit the engine holds after model_data returned 0.
+QUALITY assess_engine_fit();
+
+// The linear Kramers-Kronig test alone, for the tests: fills the kk_ fields.
+void lin_kk_test(const std::vector<QUALITY_POINT>& points, QUALITY& q);
+
+// The standard errors of quantities computed from Recf and Ricf (volumes,
+// mass), first-order with the covariance and numerical derivatives:
+// predict(recf, ricf, out) fills out[0 .. n-1] and returns false where it
+// cannot. false when the quality has no covariance or a prediction failed.
+bool propagate_se(const QUALITY& q, int n, bool (*predict)(double recf, double ricf, double* out, void* ctx),
+                  void* ctx, double* se);
+
+// "GOOD", or the verdict with its first reason, in at most `width` characters.
+std::string quality_line(const QUALITY& q, int width);

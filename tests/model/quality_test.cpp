@@ -1,0 +1,222 @@
+// The quality assessment: the lin-KK test on spectra whose answer is known,
+// the verdict on the simulated analyzer's artefacts, and the propagation.
+// The standard errors against a Monte-Carlo are in quality_se_test.cpp.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "quality_spectrum.h"
+
+namespace {
+
+std::vector<QUALITY_POINT> points_of(const std::vector<double>& f, const std::vector<double>& Z,
+                                     const std::vector<double>& ph) {
+    std::vector<QUALITY_POINT> p;
+    for (size_t i = 0; i < f.size(); i++) p.push_back({f[i], Z[i], ph[i], true});
+    return p;
+}
+
+bool has_reason(const QUALITY& q, const std::string& part) {
+    for (const std::string& r : q.reasons)
+        if (r.find(part) != std::string::npos) return true;
+    return false;
+}
+
+TEST(LinKK, ColeSpectrumPassesAtTheNoiseLevelAndADriftFails) {
+    TISSUE t;
+    std::mt19937 rng(7);
+    std::vector<double> f = spectrum50(), Z, ph;
+    // Noise 0.2 % of |Z| and 0.1 degree: the residuals are the noise.
+    sim_sweep(t, ARTEFACTS{}, SWEEP_NOISE{0.2, 0.1}, f, rng, Z, ph);
+    QUALITY clean;
+    lin_kk_test(points_of(f, Z, ph), clean);
+    ASSERT_TRUE(clean.kk_done);
+    EXPECT_GT(clean.kk_rms_pct, 0.08);
+    EXPECT_LT(clean.kk_rms_pct, 0.25);
+    EXPECT_NEAR(clean.noise_mag * 100, 0.2 + 0.3 / 600 * 100, 0.08);
+    EXPECT_NEAR(clean.noise_deg, 0.1, 0.04);
+    EXPECT_FALSE(clean.kk_outlier);
+    EXPECT_FALSE(clean.kk_drift);
+    EXPECT_GE(clean.kk_elements, 3);
+
+    // Without noise only the file's rounding is left.
+    t.noise = 0;
+    sim_sweep(t, ARTEFACTS{}, SWEEP_NOISE{}, f, rng, Z, ph);
+    QUALITY exact;
+    lin_kk_test(points_of(f, Z, ph), exact);
+    EXPECT_LT(exact.kk_rms_pct, 0.05);
+
+    ARTEFACTS drift;
+    drift.drift_pct = 4;
+    t.noise = 0.3;
+    sim_sweep(t, drift, SWEEP_NOISE{}, f, rng, Z, ph);
+    QUALITY drifted;
+    lin_kk_test(points_of(f, Z, ph), drifted);
+    EXPECT_TRUE(drifted.kk_drift);
+    EXPECT_GT(drifted.kk_rms_pct, 3 * exact.kk_rms_pct + 0.2);
+}
+
+TEST(LinKK, TooFewOrUnreadablePointsAreNotTested) {
+    std::vector<QUALITY_POINT> four = {{5, 600, 2, true}, {50, 550, 8, true}, {500, 450, 5, true}, {1000, 430, 4, true}};
+    QUALITY q;
+    lin_kk_test(four, q);
+    EXPECT_FALSE(q.kk_done);
+    four.push_back({100, 0, 0, true});  // a zero reading
+    lin_kk_test(four, q);
+    EXPECT_FALSE(q.kk_done);
+}
+
+// Each artefact of the simulated analyzer with its own reason, and
+// ordinary sweeps GOOD, over 100 sweeps each.
+TEST(QualityVerdict, OrdinarySweepsAreGoodAndEachArtefactHasItsReason) {
+    struct CASE {
+        const char* name;
+        ARTEFACTS a;
+        SWEEP_NOISE noise;
+        bool fifty;
+        const char* reason;  // nullptr: GOOD expected
+    };
+    ARTEFACTS none, stray, up, down, outlier, top;
+    stray.stray_pf = 100;
+    up.drift_pct = 3;
+    down.drift_pct = -3;
+    outlier.outliers = {45};
+    top.outliers = {1000};
+    const CASE cases[] = {
+        {"default noise", none, {}, false, nullptr},
+        {"default noise, 50 points", none, {}, true, nullptr},
+        {"0.3 % and 0.15 degrees", none, {0.3, 0.15}, false, nullptr},
+        {"0.3 % and 0.15 degrees, 50 points", none, {0.3, 0.15}, true, nullptr},
+        {"stray capacitance", stray, {}, false, "upper end off the arc"},
+        {"drift up", up, {}, false, "drift"},
+        {"drift down, 50 points", down, {}, true, "drift"},
+        {"outlier", outlier, {}, false, "outlier at 45 kHz"},
+        {"outlier at the top", top, {}, false, "outlier at 1000 kHz"},
+    };
+    TISSUE t;
+    std::mt19937 rng(2024);
+    for (const CASE& c : cases) {
+        std::vector<double> f = c.fifty ? spectrum50() : spectrum25(), Z, ph;
+        int right = 0;
+        std::string example;
+        for (int k = 0; k < 100; k++) {
+            sim_sweep(t, c.a, c.noise, f, rng, Z, ph);
+            QUALITY q;
+            ASSERT_TRUE(fit_and_assess(f, Z, ph, q)) << c.name;
+            bool ok = c.reason ? q.verdict != QUALITY_GOOD && has_reason(q, c.reason)
+                               : q.verdict == QUALITY_GOOD;
+            right += ok;
+            if (!ok && example.empty()) example = quality_line(q, 200);
+        }
+        EXPECT_GE(right, c.reason ? 95 : 99) << c.name << ", e.g. " << example;
+    }
+}
+
+TEST(QualityVerdict, FitStatusDelayAndUpperRemovalsCount) {
+    // The exact fit of an exact spectrum.
+    std::vector<QUALITY_POINT> pts;
+    Tissue t;
+    t.Td = 0.01;
+    for (double f : spectrum25()) {
+        double z, ph;
+        t.measure(f, z, ph);
+        pts.push_back({f, z, ph, true});
+    }
+    QUALITY_FIT fit{t.Rinf, t.Rp, t.alpha, t.tor, t.Td, 0};
+    QUALITY good = assess_quality(pts, fit);
+    EXPECT_EQ(good.verdict, QUALITY_GOOD) << quality_line(good, 200);
+    EXPECT_NEAR(good.td_ns, 10, 1e-9);
+    EXPECT_LT(good.fit_rms_pct, 0.01);
+
+    QUALITY_FIT bad = fit;
+    bad.status = 4;
+    QUALITY q = assess_quality(pts, bad);
+    EXPECT_EQ(q.verdict, QUALITY_REPEAT);
+    EXPECT_EQ(q.reasons.at(0), "no valid fit");
+    bad.status = 3;
+    EXPECT_EQ(assess_quality(pts, bad).verdict, QUALITY_CHECK);
+
+    // The delay outside what leads give, either way.
+    for (double td : {0.08, -0.02}) {
+        std::vector<QUALITY_POINT> d = pts;
+        for (QUALITY_POINT& p : d) p.deg += 0.36 * p.khz * (td - 0.01);
+        QUALITY_FIT f2 = fit;
+        f2.td = td;
+        QUALITY dq = assess_quality(d, f2);
+        EXPECT_EQ(dq.verdict, QUALITY_CHECK) << td;
+        EXPECT_TRUE(has_reason(dq, "delay Td")) << quality_line(dq, 200);
+    }
+
+    // Two removals at the top cluster there; two spread out do not.
+    std::vector<QUALITY_POINT> r = pts;
+    r[24].used = r[23].used = false;
+    QUALITY upper = assess_quality(r, fit);
+    EXPECT_TRUE(upper.removed_upper);
+    EXPECT_EQ(upper.removed_khz, (std::vector<double>{808, 1000}));
+    EXPECT_TRUE(has_reason(upper, "2 frequencies removed at the upper end"));
+    r[23].used = true;
+    r[3].used = false;
+    EXPECT_FALSE(assess_quality(r, fit).removed_upper);
+}
+
+TEST(QualityUncertainty, NoneWithoutEnoughPointsOrWhenParametersCannotBeToldApart) {
+    TISSUE t;
+    std::mt19937 rng(3);
+    std::vector<double> f = spectrum25(), Z, ph;
+    sim_sweep(t, ARTEFACTS{}, SWEEP_NOISE{}, f, rng, Z, ph);
+    std::vector<QUALITY_POINT> pts = points_of(f, Z, ph);
+    QUALITY_FIT fit{420, 180, 0.7, 0.02, 0.01, 0};
+    QUALITY all = assess_quality(pts, fit);
+    EXPECT_TRUE(all.se_ok) << all.se_note;
+
+    for (size_t i = 3; i < pts.size(); i++) pts[i].used = false;
+    QUALITY few = assess_quality(pts, fit);
+    EXPECT_FALSE(few.se_ok);
+    EXPECT_EQ(few.se_note, "too few points for an uncertainty");
+    EXPECT_EQ(few.se_recf, 0);
+
+    // No dispersion: alpha and tor do nothing.
+    for (QUALITY_POINT& p : pts) p.used = true;
+    QUALITY_FIT flat{420, 0, 0.7, 0.02, 0.01, 0};
+    QUALITY singular = assess_quality(pts, flat);
+    EXPECT_FALSE(singular.se_ok);
+    EXPECT_NE(singular.se_note.find("no uncertainty"), std::string::npos);
+    double se[1];
+    EXPECT_FALSE(propagate_se(singular, 1, [](double, double, double* o, void*) { return *o = 1, true; }, nullptr, se));
+}
+
+TEST(QualityUncertainty, PropagationOfALinearPredictionIsExact) {
+    QUALITY q;
+    q.se_ok = true;
+    q.recf = 600, q.ricf = 1400;
+    q.cov_recf_recf = 4, q.cov_recf_ricf = -3, q.cov_ricf_ricf = 25;
+    auto linear = [](double re, double ri, double* out, void*) {
+        out[0] = 2 * re - ri;
+        out[1] = 0.5 * ri + 7;
+        return true;
+    };
+    double se[2];
+    ASSERT_TRUE(propagate_se(q, 2, linear, nullptr, se));
+    EXPECT_NEAR(se[0], std::sqrt(4 * 4 + 2 * 2 * -1 * -3 + 25), 1e-6);
+    EXPECT_NEAR(se[1], std::sqrt(0.25 * 25), 1e-6);
+    auto fails = [](double, double, double*, void*) { return false; };
+    EXPECT_FALSE(propagate_se(q, 2, fails, nullptr, se));
+}
+
+TEST(QualityText, NamesAndAdvice) {
+    EXPECT_STREQ(quality_text(QUALITY_GOOD), "GOOD");
+    EXPECT_STREQ(quality_text(QUALITY_CHECK), "CHECK");
+    EXPECT_STREQ(quality_text(QUALITY_REPEAT), "REPEAT");
+    EXPECT_STREQ(quality_advice(QUALITY_CHECK), "check the electrodes and leads; measure again if you can");
+    EXPECT_STREQ(quality_advice(QUALITY_REPEAT), "measure again");
+    EXPECT_EQ(quality_from_text("repeat"), QUALITY_REPEAT);
+    EXPECT_EQ(quality_from_text("fine"), -1);
+    QUALITY q;
+    q.verdict = QUALITY_CHECK;
+    q.reasons = {"outlier at 45 kHz (lin-KK 3.9 %)"};
+    EXPECT_EQ(quality_line(q, 80), "CHECK: outlier at 45 kHz (lin-KK 3.9 %)");
+    EXPECT_EQ(quality_line(q, 12), "CHECK: outli");
+}
+
+}  // namespace
