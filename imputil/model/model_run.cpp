@@ -7,6 +7,7 @@
 #include "imputil/model/impclean.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
+#include "imputil/model/quality.h"
 #include "imputil/model/fstpow.h"
 #include "platform/dosfs.h"
 
@@ -116,6 +117,7 @@ int do_fitting(int set) {
         lineclr(8, 28, 40);
         putstr(8, 28, "Completed", ATTR_BLINK_LGREEN);
         show_fit_precision();
+        show_fit_quality(6);
         putstr(24, 1, "Press       to view,   to save results,     to select next case",
                ATTR_NORMAL);
         putstr(24, 7, "SPACE", ATTR_LMAGENTA);

@@ -157,7 +157,7 @@ void standard_errors(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& f
     for (const QUALITY_POINT& p : pts) used += p.used;
     int m = 2 * used;
     if (used < 4 || m - NPAR < 3) {
-        q.se_note = "too few points for an uncertainty";
+        q.se_note = "no uncertainty: too few points";
         return;
     }
     std::vector<double> wz(pts.size()), wp(pts.size());
@@ -169,7 +169,7 @@ void standard_errors(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& f
     double p0[NPAR] = {fit.rinf, fit.rp, fit.alpha, fit.tor, fit.td};
     for (double v : p0)
         if (!std::isfinite(v)) {
-            q.se_note = "no uncertainty: the fit has no finite parameters";
+            q.se_note = "no uncertainty: no finite fit";
             return;
         }
     // Steps of each parameter's own scale.
@@ -190,21 +190,21 @@ void standard_errors(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& f
         J.col(j) = (rp - rm) / (2 * h);
     }
     if (!J.allFinite() || !r0.allFinite()) {
-        q.se_note = "no uncertainty: the residuals are not finite";
+        q.se_note = "no uncertainty: no finite fit";
         return;
     }
     // Columns to unit length so that the rank test sees the shape, not the
     // units.
     Eigen::VectorXd norm = J.colwise().norm();
     if ((norm.array() <= 0).any()) {
-        q.se_note = "no uncertainty: a parameter does not act on the fit";
+        q.se_note = "no uncertainty: singular fit";
         return;
     }
     Eigen::MatrixXd Js = J * norm.cwiseInverse().asDiagonal();
     Eigen::JacobiSVD<Eigen::MatrixXd> svd(Js, Eigen::ComputeThinV);
     const Eigen::VectorXd& s = svd.singularValues();
     if (s(NPAR - 1) <= 1e-9 * s(0)) {
-        q.se_note = "no uncertainty: the parameters cannot be told apart";
+        q.se_note = "no uncertainty: singular fit";
         return;
     }
     // The parameters move with the data as a weighted least-squares fit's
@@ -215,7 +215,7 @@ void standard_errors(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& f
     // removed, the largest ones, and would make the noise look smaller than
     // it is.
     if (!q.kk_done) {
-        q.se_note = "no uncertainty: no noise estimate";
+        q.se_note = "no uncertainty: no noise level";
         return;
     }
     Eigen::VectorXd sd(m);
@@ -249,7 +249,7 @@ void standard_errors(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& f
     }
     Eigen::MatrixXd C = G * cov * G.transpose();
     if (!C.allFinite() || (C.diagonal().array() < 0).any()) {
-        q.se_note = "no uncertainty: the covariance is not finite";
+        q.se_note = "no uncertainty: no finite fit";
         return;
     }
     double* out[NOUT] = {&q.se_r0, &q.se_rinf, &q.se_recf, &q.se_ricf, &q.se_alpha, &q.se_fc_khz, &q.se_td_ns};
@@ -330,19 +330,19 @@ void judge(const QUALITY_FIT& fit, QUALITY& q) {
         r.push_back({QUALITY_CHECK, "too few points for the lin-KK test"});
     } else {
         if (q.kk_outlier)
-            r.push_back({QUALITY_CHECK, fmt2("outlier at %.0f kHz (lin-KK %.1f %%)", q.kk_max_khz, q.kk_max_pct)});
+            r.push_back({QUALITY_CHECK, fmt2("outlier at %.0f kHz (%.1f %%)", q.kk_max_khz, q.kk_max_pct)});
         if (q.kk_rest_pct > KK_RMS_CHECK_PCT)
             r.push_back({q.kk_rest_pct > KK_RMS_REPEAT_PCT ? QUALITY_REPEAT : QUALITY_CHECK,
-                         fmt("spectrum inconsistent (lin-KK %.2f %%)", q.kk_rest_pct)});
+                         fmt("spectrum inconsistent (%.2f %%)", q.kk_rest_pct)});
         else if (q.kk_drift)
-            r.push_back({QUALITY_CHECK, fmt("readings drift during the sweep (lin-KK %.2f %%)", q.kk_rest_pct)});
+            r.push_back({QUALITY_CHECK, fmt("readings drift (lin-KK %.2f %%)", q.kk_rest_pct)});
     }
     if (q.fit_rms_pct > FIT_RMS_CHECK_PCT)
         r.push_back({QUALITY_CHECK, fmt("fit residual %.2f %%", q.fit_rms_pct)});
     if (q.hf_artefact)
-        r.push_back({QUALITY_CHECK, fmt("upper end off the arc (%.1fx noise): leads, stray capacitance", q.hf_ratio)});
+        r.push_back({QUALITY_CHECK, fmt("upper end off the arc (%.1fx)", q.hf_ratio)});
     if (q.removed_upper)
-        r.push_back({QUALITY_CHECK, fmt("%.0f frequencies removed at the upper end", double(q.removed_khz.size()))});
+        r.push_back({QUALITY_CHECK, fmt("%.0f removed at the upper end", double(q.removed_khz.size()))});
     if (q.td_ns > TD_CHECK_NS) r.push_back({QUALITY_CHECK, fmt("long delay Td %.0f ns", q.td_ns)});
     else if (q.td_ns < TD_NEGATIVE_NS) r.push_back({QUALITY_CHECK, fmt("negative delay Td %.0f ns", q.td_ns)});
     std::stable_sort(r.begin(), r.end(), [](const REASON& a, const REASON& b) { return a.level > b.level; });

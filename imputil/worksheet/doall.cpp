@@ -9,16 +9,20 @@
 #include "imputil/core/globals.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
+#include "imputil/model/quality.h"
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/predict.h"
 #include "imputil/volume/volume.h"
 #include "imputil/worksheet/caseform.h"
 #include "imputil/worksheet/store.h"
+#include "imputil/worksheet/volume_se.h"
 #include "platform/dosfs.h"
 #include "platform/keyboard.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 std::list<CASE_INFO> Clist;
 int16_t show_flag = 0;
@@ -39,6 +43,8 @@ constexpr int kQuit = 6;
 // The worksheet holds results of the case it shows; without them the
 // result rows stay blank rather than show numbers of another subject.
 bool have_results = false;
+// The quality of the shown case's fit, for the panel under the fit panel.
+QUALITY sheet_quality;
 
 void draw_label(int i, bool current) {
     const FIELD& f = kFields[i];
@@ -67,6 +73,64 @@ void set_id(const char* text) {
 void clear_results() {
     inpsheet.recf = inpsheet.ricf = inpsheet.vecf = inpsheet.vtbw = inpsheet.ffm = 0.0;
     have_results = false;
+}
+
+// The quality panel, rows 15-20 from column 45 (the box's free corner under
+// the fit panel): the verdict, its reasons and what to do; the uncertainty
+// the measurement gives each prediction stands beside it (column 32).
+// Blank without results.
+constexpr int QROW = 15, QCOL = 45, QWIDTH = 32, SECOL = 32;
+
+// Words of `text` in lines of at most `width` characters.
+std::vector<std::string> wrap(const std::string& text, size_t width) {
+    std::vector<std::string> lines;
+    std::string line, word;
+    for (size_t i = 0; i <= text.size(); i++) {
+        if (i < text.size() && text[i] != ' ') {
+            word += text[i];
+            continue;
+        }
+        if (word.empty()) continue;
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word.substr(0, width);
+        word.clear();
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+void show_quality_panel() {
+    for (int row = QROW; row <= QROW + 5; row++) lineclr(row, QCOL, QWIDTH);
+    for (int row = 15; row <= 17; row++) lineclr(row, SECOL, QCOL - SECOL - 1);
+    if (!have_results) return;
+    const QUALITY& q = sheet_quality;
+    putstr(QROW, QCOL, "Quality :", ATTR_LCYAN);
+    putstr(QROW, QCOL + 10, quality_text(q.verdict), quality_attr(q.verdict));
+    std::vector<std::string> lines;
+    for (size_t k = 0; k < q.reasons.size() && k < 2; k++) lines.push_back(q.reasons[k].substr(0, QWIDTH));
+    for (const std::string& l : wrap(quality_advice(q.verdict), QWIDTH)) lines.push_back(l);
+    // The advice is kept whole; a second reason gives way to it.
+    while (lines.size() > 4) lines.erase(lines.begin() + 1);
+    for (size_t k = 0; k < lines.size(); k++) putstr(QROW + 1 + int(k), QCOL, lines[k].c_str(), ATTR_NORMAL);
+    double se[3];
+    if (!volume_se(q, inpsheet, se)) {
+        std::string why = q.se_ok ? "no uncertainty: no prediction" : q.se_note;
+        putstr(QROW + 5, QCOL, why.substr(0, QWIDTH).c_str(), ATTR_NORMAL);
+        return;
+    }
+    char text[40];
+    snprintf(text, sizeof text, "\361%.2f L", se[0]);
+    putstr(15, SECOL, text, ATTR_WHITE);
+    snprintf(text, sizeof text, "\361%.2f L", se[1]);
+    putstr(16, SECOL, text, ATTR_WHITE);
+    if (fFFMcal == 'Y') {
+        snprintf(text, sizeof text, "\361%.2f kg", se[2]);
+        putstr(17, SECOL, text, ATTR_WHITE);
+    }
+    putstr(QROW + 5, QCOL, "(\361 from the measurement)", ATTR_NORMAL);
 }
 
 // An analysis step that failed: said, and nothing of it shown or kept.
@@ -99,6 +163,7 @@ int analyse() {
     model_main(1, tmpdatfile);
     if (fit_status < 0) return analysis_failed("The data set was not fitted: no results.");
     if (fit_status >= 4) return analysis_failed("COULD NOT OBTAIN A VALID FIT - no results.");
+    sheet_quality = assess_engine_fit();
     inpsheet.recf = file_header_data[0].recf;
     inpsheet.ricf = file_header_data[0].ricf;
     inpsheet.status = fit_status;
@@ -143,6 +208,7 @@ void RefreshInpSheet() {
     put_number(10, 13, "%6.2f     ", inpsheet.height);
     put_number(11, 13, "%6.2f     ", inpsheet.weight);
     for (int row = 13; row <= 19; row++) lineclr(row, 20, 20);
+    show_quality_panel();
     if (!have_results) return;
     const double values[] = {inpsheet.recf, inpsheet.ricf, inpsheet.vecf, inpsheet.vtbw};
     for (int i = 0; i < 4; i++) put_number(13 + i, 20, "%6.2f     ", values[i]);
@@ -233,6 +299,13 @@ int DoAllHandler(int field) {
         break;
     case 4:
         result = analyse();
+        // A spectrum to be measured again is offered at once, before the
+        // operator moves on.
+        while (result == 1 && sheet_quality.verdict == QUALITY_REPEAT) {
+            RefreshInpSheet();
+            if (GetPopupYN(10, 22, "REPEAT: measure again now ?(y/n) ") != 'Y') break;
+            result = analyse();
+        }
         break;
     case 5:
         Save_Model_Data();

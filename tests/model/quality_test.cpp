@@ -154,7 +154,7 @@ TEST(QualityVerdict, FitStatusDelayAndUpperRemovalsCount) {
     QUALITY upper = assess_quality(r, fit);
     EXPECT_TRUE(upper.removed_upper);
     EXPECT_EQ(upper.removed_khz, (std::vector<double>{808, 1000}));
-    EXPECT_TRUE(has_reason(upper, "2 frequencies removed at the upper end"));
+    EXPECT_TRUE(has_reason(upper, "2 removed at the upper end"));
     r[23].used = true;
     r[3].used = false;
     EXPECT_FALSE(assess_quality(r, fit).removed_upper);
@@ -173,7 +173,7 @@ TEST(QualityUncertainty, NoneWithoutEnoughPointsOrWhenParametersCannotBeToldApar
     for (size_t i = 3; i < pts.size(); i++) pts[i].used = false;
     QUALITY few = assess_quality(pts, fit);
     EXPECT_FALSE(few.se_ok);
-    EXPECT_EQ(few.se_note, "too few points for an uncertainty");
+    EXPECT_EQ(few.se_note, "no uncertainty: too few points");
     EXPECT_EQ(few.se_recf, 0);
 
     // No dispersion: alpha and tor do nothing.
@@ -214,8 +214,8 @@ TEST(QualityText, NamesAndAdvice) {
     EXPECT_EQ(quality_from_text("fine"), -1);
     QUALITY q;
     q.verdict = QUALITY_CHECK;
-    q.reasons = {"outlier at 45 kHz (lin-KK 3.9 %)"};
-    EXPECT_EQ(quality_line(q, 80), "CHECK: outlier at 45 kHz (lin-KK 3.9 %)");
+    q.reasons = {"outlier at 45 kHz (3.9 %)"};
+    EXPECT_EQ(quality_line(q, 80), "CHECK: outlier at 45 kHz (3.9 %)");
     EXPECT_EQ(quality_line(q, 12), "CHECK: outli");
 }
 

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The quality of a sweep on the worksheet: the simulated analyzer with a
+# capacitance across its leads gives a CHECK with its reason, and the same
+# subject measured again on a clean line a GOOD; both with the uncertainty
+# the measurement gives the volumes.
+source "$(dirname "$0")/../support/e2e_lib.sh"
+
+keys() { sleep 0.15; tmux send-keys -t "$SESSION" "$@"; }
+
+start_sim --baud 0 --stray-pf 150
+ln -s "$(cat sim.tty)" analyzer.tty
+printf '\001\000\000\000\000\000\000\000\001\000' > KAVREN.CFG  # 7300B, COM1, 19200, TAB
+printf '170,150\r\n1500,1400\r\n1.36,1.38\r\n1.36,1.38\r\n' > coeff.dat
+
+start "KAVREN_COM1='$WORK/analyzer.tty' '$BIN/imputil'"
+wait_for "Press any key to continue..."
+keys Space
+wait_for " Main Menu "
+keys c
+wait_for "Compute FFM and %fat ?(y/n)"
+keys n
+wait_for " Complete Computation (Single case) "
+keys h
+sleep 0.3
+keys 175 Enter
+keys w
+sleep 0.3
+keys 72 Enter
+wait_for "72.00"
+keys a
+wait_for " Log Spectrum "
+keys r
+wait_for "Quality : " 60
+row 15 | grep -q "Quality : CHECK" || fail "no CHECK: $(row 15)"
+row 16 | grep -q "upper end off the arc" || fail "not the upper end's reason: $(row 16)"
+screen | sed -n 17,20p | grep -q "║ *check the electrodes and leads; *║" || fail "no advice"
+screen | sed -n 18,20p | grep -q "║ *measure again if you can *║" || fail "the advice is cut"
+row 15 | grep -qE "Predicted Vecf : [0-9]+\.[0-9]{2} +±[0-9]+\.[0-9]{2} L " || fail "no Vecf with its uncertainty: $(row 15)"
+row 16 | grep -qE "Predicted Vtbw : [0-9]+\.[0-9]{2} +±[0-9]+\.[0-9]{2} L " || fail "no Vtbw with its uncertainty: $(row 16)"
+row 20 | grep -q "(± from the measurement)" || fail "the uncertainty's meaning is not said: $(row 20)"
+
+# The leads put right: the next sweep is GOOD and says nothing more.
+stop_sim
+start_sim --baud 0
+ln -sf "$(cat sim.tty)" analyzer.tty
+keys a
+wait_for " Log Spectrum "
+keys r
+wait_for "Quality : GOOD" 60
+row 16 | grep -qE "±[0-9]+\.[0-9]{2} L +║ *$" || fail "a reason beside GOOD: $(row 16)"
+row 15 | grep -qE "Predicted Vecf : [0-9]+\.[0-9]{2} +±[0-9]+\.[0-9]{2} L " || fail "no uncertainty: $(row 15)"
+pass
