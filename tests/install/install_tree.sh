@@ -31,7 +31,8 @@ done
 
 version=$(sed -n 's/^set(KV_VERSION "\(.*\)")$/\1/p' "$SRC/CMakeLists.txt")
 for prog in imputil 7300drv portdiag 7300sim; do
-    out=$(cd "$work" && env -i PATH=/usr/bin:/bin "$P/bin/$prog" --version 2>&1)
+    # The first line names the program and the version; more may follow.
+    out=$(cd "$work" && env -i PATH=/usr/bin:/bin "$P/bin/$prog" --version 2>&1 | head -1)
     check "$prog --version" "[ \"\$out\" = '$prog $version' ] || { echo \"  got: \$out\"; false; }"
     out=$(cd "$work" && env -i PATH=/usr/bin:/bin "$P/bin/$prog" --help 2>&1)
     check "$prog --help" "[ \$? = 0 ] && [ -n \"\$out\" ]"

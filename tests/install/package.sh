@@ -55,7 +55,7 @@ if [ "$(id -u)" = 0 ] && command -v dpkg >/dev/null; then
     else
         dpkg -i "$deb" >"$out/dpkg.log" 2>&1
         check "dpkg -i" '[ $? = 0 ] || { cat "$out/dpkg.log"; false; }'
-        check "/usr/bin/imputil --version" "[ \"\$(/usr/bin/imputil --version)\" = 'imputil $version' ]"
+        check "/usr/bin/imputil --version" "[ \"\$(/usr/bin/imputil --version | head -1)\" = 'imputil $version' ]"
         check "man finds imputil's page" "[ \"\$(man -w imputil 2>/dev/null)\" = /usr/share/man/man1/imputil.1.gz ] || ! command -v man >/dev/null"
         dpkg -r kavren7300 >>"$out/dpkg.log" 2>&1
         check "dpkg -r" '[ $? = 0 ] || { cat "$out/dpkg.log"; false; }'
