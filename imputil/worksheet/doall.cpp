@@ -10,10 +10,10 @@
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
 #include "imputil/model/quality.h"
+#include "imputil/volume/caseform.h"
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/predict.h"
 #include "imputil/volume/volume.h"
-#include "imputil/worksheet/caseform.h"
 #include "imputil/worksheet/store.h"
 #include "imputil/worksheet/volume_se.h"
 #include "platform/dosfs.h"
@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-std::list<CASE_INFO> Clist;
 int16_t show_flag = 0;
 
 namespace {
@@ -268,8 +267,6 @@ void Insert_A_Case(const RECORD* rec) {
     c->ffm = float(rec->ffm);
     c->fit_status = rec->status;
 }
-
-void Remove_Model_Data() { Clist.clear(); }
 
 int DoAllHandler(int field) {
     int result = 1;
