@@ -495,12 +495,21 @@ QUALITY assess_quality(const std::vector<QUALITY_POINT>& points, const QUALITY_F
     return q;
 }
 
-QUALITY assess_engine_fit() {
+QUALITY assess_fit(const FIT_RESULT& f) {
     std::vector<QUALITY_POINT> pts;
-    for (int i = 0; i < number_in_set; i++)
-        pts.push_back({double(freq[i]), double(impedance[i]), double(phase[i]), in_use[i] != 0});
-    QUALITY_FIT fit{double(Rinf[0]), double(Rp[0]), double(alpha[0]), double(tor[0]), double(Td), fit_status};
+    for (int i = 0; i < f.points; i++) {
+        const FIT_POINT& p = f.point[i];
+        pts.push_back({double(p.freq), double(p.impedance), double(p.phase), p.in_use != 0});
+    }
+    QUALITY_FIT fit{double(f.rinf), double(f.rp), double(f.alpha), double(f.tor), double(f.td), f.status};
     return assess_quality(pts, fit);
+}
+
+QUALITY assess_engine_fit() {
+    // A whole fit is some 15 kB: kept off the stack.
+    static FIT_RESULT fit;
+    get_fit_result(fit);
+    return assess_fit(fit);
 }
 
 bool propagate_se(const QUALITY& q, int n, bool (*predict)(double, double, double*, void*), void* ctx,

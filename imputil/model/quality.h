@@ -77,6 +77,9 @@ struct QUALITY {
 
 // Assesses a fit of the points.
 QUALITY assess_quality(const std::vector<QUALITY_POINT>& points, const QUALITY_FIT& fit);
+// Assesses a completed fit (imputil/model/model2.h).
+struct FIT_RESULT;
+QUALITY assess_fit(const FIT_RESULT& fit);
 // Assesses the fit the engine holds after model_data returned 0.
 QUALITY assess_engine_fit();
 

@@ -35,6 +35,14 @@ int report_collect(const char* name, std::vector<REPORT_SET>* sets);
 std::string report_page(const char* name, const std::vector<REPORT_SET>& sets);
 // One set's plots as one SVG element.
 std::string report_svg(const REPORT_SET& set);
+// The frame, grid and tick labels of one plot of the page, the x labels
+// below and the y labels to the left, for every plot of the report.
+void report_plot_frame(std::string& out, const PLOT_BOX& b, const AXIS& ax, const AXIS& ay,
+                       const char* title, const char* x_title);
+struct QUALITY;
+// One set's residuals against frequency, the lin-KK test's and the fit's,
+// real and imaginary parts relative to |Z|, as one SVG element.
+std::string report_residual_svg(const REPORT_SET& set, const QUALITY& q);
 // Text for the page: '<', '>', '&' and quotes escaped; bytes that do not
 // form UTF-8 taken as code page 437; control characters as their code page
 // 437 symbols, so any case text keeps the page well-formed.

@@ -6,6 +6,7 @@
 
 #include "console/dos_bios.h"
 #include "imputil/model/model2.h"
+#include "imputil/model/quality.h"
 #include "imputil/report/report.h"
 
 namespace {
@@ -19,6 +20,8 @@ const char STYLE[] =
     "tr.s0 td,td.s0{background:#d6f0d6}tr.s1 td,td.s1{background:#e6f4cf}\n"
     "tr.s2 td,td.s2{background:#fff2bf}tr.s3 td,td.s3{background:#ffdcb8}\n"
     "tr.s4 td,td.s4{background:#f7cccc}tr.unfit td{background:#e6e6e6;color:#555}\n"
+    "td.q0{background:#d6f0d6}td.q1{background:#fff2bf}td.q2{background:#f7cccc}\n"
+    ".reasons{margin:0;padding-left:16px}\n"
     "section.set{margin-top:22px;border-top:2px solid #8a8a8a;padding-top:8px}\n"
     ".when{margin:0 0 6px;color:#555;font-size:13px}\n"
     ".plots{display:flex;flex-wrap:wrap;gap:14px;align-items:flex-start}\n"
@@ -85,14 +88,46 @@ void number_row(std::string& out, const char* name, const char* fmt, double v, c
     appendf(&out, "</td><td>%s</td></tr>\n", unit);
 }
 
-void numbers(std::string& out, const REPORT_SET& s) {
+// A value with its standard error from the measurement, when there is one.
+void se_row(std::string& out, const char* name, double v, bool ok, double se) {
+    appendf(&out, "<tr><td>%s</td><td class=\"v\">%.1f", name, v);
+    if (ok) appendf(&out, " \u00b1 %.1f", se);
+    out += "</td><td>\u03a9</td></tr>\n";
+}
+
+// The verdict with its reasons and what the readings and the fit left.
+void quality_rows(std::string& out, const QUALITY& q) {
+    appendf(&out, "<tr><td>Quality</td><td class=\"q%d\" colspan=\"2\">%s", q.verdict, quality_text(q.verdict));
+    if (*quality_advice(q.verdict)) appendf(&out, ": %s", quality_advice(q.verdict));
+    if (!q.reasons.empty()) {
+        out += "<ul class=\"reasons\">";
+        for (const std::string& r : q.reasons) {
+            out += "<li>";
+            html_text(out, r.c_str());
+            out += "</li>";
+        }
+        out += "</ul>";
+    }
+    out += "</td></tr>\n";
+    if (q.kk_done)
+        appendf(&out,
+                "<tr><td>lin-KK</td><td class=\"v\">%.2f</td><td>%% RMS, largest %.2f %% at %.0f kHz</td></tr>\n",
+                q.kk_rms_pct, q.kk_max_pct, q.kk_max_khz);
+    appendf(&out, "<tr><td>Fit residual</td><td class=\"v\">%.2f</td><td>%% RMS</td></tr>\n", q.fit_rms_pct);
+}
+
+void numbers(std::string& out, const REPORT_SET& s, const QUALITY& q) {
     const FIT_RESULT& f = s.fit;
     appendf(&out,
             "<table class=\"numbers\">\n<tr><td>Fit status</td><td class=\"s%d\" colspan=\"2\">%d "
             "%s</td></tr>\n",
             f.status, f.status, fit_status_text(f.status));
-    number_row(out, "Recf", "%.1f", f.recf, "\u03a9");
-    number_row(out, "Ricf", "%.1f", f.ricf, "\u03a9");
+    quality_rows(out, q);
+    se_row(out, "Recf", f.recf, q.se_ok, q.se_recf);
+    se_row(out, "Ricf", f.ricf, q.se_ok, q.se_ricf);
+    out += "<tr><td></td><td colspan=\"2\">";
+    out += q.se_ok ? "\u00b1 from the measurement" : q.se_note;
+    out += "</td></tr>\n";
     number_row(out, "R0", "%.1f", f.recf, "\u03a9");
     number_row(out, "R\u221e", "%.1f", f.rinf, "\u03a9");
     number_row(out, "Cm", "%.2f", double(f.cm) * 1e9, "nF");
@@ -129,8 +164,10 @@ void set_section(std::string& out, const REPORT_SET& s) {
     html_text(out, s.when.c_str());
     appendf(&out, " \u00b7 %u points, %.0f to %.0f kHz</p>\n<div class=\"plots\">\n",
             unsigned(s.entry.num_points), double(s.entry.freq_min), double(s.entry.freq_max));
+    QUALITY q = assess_fit(s.fit);
     out += report_svg(s);
-    numbers(out, s);
+    numbers(out, s, q);
+    out += report_residual_svg(s, q);
     out += "</div>\n</section>\n";
 }
 

@@ -240,3 +240,8 @@ std::string report_svg(const REPORT_SET& s) {
     out += "</svg>\n";
     return out;
 }
+
+void report_plot_frame(std::string& out, const PLOT_BOX& b, const AXIS& ax, const AXIS& ay,
+                       const char* title, const char* x_title) {
+    plot_frame(out, b, ax, ay, title, x_title);
+}

@@ -79,14 +79,20 @@ TEST_F(ReportTest, FitsEverySetAsTheModelCommandDoesAndWritesNoResultFiles) {
     }
 }
 
-TEST_F(ReportTest, ThePageHoldsEverySetAndParsesAsXmlWithOneSvgPerPlottedSet) {
+TEST_F(ReportTest, ThePageHoldsEverySetAndParsesAsXmlWithTwoSvgsPerPlottedSet) {
     spit("RUN1.DAT", mixed_file());
     CommandResult r = run_report({"RUN1.DAT"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("RUN1.html"), std::string::npos) << r.out;
     std::string page = slurp("RUN1.html");
-    EXPECT_EQ(count(page, "<svg "), 2);  // the clean and the corrupted set
+    // The clean and the corrupted set, each with its plots and its residuals.
+    EXPECT_EQ(count(page, "<svg "), 4);
+    EXPECT_EQ(count(page, "class=\"residuals\""), 2);
     EXPECT_EQ(count(page, "<section class=\"set\""), 2);
+    // Each with its verdict, and the resistances with their uncertainty.
+    EXPECT_EQ(count(page, "<tr><td>Quality</td><td class=\"q"), 2);
+    EXPECT_EQ(count(page, "\u00b1 from the measurement"), 2);
+    EXPECT_TRUE(std::regex_search(page, std::regex("<td>Ricf</td><td class=\"v\">[0-9.]+ \u00b1 [0-9.]+</td>")));
     EXPECT_NE(page.find("<tr class=\"unfit\"><td>1</td><td class=\"t\">narrow range</td>"),
               std::string::npos);
     EXPECT_NE(page.find("UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE (7 points, 25 to 1000 kHz)"),
@@ -106,8 +112,8 @@ TEST_F(ReportTest, ThePageHoldsEverySetAndParsesAsXmlWithOneSvgPerPlottedSet) {
     const char* check =
         "python3 -c \"import sys, xml.etree.ElementTree as E; t = E.parse('RUN1.html'); "
         "n = len(list(t.iter('{http://www.w3.org/2000/svg}svg'))); "
-        "sys.exit(0 if n == 2 else 3)\"";
-    EXPECT_EQ(std::system(check), 0) << "the page is not well-formed XML with two SVGs";
+        "sys.exit(0 if n == 4 else 3)\"";
+    EXPECT_EQ(std::system(check), 0) << "the page is not well-formed XML with four SVGs";
 }
 
 TEST(ReportText, CaseTextsBecomeWellFormedText) {
@@ -148,7 +154,7 @@ TEST_F(ReportTest, AFullFileOf256SetsGivesAWellFormedPage) {
     CommandResult r = run_report({"FULL.DAT", "full page.html"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string page = slurp("full page.html");
-    EXPECT_EQ(count(page, "<svg "), 256);
+    EXPECT_EQ(count(page, "<svg "), 512);
     EXPECT_EQ(count(page, "<tr class=\"s"), 256);
     if (!have_python()) GTEST_SKIP() << "python3 is not installed: the XML check is skipped";
     EXPECT_EQ(

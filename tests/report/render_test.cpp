@@ -28,9 +28,10 @@ TEST(ReportRender, ChromiumDrawsEveryPlot) {
     ASSERT_EQ(std::system(render.c_str()), 0) << slurp("chromium.log");
     ASSERT_FALSE(slurp("shot.png").empty()) << slurp("chromium.log");
 
-    // Two plotted sets, three plots each.
+    // Two plotted sets, four plots each (the Cole plot, magnitude, phase and
+    // the residuals).
     std::string check =
-        "python3 '" KV_SOURCE_DIR "/tests/report/render_check.py' shot.png 6 >check.log 2>&1";
+        "python3 '" KV_SOURCE_DIR "/tests/report/render_check.py' shot.png 8 >check.log 2>&1";
     EXPECT_EQ(std::system(check.c_str()), 0) << slurp("check.log");
 }
 
