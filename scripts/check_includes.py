@@ -47,7 +47,7 @@ ALLOWED = {
     "kv_portdiag": BASE | {"kv_serial", "kv_driver"},
     "kv_core": BASE,
     "kv_files": BASE | {"kv_core"},
-    "kv_collect": BASE | {"kv_core", "kv_files", "kv_exchange"},
+    "kv_collect": BASE | {"kv_core", "kv_files", "kv_model", "kv_exchange"},
     "kv_model": BASE | {"kv_core", "kv_files"},
     "kv_volume": BASE | {"kv_core", "kv_files"},
     "kv_report": BASE | {"kv_core", "kv_files", "kv_model"},

@@ -50,6 +50,11 @@ int run_driver(const char* command_line, const int16_t* list, int n);
 // The sweep command line with the configured port, rate and model.
 std::string sweep_command();
 
+// ---- The quality of a sweep (sweep_quality.cpp) ----------------------------
+// The readings fitted on the spot and the verdict on `row` and the next, in
+// the blank work area under the prompt for the next case.
+void show_sweep_quality(const std::vector<RECORD1>& records, int row);
+
 // ---- Results and the data file (results.cpp) -------------------------------
 void PlaceHeader(int layout);
 // 0 to go on (mode "w", "a" or empty for no saving), -1 to abandon the run.

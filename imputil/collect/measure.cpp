@@ -150,7 +150,11 @@ int sweep_mode(const int16_t* list, int n, int continuous, char* mode) {
         PlaceHeader(continuous ? 3 : 2);
         GetDate();
         if (!continuous) {
-            if (run_driver(sweep_command().c_str(), list, n) > 0 && *mode) save_results(mode, 1);
+            std::vector<RECORD1> swept;
+            if (run_driver(sweep_command().c_str(), list, n) > 0 && *mode) {
+                save_results(mode, 1);
+                if (!measure_mode) swept = exchange_records();
+            }
             if (bufready() && readkey() == KEY_CODE_ESC) {
                 flushkey();
                 return 1;
@@ -158,6 +162,8 @@ int sweep_mode(const int16_t* list, int n, int continuous, char* mode) {
             flushkey();
             blank_work_area();
             if (measure_mode || !*mode) return 1;
+            // Under the next case's prompt until the next sweep's header.
+            if (!swept.empty()) show_sweep_quality(swept, 10);
             continue;
         }
         int header = 1;

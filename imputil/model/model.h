@@ -96,6 +96,8 @@ int count_index_entries();
 int valid_data_check(int set, int show);
 // Why set cannot be fitted ("UNFITABLE DATA - ..."), nullptr when it can.
 const char* unfit_reason(int set);
+// The same test for a set of num_points points from freq_min to freq_max kHz.
+const char* unfit_range(int num_points, float freq_min, float freq_max);
 // mode 0: the list screen until ESC, returns -1; else fits every fittable set
 // and returns the number of fits completed. -1 after an error message.
 int fetch_file_entry(int mode);

@@ -219,12 +219,16 @@ int count_index_entries() {
     return number_entries;
 }
 
+const char* unfit_range(int num_points, float freq_min, float freq_max) {
+    if (num_points < MIN_FIT_POINTS) return "UNFITABLE DATA - TOO FEW POINTS";
+    if (num_points > MAX_FIT_POINTS) return "UNFITABLE DATA - TOO MANY POINTS";
+    if (freq_min > 20.0f || freq_max < 150.0f) return "UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE";
+    return nullptr;
+}
+
 const char* unfit_reason(int set) {
     const MODEL_RECORD& r = file_header_data[set];
-    if (r.num_points < MIN_FIT_POINTS) return "UNFITABLE DATA - TOO FEW POINTS";
-    if (r.num_points > MAX_FIT_POINTS) return "UNFITABLE DATA - TOO MANY POINTS";
-    if (r.freq_min > 20.0f || r.freq_max < 150.0f) return "UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE";
-    return nullptr;
+    return unfit_range(r.num_points, r.freq_min, r.freq_max);
 }
 
 int valid_data_check(int set, int show) {

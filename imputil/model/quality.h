@@ -83,6 +83,12 @@ QUALITY assess_fit(const FIT_RESULT& fit);
 // Assesses the fit the engine holds after model_data returned 0.
 QUALITY assess_engine_fit();
 
+// Readings fitted on the spot, as the modeller fits them once they are in
+// the data file (rounded to 0.1 as it keeps them), without drawing, and the
+// fit assessed. false when they cannot be fitted (`why` says why) or the fit
+// was aborted with ESC (`why` empty).
+bool fit_readings(const std::vector<QUALITY_POINT>& readings, QUALITY* q, std::string* why);
+
 // The linear Kramers-Kronig test alone, for the tests: fills the kk_ fields.
 void lin_kk_test(const std::vector<QUALITY_POINT>& points, QUALITY& q);
 

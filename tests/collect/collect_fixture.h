@@ -68,8 +68,10 @@ public:
                 freqs.push_back(int16_t(call.exchange[i] | (call.exchange[i + 1] << 8)));
         if (leave_nothing) return 0;
         std::vector<uint8_t> out;
-        for (int f : freqs) {
+        for (size_t i = 0; i < freqs.size(); i++) {
+            int f = freqs[i];
             RECORD1 r{int16_t(f), 0, 0, 0, 500.0f + f, -40.0f, 510.0f + f, -5.0f};
+            if (reading) r = reading(f, int(i), int(freqs.size()));
             uint8_t b[RECORD1_SIZE];
             pack_record(r, b);
             out.insert(out.end(), b, b + RECORD1_SIZE);
@@ -105,6 +107,8 @@ public:
     KeyScript script;
     std::vector<DriverCall> calls;
     std::function<void(size_t)> on_driver;
+    // Readings of the driver in place of R = 500 + f: point i of n at f kHz.
+    std::function<RECORD1(int f, int i, int n)> reading;
     int driver_result = 0;
     bool leave_nothing = false;
     static inline CollectTest* self = nullptr;

@@ -1,5 +1,6 @@
 // The measurement modes: the frequency check, the driver command lines, the
 // continuous sweeps and runs of the driver that measured nothing.
+#include "sim/tissue.h"
 #include "tests/collect/collect_fixture.h"
 
 namespace {
@@ -59,6 +60,38 @@ TEST_F(Measure, CommandLinesOfEachMode) {
     EXPECT_EQ(calls[4].exchange[49], 500 >> 8);
     ASSERT_EQ(calls[5].exchange.size(), 50u);
     EXPECT_EQ(calls[5].exchange[48] | calls[5].exchange[49] << 8, 1000);
+}
+
+// A saved sweep is fitted at once and its verdict stands under the prompt
+// for the next case: the simulated tissue through leads with a stray
+// capacitance, then through clean ones.
+TEST_F(Measure, TheVerdictOfASavedSweepComesWithTheNextCasePrompt) {
+    TISSUE body;
+    ARTEFACTS leads;
+    leads.stray_pf = 220;
+    std::mt19937 rng(5);
+    reading = [&](int f, int i, int n) {
+        READING m = tissue_reading(body, leads, f, i, n, rng);
+        return RECORD1{int16_t(f), 0, 0, 0, float(m.r), float(m.x), float(m.z), float(m.p)};
+    };
+    // Save to a new KAVREN.DAT; case 0001 swept; at the next case prompt
+    // the verdict; the next case swept with clean leads; ESC.
+    script.key('y').key('\r').key('\r')
+        .check([] {
+            EXPECT_TRUE(row_has(5, "Default case number is:")) << screen_dump();
+            EXPECT_TRUE(row_has(10, "Quality of the last sweep : CHECK")) << screen_dump();
+            EXPECT_TRUE(row_has(10, "upper end off the arc")) << screen_dump();
+            EXPECT_TRUE(row_has(11, "check the electrodes and leads; measure again if you can")) << screen_dump();
+        })
+        .check([&] { leads.stray_pf = 0; })
+        .key('\r')
+        .check([] {
+            EXPECT_TRUE(row_has(10, "Quality of the last sweep : GOOD")) << screen_dump();
+            EXPECT_EQ(screen_text(11, 0, 80).find_first_not_of(' '), std::string::npos) << screen_dump();
+        })
+        .key(27);
+    EXPECT_EQ(Log_Sweep_Menu(0), 0);
+    EXPECT_EQ(calls.size(), 2u);
 }
 
 TEST_F(Measure, EachTableIsSentAsItStands) {

@@ -1,0 +1,28 @@
+// The quality of a saved sweep, told with the prompt for the next case: the
+// readings fitted on the spot as the modeller will fit them from the file.
+#include <string>
+#include <vector>
+
+#include "console/dos_bios.h"
+#include "imputil/collect/collect.h"
+#include "imputil/model/quality.h"
+
+void show_sweep_quality(const std::vector<RECORD1>& records, int row) {
+    std::vector<QUALITY_POINT> readings;
+    for (const RECORD1& r : records)
+        readings.push_back({double(r.frequency), double(r.impedance), double(r.phase), true});
+    QUALITY q;
+    std::string why;
+    lineclr(row, 0, 80);
+    lineclr(row + 1, 0, 80);
+    if (!fit_readings(readings, &q, &why)) {
+        if (why.empty()) return;  // the fit was given up with ESC
+        putstr(row, 5, "Quality of the last sweep : not judged,", ATTR_NORMAL);
+        putstr(row, 45, why.substr(0, 34).c_str(), ATTR_NORMAL);
+        return;
+    }
+    putstr(row, 5, "Quality of the last sweep :", ATTR_NORMAL);
+    putstr(row, 33, quality_text(q.verdict), quality_attr(q.verdict));
+    if (!q.reasons.empty()) putstr(row, 40, q.reasons[0].substr(0, 39).c_str(), ATTR_NORMAL);
+    if (*quality_advice(q.verdict)) putstr(row + 1, 5, quality_advice(q.verdict), ATTR_NORMAL);
+}
