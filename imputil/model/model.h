@@ -94,8 +94,10 @@ extern int16_t sets_left_out;
 int count_index_entries();
 // 1 when set is fittable; with show, also writes the prompt on row 24.
 int valid_data_check(int set, int show);
-// Why set cannot be fitted ("UNFITABLE DATA - ..."), nullptr when it can.
+// Why set cannot be fitted ("UNFITABLE DATA - ..."), nullptr when it can;
+// the one text the list, the batch messages and the report all give.
 const char* unfit_reason(int set);
+const char* unfit_reason_of(const MODEL_RECORD& r);
 // mode 0: the list screen until ESC, returns -1; else fits every fittable set
 // and returns the number of fits completed. -1 after an error message.
 int fetch_file_entry(int mode);
@@ -140,7 +142,7 @@ void result_file_name(char* out, size_t size, const char* ext);
 // its case text and the reason) and errors to standard error. The sets are
 // fitted by N worker processes side by side (default: one per processor); the
 // files come out the same for every N. Returns the exit status: 0 when
-// something was fitted and every fit was saved.
+// every set was fitted and saved (model_batch_did_all).
 int model_batch(int argc, char** argv);
 // The run of the batch command on name, for it and for other batch commands
 // that want the same fits: the checker (bad points reported and left in
@@ -151,3 +153,7 @@ int model_batch(int argc, char** argv);
 // after an error, a set that could not be fitted or a fit that could not be
 // saved (told on standard error).
 int model_file_batch(const char* name, void (*fitted)(int set), int jobs = 1);
+// After a model_file_batch that returned 0: true when it did all the file
+// asks, every set fitted (none passed over as unfittable) and no set beyond
+// the 256 the index holds. The exit rule of every batch command that fits.
+bool model_batch_did_all();

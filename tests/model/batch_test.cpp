@@ -88,7 +88,7 @@ TEST_F(BatchTest, FitsEveryFittableSetAndEchoesTheSummaries) {
     spit("RUN1.DAT", content);
 
     BatchResult r = run_batch({"RUN1.DAT"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << "a set was passed over: not all was done";
     EXPECT_NE(r.err.find("Bad data point in case 0001 at line 3"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("narrow range: UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE"), std::string::npos)
         << r.err;
@@ -120,7 +120,7 @@ TEST_F(BatchTest, FitsEveryFittableSetAndEchoesTheSummaries) {
 
     // A second run appends.
     BatchResult again = run_batch({"RUN1.DAT"});
-    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.status, 1);
     EXPECT_EQ(slurp("RUN1.mod"), mod + mod);
     EXPECT_EQ(slurp("RUN1.mdl"), mdl + mdl);
 }
