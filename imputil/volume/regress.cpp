@@ -13,6 +13,7 @@
 #include "platform/teletype.h"
 
 const char ProgMess[] = "Stop, no new %s coefficients produced.";
+int Regress_Steps = 0;
 
 namespace {
 
@@ -287,14 +288,12 @@ void restore_lbm(Sex sex) {
     working(sex).dICF = original(sex).dICF;
 }
 
-// Prints one "first call" heading before the progress values.
+// One step of a search on the screen, below its heading, which the first
+// step of the program run draws. The steps are the screen's to watch; a
+// batch run reports only what each regression ends with.
 void progress_line(bool& first, const char* heading, const char* values) {
-    if (run_context.batch) {
-        if (first) std::printf("%s\n", heading);
-        first = false;
-        std::printf("%s\n", values);
-        return;
-    }
+    Regress_Steps++;
+    if (run_context.batch) return;
     if (first) {
         Vertical_Scroll(0, 10, 0, 14, 79, 0, ATTR_NORMAL);
         locate(15, 0);
@@ -305,13 +304,13 @@ void progress_line(bool& first, const char* heading, const char* values) {
     tty_write(values);
 }
 
-// First-call marks, one pair per output: batch lines do not use up the
-// screen's headings.
-bool first_pecf[2] = {true, true}, first_picf[2] = {true, true}, first_lbm[2] = {true, true};
+// First-call marks of the screen's headings.
+bool first_pecf = true, first_picf = true, first_lbm = true;
 
 }  // namespace
 
 bool Pecf_Regression() {
+    Regress_Steps = 0;
     show_title(8, 0, "Pecf Regression ...");
     const double m0 = input_coeff.male.pECF, f0 = input_coeff.female.pECF;
     if (Type_Vecf == 0) return false;
@@ -423,11 +422,11 @@ double Balance_Criteria_Predict() {
             return 0.0;
         }
     }
-    if (run_context.batch) std::printf("Multiplication factor: %f\n", k);
     return k;
 }
 
 bool Picf_Regression() {
+    Regress_Steps = 0;
     show_title(9, 0, "Picf Regression ...");
     const double m0 = input_coeff.male.pICF, f0 = input_coeff.female.pICF;
     const double em = input_coeff.male.pECF, ef = input_coeff.female.pECF;
@@ -535,6 +534,7 @@ bool Adjust_Dicf(Sex sex, int16_t n) {
 }
 
 bool Decf_Dicf_Regression() {
+    Regress_Steps = 0;
     show_title(10, 0, "Decf and Dicf Regression ...");
     const GENDER_COEFFS& m = regress_coeff.male;
     const GENDER_COEFFS& f = regress_coeff.female;
@@ -628,13 +628,13 @@ void Warning_Handler(double value, int16_t code, const char* name) {
 void Display_Pecf_Parameters(double m, double f, double r, double offset) {
     char values[160];
     std::snprintf(values, sizeof values, "%f     %f     %f     %f    ", m, f, r, offset);
-    progress_line(first_pecf[run_context.batch], "Pecf-male     Pecf-female     Pearson        OFFSET", values);
+    progress_line(first_pecf, "Pecf-male     Pecf-female     Pearson        OFFSET", values);
 }
 
 void Display_Picf_Parameters(double m, double f, double r, double offset) {
     char values[160];
     std::snprintf(values, sizeof values, "%f     %f     %f     %f    ", m, f, r, offset);
-    progress_line(first_picf[run_context.batch], "Picf-male     Picf-female     Pearson       OFFSET", values);
+    progress_line(first_picf, "Picf-male     Picf-female     Pearson       OFFSET", values);
 }
 
 void Display_Decf_Dicf_Parameters(double dECF_m, double dECF_f, double dICF_m, double dICF_f,
@@ -642,5 +642,5 @@ void Display_Decf_Dicf_Parameters(double dECF_m, double dECF_f, double dICF_m, d
     char values[160];
     std::snprintf(values, sizeof values, "%5.3f   %5.3f   %5.3f   %5.3f   %f  %f  ", dECF_m,
                   dECF_f, dICF_m, dICF_f, r, offset);
-    progress_line(first_lbm[run_context.batch], "Decf_m  Decf_f  Dicf_m  Dicf_f  Pearson      OFFSET", values);
+    progress_line(first_lbm, "Decf_m  Decf_f  Dicf_m  Dicf_f  Pearson      OFFSET", values);
 }

@@ -138,6 +138,11 @@ TEST_F(Batch, RegressionOnExactCriteriaKeepsTheCoefficients) {
         << out;
     EXPECT_NEAR(Stat_Result[0].pearson, 1.0, 1e-9);
     EXPECT_NEAR(Stat_Result[2].offset, 0.0, 1e-6);
+    // The results, not the steps of the searches that reached them.
+    for (const char* result : {"New Pecf: ", "New Picf: ", "New Decf, Dicf: "})
+        EXPECT_NE(out.find(result), std::string::npos) << result << "\n" << out;
+    for (const char* step : {"Pecf-male", "Picf-male", "Decf_m  Decf_f", "Multiplication factor"})
+        EXPECT_EQ(out.find(step), std::string::npos) << step << "\n" << out;
 }
 
 TEST_F(Batch, ASubjectNotComputedTakesNoPartInStatisticsOrRegression) {
