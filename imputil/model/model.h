@@ -122,11 +122,18 @@ struct FIT_TEXT {
     std::string summary, report;
 };
 void format_fit_data(FIT_TEXT& text);
-// Appends both to the result files beside file_name, each block whole or not
-// at all; a file that cannot take it is told (name and reason). In a batch
-// run echoes the summary on standard output, saved or not; shows the status
-// text. 1 saved to both, 0 otherwise.
+// Appends both to the result files beside file_name, the report before its
+// summary line, to both files or to neither (the report is cut back when the
+// line cannot follow); a file that cannot take it is told (name and reason).
+// In a batch run echoes the summary on standard output, saved or not; shows
+// the status text. 1 saved to both, 0 otherwise.
 int append_fit_data(const FIT_TEXT& text);
+// At the start of a run that saves fits of file_name: a save cut off (the
+// program killed, the machine down) leaves one fit in one result file and
+// not in the other, or a part of one. That fit is removed, and the removal
+// told, so that the two files hold the same fits again. Files that differ
+// by more are told and left as they are.
+void check_result_files();
 // Fits of this run that could not be saved whole; the batch command's exit
 // status counts them.
 extern int16_t fits_not_saved;

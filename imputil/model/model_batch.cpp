@@ -182,6 +182,7 @@ int model_file_batch(const char* name, void (*fitted)(int set), int jobs) {
         fprintf(stderr, "INVALID FILENAME\n");
         status = 1;
     } else {
+        if (!fitted) check_result_files();
         new_file = 1;
         auto_mode = 1;
         fetch_file_headers();
