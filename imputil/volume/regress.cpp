@@ -14,6 +14,7 @@
 
 const char ProgMess[] = "Stop, no new %s coefficients produced.";
 int Regress_Steps = 0;
+const char* Regress_Why = nullptr;
 
 namespace {
 
@@ -32,6 +33,16 @@ const int BALANCE_LIMIT = 10000;
 
 // Set by every warning: a regression that saw one did not end as asked.
 bool warned = false;
+
+const char WHY_WARNING_STOP[] = "a warning stopped it";
+const char WHY_WARNING[] = "it ended with a warning";
+const char WHY_NO_CORRELATION[] = "the predictions show no correlation with the criteria";
+
+// What a regression that did not stop ends with: true, or false with why.
+bool ended(bool stopped) {
+    if (!stopped && warned) Regress_Why = WHY_WARNING;
+    return !stopped && !warned;
+}
 
 // A title in attribute 7; in a batch run a line on standard output.
 void show_title(int row, int col, const char* text) { run_show(row, col, text, ATTR_NORMAL); }
@@ -311,9 +322,13 @@ bool first_pecf = true, first_picf = true, first_lbm = true;
 
 bool Pecf_Regression() {
     Regress_Steps = 0;
+    Regress_Why = nullptr;
     show_title(8, 0, "Pecf Regression ...");
     const double m0 = input_coeff.male.pECF, f0 = input_coeff.female.pECF;
-    if (Type_Vecf == 0) return false;
+    if (Type_Vecf == 0) {
+        Regress_Why = "no subject has a Vecf criterion";
+        return false;
+    }
 
     warned = false;
     bool stopped = false;
@@ -325,6 +340,7 @@ bool Pecf_Regression() {
         if (F == 0.0) {
             // No factor (reported): the coefficients stay as they were.
             stopped = true;
+            Regress_Why = "no factor brings the predictions to the criteria";
             show_stop(8, "Pecf");
         } else {
             regress_coeff.male.pECF *= F;
@@ -361,6 +377,7 @@ bool Pecf_Regression() {
             }
             if (end == END_STOP) {
                 if (stop_name) Warning_Handler(stop_value, VOL_WARN_PECF_ORIGINAL, stop_name);
+                Regress_Why = stop_name ? WHY_WARNING_STOP : WHY_NO_CORRELATION;
                 stop_round(&GENDER_COEFFS::pECF, 8, "Pecf");
                 stopped = true;
                 break;
@@ -374,7 +391,7 @@ bool Pecf_Regression() {
     show_at(8, 0, "New Pecf: %5.1f, %5.1f  -  Pearson = %f, SEE = %f, OFFSET = %f",
             regress_coeff.male.pECF, regress_coeff.female.pECF, Stat_Result[0].pearson,
             Stat_Result[0].see, Stat_Result[0].offset);
-    return !stopped && !warned;
+    return ended(stopped);
 }
 
 double Balance_Criteria_Predict() {
@@ -427,10 +444,14 @@ double Balance_Criteria_Predict() {
 
 bool Picf_Regression() {
     Regress_Steps = 0;
+    Regress_Why = nullptr;
     show_title(9, 0, "Picf Regression ...");
     const double m0 = input_coeff.male.pICF, f0 = input_coeff.female.pICF;
     const double em = input_coeff.male.pECF, ef = input_coeff.female.pECF;
-    if (Type_Vecf == 0 && Type_Vtbw == 0) return false;
+    if (Type_Vecf == 0 && Type_Vtbw == 0) {
+        Regress_Why = "no subject has a Vecf or Vtbw criterion";
+        return false;
+    }
 
     warned = false;
     bool stopped = false;
@@ -439,6 +460,7 @@ bool Picf_Regression() {
         if (k == 0.0) {
             // No factor (reported): the coefficients stay as they were.
             stopped = true;
+            Regress_Why = "no factor balances the Vtbw predictions against the criteria";
             show_stop(9, "Picf");
         } else {
             regress_coeff.male.pICF = m0 * k;
@@ -469,6 +491,7 @@ bool Picf_Regression() {
             }
             if (end == END_STOP) {
                 if (stop_code) Warning_Handler(stop_value, stop_code, stop_name);
+                Regress_Why = stop_code ? WHY_WARNING_STOP : WHY_NO_CORRELATION;
                 stop_round(&GENDER_COEFFS::pICF, 9, "Picf");
                 stopped = true;
                 break;
@@ -483,7 +506,7 @@ bool Picf_Regression() {
     show_at(9, 0, "New Picf: %5.1f, %5.1f  -  Pearson = %f, SEE = %f, OFFSET = %f",
             regress_coeff.male.pICF, regress_coeff.female.pICF, Stat_Result[1].pearson,
             Stat_Result[1].see, Stat_Result[1].offset);
-    return !stopped && !warned;
+    return ended(stopped);
 }
 
 bool Adjust_Dicf(Sex sex, int16_t n) {
@@ -535,6 +558,7 @@ bool Adjust_Dicf(Sex sex, int16_t n) {
 
 bool Decf_Dicf_Regression() {
     Regress_Steps = 0;
+    Regress_Why = nullptr;
     show_title(10, 0, "Decf and Dicf Regression ...");
     const GENDER_COEFFS& m = regress_coeff.male;
     const GENDER_COEFFS& f = regress_coeff.female;
@@ -549,6 +573,10 @@ bool Decf_Dicf_Regression() {
     bool female_ok = females >= 3 ? Adjust_Dicf(FEMALE, females) : false;
     // Success needs the female iteration to have had its three criteria.
     bool result = females >= 3 && (male_ok || female_ok) && !warned;
+    if (females < 3)
+        Regress_Why = "fewer than 3 female subjects have an FFM criterion";
+    else if (!result)
+        Regress_Why = warned ? WHY_WARNING : WHY_NO_CORRELATION;
 
     // The line is shorter than a stop message at column 30: its tail would
     // read on as "... coefficients produced."

@@ -9,6 +9,9 @@
 #include "imputil/volume/predict.h"
 
 extern const char ProgMess[];  // "Stop, no new %s coefficients produced."
+// Why the last regression did not end as asked ("a warning stopped it",
+// ...), nullptr when it did.
+extern const char* Regress_Why;
 // Steps the searches of the last regression took (each one line of values
 // on the screen).
 extern int Regress_Steps;
