@@ -162,8 +162,9 @@ int model_batch(int argc, char** argv);
 // `jobs` worker processes. Each completed fit goes to fitted(set, fit) in the
 // order of the sets and in this process (its index entry already holds the
 // fit's status, Recf and Ricf); with nullptr it is saved to the result files.
-// 0 when done, 1 after an error, a set that could not be fitted or a fit that
-// could not be saved (told on standard error).
+// 0 when done, 1 after an error, a fit that did not complete or a fit that
+// could not be saved (told on standard error); sets passed over as
+// unfittable leave it 0 and are counted by model_batch_did_all.
 int model_file_batch(const char* name, void (*fitted)(int set, const FIT_RESULT& fit),
                      int jobs = 1);
 // After a model_file_batch that returned 0: true when it did all the file
