@@ -20,7 +20,11 @@ bool fit_readings(const std::vector<QUALITY_POINT>& readings, QUALITY* q, std::s
     why->clear();
     float lo = 1e30f, hi = 0;
     for (const QUALITY_POINT& p : readings) lo = std::min(lo, float(p.khz)), hi = std::max(hi, float(p.khz));
-    if (const char* reason = unfit_range(int(readings.size()), lo, hi)) {
+    MODEL_RECORD set{};
+    set.num_points = int16_t(readings.size());
+    set.freq_min = lo;
+    set.freq_max = hi;
+    if (const char* reason = unfit_reason_of(set)) {
         *why = reason;
         return false;
     }
