@@ -51,6 +51,8 @@ RECORD subject(const char* id, double weight, double ffm) {
 }
 
 bool sweep_answers = true;
+// Scatter of the magnitudes, a fraction of |Z| (alternately up and down).
+double sweep_scatter = 0;
 
 // 7300drv in front of a tissue of Recf 600 and Ricf 1400, without noise.
 int tissue_driver(const char*) {
@@ -61,7 +63,8 @@ int tissue_driver(const char*) {
     for (int i = 0; sweep_answers && i < n; i++) {
         double r, xc;
         tissue_model(t, freqs[size_t(i)], &r, &xc);
-        RECORD1 rec{freqs[size_t(i)], 0, 0, 0, float(r), float(-xc), float(std::hypot(r, xc)),
+        double k = 1 + (i % 2 ? sweep_scatter : -sweep_scatter) * (1 + i % 3);
+        RECORD1 rec{freqs[size_t(i)], 0, 0, 0, float(r * k), float(-xc * k), float(std::hypot(r, xc) * k),
                     float(std::atan2(xc, r) * 180 / M_PI)};
         write_record(f, rec);
     }
@@ -80,6 +83,7 @@ protected:
         file_header_data = new MODEL_RECORD[NUM_DATA_SETS];
         driver_program = tissue_driver;
         sweep_answers = true;
+        sweep_scatter = 0;
         script.install();
     }
     void TearDown() override {
@@ -175,12 +179,35 @@ TEST_F(Worksheet, AnAnalysisStoresTheCaseWithItsFit) {
         EXPECT_EQ(Clist.size(), 1u);
         EXPECT_EQ(screen_text(13, 20, 4), "599.") << screen_dump();
         EXPECT_EQ(screen_text(15, 20, 3), "17.") << screen_dump();
+        // The verdict in the box's free corner, the volumes' uncertainty beside them.
+        EXPECT_EQ(screen_text(15, 45, 14), "Quality : GOOD") << screen_dump();
+        EXPECT_EQ(screen_text(15, 32, 1), "\361") << screen_dump();
+        EXPECT_EQ(screen_text(16, 32, 1), "\361") << screen_dump();
+        EXPECT_TRUE(row_has(20, "(\u00b1 from the measurement)")) << screen_dump();
         EXPECT_EQ(text_of("7300.DAT"), "");
         EXPECT_EQ(text_of("7300.TMP"), "");
     });
     DoAll();
     EXPECT_TRUE(Clist.empty());  // ESC empties it
     EXPECT_STREQ(Deft_Conf.data_file, "KAVREN.DAT");
+}
+
+// A sweep whose readings scatter far beyond noise is a REPEAT, and the
+// worksheet offers to sweep again at once; the new sweep replaces it.
+TEST_F(Worksheet, ARepeatOffersANewSweepAtOnce) {
+    std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
+    sweep_scatter = 0.02;
+    script.key('n').key('h').type("175\r").key('w').type("72\r").key('a').key('r');
+    script.check([] {
+        EXPECT_NE(screen_dump().find("REPEAT: measure again now ?(y/n)"), std::string::npos) << screen_dump();
+        sweep_scatter = 0;
+    });
+    script.key('y').key('r').check([] {
+        EXPECT_EQ(screen_text(15, 45, 14), "Quality : GOOD") << screen_dump();
+        EXPECT_EQ(Clist.size(), 1u);
+    });
+    script.key(27);
+    DoAll();
 }
 
 TEST_F(Worksheet, AFailedStepLeavesNoNumbersOfTheLastSubject) {
