@@ -281,6 +281,8 @@ TEST_F(FittingRunTest, SingleModeScreenSaveAndListing) {
         EXPECT_EQ(screen_text(4, 1, 23), "Active Data Set  : 0001");
         EXPECT_EQ(screen_text(5, 1, 54), "Frequency Range : File -    5 to 1000 KHz in 25 points");
         EXPECT_EQ(screen_text(8, 28, 9), "Completed");
+        // The verdict on the row under the frequency range.
+        EXPECT_EQ(screen_text(6, 0, 20), " Quality : GOOD     ") << screen_row(6);
         EXPECT_EQ(screen_attr(8, 28), 0x8A);
         EXPECT_EQ(screen_text(9, 1, 16), "Deleted   Fit(r)");
         EXPECT_EQ(screen_text(10, 1, 7), " none  ");
