@@ -32,8 +32,8 @@ constexpr double KK_MU_LIMIT = 0.85;
 // The lin-KK residuals' RMS. The worst ordinary noise gives about 0.3 %, and
 // over 25 points the RMS scatters by a tenth of itself, so 0.5 % is beyond
 // ordinary noise by far; a drift of a few per cent over the sweep, which
-// makes the real and imaginary parts disagree, passes it. Twice as much
-// again (1.5 %) is a spectrum nothing can be read from.
+// makes the real and imaginary parts disagree, passes it. Three times that
+// (1.5 %) is a spectrum nothing can be read from.
 constexpr double KK_RMS_CHECK_PCT = 0.5;
 constexpr double KK_RMS_REPEAT_PCT = 1.5;
 
@@ -68,7 +68,9 @@ constexpr double TD_NEGATIVE_NS = -10.0;
 // run together from one frequency to the next instead of scattering: their
 // lag-1 correlation, which noise keeps below 0.3 (and around 0 on average),
 // is above 0.75 for a drift of 3 % over the sweep. It counts when the
-// residuals are above the data file's rounding (some 0.035 %: the 0.1 degree above all) by far.
+// residuals are far above the data file's rounding (some 0.035 %, the
+// 0.1 degree above all). A 3 % drift leaves some 0.3 %; under noise as large
+// the drift is no longer told from it (the RMS test above still sees more).
 constexpr double KK_CORR_LIMIT = 0.6;
 constexpr double KK_SYSTEMATIC_MIN_PCT = 0.15;
 
