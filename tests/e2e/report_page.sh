@@ -34,7 +34,9 @@ t = E.parse("STUDY.html")
 svgs = list(t.iter("{http://www.w3.org/2000/svg}svg"))
 rows = list(t.iter("{http://www.w3.org/1999/xhtml}tr"))
 text = "".join(t.getroot().itertext())
-assert len(svgs) == 2, len(svgs)
+# Two plotted sets, each with its plots and its residuals.
+assert len(svgs) == 4, len(svgs)
+assert text.count("\u00b1 from the measurement") == 2, text
 assert "SUBJECT 0002 & <partner>" in text
 assert "UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE" in text
 PY
