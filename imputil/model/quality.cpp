@@ -274,17 +274,18 @@ void fit_residuals(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& fit
     q.fit_re.assign(pts.size(), 0);
     q.fit_im.assign(pts.size(), 0);
     for (size_t i = 0; i < pts.size(); i++) {
+        if (!pts[i].used) q.removed_khz.push_back(pts[i].khz);
         std::complex<double> z = cole(p, pts[i].khz);
         // The model as measured: the delay turns it further.
         z *= std::polar(1.0, -0.36 * pts[i].khz * fit.td * DEG);
         std::complex<double> d = (measured(pts[i]) - z) / pts[i].z;
+        // A zero reading, or a fit with no finite values, has no residual.
+        if (!std::isfinite(d.real()) || !std::isfinite(d.imag())) continue;
         q.fit_re[i] = d.real();
         q.fit_im[i] = d.imag();
         if (pts[i].used) {
             sum += std::norm(d);
             used++;
-        } else {
-            q.removed_khz.push_back(pts[i].khz);
         }
     }
     q.fit_rms_pct = used ? 100 * std::sqrt(sum / (2.0 * used)) : 0;

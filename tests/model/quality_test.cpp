@@ -204,6 +204,20 @@ TEST(QualityUncertainty, PropagationOfALinearPredictionIsExact) {
     EXPECT_FALSE(propagate_se(q, 2, fails, nullptr, se));
 }
 
+// A zero reading and a fit of nothing but zeros: every number shown stays a
+// number, and the verdict is REPEAT without an uncertainty.
+TEST(QualityVerdict, ZeroReadingsAndAFitOfZerosGiveNumbersAndNoUncertainty) {
+    std::vector<QUALITY_POINT> pts;
+    for (double f : spectrum25()) pts.push_back({f, f == 45 ? 0.0 : 500.0, 5.0, true});
+    QUALITY q = assess_quality(pts, QUALITY_FIT{0, 0, 0, 0, 0, 4});
+    EXPECT_EQ(q.verdict, QUALITY_REPEAT);
+    EXPECT_FALSE(q.se_ok);
+    EXPECT_FALSE(q.kk_done);
+    for (double v : {q.fit_rms_pct, q.kk_rms_pct, q.kk_max_pct, q.td_ns, q.hf_ratio, q.hf_rms_pct})
+        EXPECT_TRUE(std::isfinite(v)) << quality_line(q, 200);
+    for (size_t i = 0; i < pts.size(); i++) EXPECT_TRUE(std::isfinite(q.fit_re[i]) && std::isfinite(q.fit_im[i]));
+}
+
 TEST(QualityText, NamesAndAdvice) {
     EXPECT_STREQ(quality_text(QUALITY_GOOD), "GOOD");
     EXPECT_STREQ(quality_text(QUALITY_CHECK), "CHECK");
