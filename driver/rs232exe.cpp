@@ -15,6 +15,7 @@
 int16_t measure_mode = 0;
 int16_t model = 0;
 FILE* GlobalHd = nullptr;
+int run_end = DRIVER_DONE;
 
 namespace {
 
@@ -114,12 +115,19 @@ bool decode(int argc, const char* const* argv, RUN* run) {
 bool open_port(const RUN& run) {
     uint16_t code = port_codes[run.port];
     int16_t rc = ComOpen(code, divisors[run.baud], LCR_8N1, 256, 256);
-    if (rc != COM_OK) {
-        FILE* f = create_exchange(EXCHANGE_FILE);
-        close_exchange(&f);
+    // A device that reads back another rate or framing than the analyzer's
+    // would only garble what it says.
+    bool refused = rc == COM_OK && ComRefused();
+    if (refused) ComClose();
+    if (rc != COM_OK || refused) {
+        empty_exchange(EXCHANGE_FILE);
         // An error box spans at most the screen's width.
         char msg[77];
-        snprintf(msg, sizeof msg, "Can't open %s (%s)", port_names[run.port], ComDevice(code));
+        if (refused)
+            snprintf(msg, sizeof msg, "%s (%s) refused %d baud, 8-N-1", port_names[run.port], ComDevice(code),
+                     115200 / divisors[run.baud]);
+        else
+            snprintf(msg, sizeof msg, "Can't open %s (%s)", port_names[run.port], ComDevice(code));
         PutError(msg, 10);
         return false;
     }
@@ -170,13 +178,13 @@ int rs232exe_main(int argc, const char* const* argv) {
             run.mode = Mode(i);
             break;
         }
-    int ran = 0;
+    int status = DRIVER_NOT_RUN;
     if (run.mode != NO_MODE && decode(argc, argv, &run) && open_port(run)) {
+        run_end = DRIVER_DONE;
         run_procedure(run);
         ComClose();
-        ran = 1;
+        status = run_end;
     }
     lineclr(24, 0, 79);
-    // imputil ignores the status; it tells a hand-run whether a procedure ran.
-    return ran ? 0 : 1;
+    return status;
 }

@@ -7,8 +7,10 @@
 
 #include "console/dos_bios.h"
 #include "platform/dosfs.h"
+#include "tests/support/full_disk.h"
 
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -425,6 +427,52 @@ TEST_F(Procedures, ASweepThatFailsLeavesTheExchangeFileEmpty) {
             ASSERT_EQ(waits.size(), 1u);
             EXPECT_NE(row_of(waits[0], 11).find(c.message), std::string::npos) << waits[0];
         }
+    }
+}
+
+TEST_F(Procedures, AnExchangeFileThatCannotBeWrittenIsToldAndEndsTheRun) {
+    for (bool sweep : {false, true}) {
+        SCOPED_TRACE(sweep ? "sweep" : "one reading");
+        memport_reset();
+        memport_attach(PORT_COM1);
+        fresh_screen();
+        run_end = DRIVER_DONE;
+        std::vector<uint8_t> left;
+        {
+            // Room for less than one record.
+            FullDisk disk(20);
+            if (disk.mounted()) {
+                ASSERT_EQ(chdir(disk.path().c_str()), 0);
+            }
+            // The list in a file of its own, which keeps its room.
+            if (sweep) spit_bytes("list", {100, 0, 101, 0, 102, 0});
+            if (disk.mounted()) {
+                FILE* filler = fopen("filler", "wb");
+                std::string block(512, 'x');
+                while (fwrite(block.data(), 1, block.size(), filler) == block.size() && fflush(filler) == 0) {
+                }
+                fclose(filler);
+            }
+            open_com1();
+            {
+                FakeAnalyzer fake(true);
+                sweep ? RandomSweep("list") : OneSubject(50, 0);
+            }
+            ComClose();
+            left = slurp_bytes(EXCHANGE_FILE);
+            ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        }
+        EXPECT_EQ(run_end, DRIVER_FAILED);
+        EXPECT_EQ(GlobalHd, nullptr);
+        // A sweep leaves none of its readings; nothing holds a whole record.
+        EXPECT_LT(left.size(), size_t(RECORD1_SIZE));
+        if (sweep) {
+            EXPECT_EQ(left.size(), 0u);
+        }
+        // Told last: a sweep shows its readings before it writes them.
+        ASSERT_FALSE(waits.empty());
+        EXPECT_NE(row_of(waits.back(), 11).find("Can't write the readings to _@KVN~#_"), std::string::npos)
+            << waits.back();
     }
 }
 
