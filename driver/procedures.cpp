@@ -24,7 +24,13 @@ using Parser = int (*)(const char*, RECORD1*);
 // One request and its reply, parsed. -1 after the fault has been shown.
 int take_reading(const char* request, float timeout, Parser parse, RECORD1* rec, bool timed) {
     char reply[REPLY_MAX + 1];
-    if (RS232_read(request, reply, timeout) != 1) {
+    int got = RS232_read(request, reply, timeout);
+    if (got == RS232_STOPPED) {
+        // The operator knows why the run ends: no box to dismiss.
+        run_end = DRIVER_STOPPED;
+        return -1;
+    }
+    if (got != 1) {
         run_end = DRIVER_FAILED;
         PutError("RS232 fault!", 10);
         return -1;

@@ -169,16 +169,20 @@ TEST_F(CommandLine, TheExitStatusSaysHowTheRunEnded) {
         const char* what;
         std::vector<const char*> args;
         int silent_from;
+        bool esc;
         int status;
     } cases[] = {
-        {"measured", {"SINGLE", "50", "0", "1", "0", "1"}, 0, DRIVER_DONE},
-        {"no reply", {"SINGLE", "50", "0", "1", "0", "1"}, 1, DRIVER_FAILED},
-        {"unknown mode", {"single", "50", "0", "1", "0", "1"}, 0, DRIVER_NOT_RUN},
-        {"bad line", {"SINGLE", "x", "0", "1", "0", "1"}, 0, DRIVER_NOT_RUN},
+        {"measured", {"SINGLE", "50", "0", "1", "0", "1"}, 0, false, DRIVER_DONE},
+        {"no reply", {"SINGLE", "50", "0", "1", "0", "1"}, 1, false, DRIVER_FAILED},
+        {"stopped", {"SWEEP", EXCHANGE_FILE, "0", "1", "1", "1"}, 0, true, DRIVER_STOPPED},
+        {"unknown mode", {"single", "50", "0", "1", "0", "1"}, 0, false, DRIVER_NOT_RUN},
+        {"bad line", {"SINGLE", "x", "0", "1", "0", "1"}, 0, false, DRIVER_NOT_RUN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fresh_screen();
+        spit_bytes(EXCHANGE_FILE, list_bytes);
+        if (c.esc) headless_key(KEY_CODE_ESC);
         FakeAnalyzer fake(true);
         fake.silent_from = c.silent_from;
         EXPECT_EQ(run(c.args), c.status);

@@ -495,36 +495,46 @@ TEST_F(Procedures, AListRequestWaitsItsFullTimeOut) {
 
 namespace {
 
-TEST_F(Procedures, EscEndsAWaitForASilentAnalyzerAsTheTimeOutWould) {
-    for (bool b : {true, false}) {
-        SCOPED_TRACE(b ? "7300B" : "7300");
-        memport_reset();
-        memport_attach(PORT_COM1);
-        fresh_screen();
-        write_list(freqs_from(100, 30));
-        open_com1();
-        // ESC some seconds into the silent wait ends it.
-        auto polls = std::make_shared<int>(0);
-        auto pressed = std::make_shared<uint32_t>(0);
-        headless_on_poll([polls, pressed] {
-            ++*polls;
-            if (*polls == 400) {
-                headless_key(KEY_CODE_ESC);
-                *pressed = clock_ticks();
+TEST_F(Procedures, EscStopsAListWaitAtOnceAndTheRunSaysSo) {
+    // ESC some seconds into a silent wait, or typed while the analyzer is
+    // still given its list: the sweep stops at once, with no box to dismiss.
+    for (int press_at : {400, 5}) {
+        for (bool b : {true, false}) {
+            SCOPED_TRACE(std::string(b ? "7300B" : "7300") + " poll " + std::to_string(press_at));
+            memport_reset();
+            memport_attach(PORT_COM1);
+            fresh_screen();
+            run_end = DRIVER_DONE;
+            write_list(freqs_from(100, 30));
+            open_com1();
+            auto polls = std::make_shared<int>(0);
+            auto pressed = std::make_shared<uint32_t>(0);
+            headless_on_poll([polls, pressed, press_at] {
+                if (++*polls == press_at) {
+                    headless_key(KEY_CODE_ESC);
+                    *pressed = clock_ticks();
+                }
+            });
+            int next_requests = 0;
+            {
+                FakeAnalyzer fake(b);
+                if (press_at > 5) fake.silent_from = 2;
+                b ? RandomSweep(EXCHANGE_FILE) : RandomSweep2(EXCHANGE_FILE);
+                for (const std::string& c : fake.commands) next_requests += c == "I@" || c == "N";
             }
-        });
-        {
-            FakeAnalyzer fake(b);
-            fake.silent_from = 2;
-            b ? RandomSweep(EXCHANGE_FILE) : RandomSweep2(EXCHANGE_FILE);
+            headless_on_poll(nullptr);
+            ComClose();
+            ASSERT_NE(*pressed, 0u);
+            if (press_at > 5) {
+                EXPECT_LT((clock_ticks() - *pressed) / TICKS_PER_SECOND, 1.0);
+            } else {
+                EXPECT_EQ(next_requests, 0) << "it stops at the list's first wait";
+            }
+            EXPECT_EQ(slurp_bytes(EXCHANGE_FILE).size(), 0u);
+            EXPECT_EQ(run_end, DRIVER_STOPPED);
+            EXPECT_EQ(headless_pending(), 0) << "the ESC is taken";
+            EXPECT_TRUE(waits.empty()) << waits[0];
         }
-        headless_on_poll(nullptr);
-        ComClose();
-        ASSERT_NE(*pressed, 0u);
-        EXPECT_LT((clock_ticks() - *pressed) / TICKS_PER_SECOND, 1.0);
-        EXPECT_EQ(slurp_bytes(EXCHANGE_FILE).size(), 0u);
-        ASSERT_FALSE(waits.empty());
-        EXPECT_NE(row_of(waits[0], 11).find("RS232 fault!"), std::string::npos) << waits[0];
     }
 }
 
@@ -532,7 +542,7 @@ TEST_F(Procedures, EscEndsAWaitForASilentAnalyzerAsTheTimeOutWould) {
 
 namespace {
 
-TEST_F(Procedures, EscTypedWhileTheAnalyzerAnswersStaysWaitingForImputil) {
+TEST_F(Procedures, AKeyTypedWhileTheAnalyzerAnswersStaysWaitingForImputil) {
     for (bool b : {true, false}) {
         SCOPED_TRACE(b ? "7300B" : "7300");
         memport_reset();
@@ -543,7 +553,7 @@ TEST_F(Procedures, EscTypedWhileTheAnalyzerAnswersStaysWaitingForImputil) {
         open_com1();
         auto polls = std::make_shared<int>(0);
         headless_on_poll([polls] {
-            if (++*polls == 5) headless_key(KEY_CODE_ESC);
+            if (++*polls == 5) headless_key(' ');
         });
         {
             FakeAnalyzer fake(b);
