@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 int16_t measure_mode = 0;
 int16_t model = 0;
@@ -121,14 +122,19 @@ bool open_port(const RUN& run) {
     if (refused) ComClose();
     if (rc != COM_OK || refused) {
         empty_exchange(EXCHANGE_FILE);
-        // An error box spans at most the screen's width.
-        char msg[77];
-        if (refused)
-            snprintf(msg, sizeof msg, "%s (%s) refused %d baud, 8-N-1", port_names[run.port], ComDevice(code),
-                     115200 / divisors[run.baud]);
-        else
-            snprintf(msg, sizeof msg, "Can't open %s (%s)", port_names[run.port], ComDevice(code));
-        PutError(msg, 10);
+        // An error box spans at most the screen's width; a long device path
+        // is shown by its end.
+        char rate[40];
+        snprintf(rate, sizeof rate, " refused %d baud, 8-N-1", 115200 / divisors[run.baud]);
+        std::string tail = refused                 ? rate
+                           : ComAccessDenied(code) ? ": needs read and write access (group dialout)"
+                                                   : "";
+        std::string head = std::string(refused ? "" : "Can't open ") + port_names[run.port] + " (";
+        std::string dev = ComDevice(code);
+        const size_t room = 76 - head.size() - 1 - tail.size();
+        if (dev.size() > room) dev = "..." + dev.substr(dev.size() - (room - 3));
+        std::string msg = head + dev + ")" + tail;
+        PutError(msg.c_str(), 10);
         return false;
     }
     // The threshold exceeds the receive buffer: RTS is never withheld.
