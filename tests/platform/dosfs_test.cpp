@@ -471,3 +471,38 @@ TEST_F(DosFs, AnAppendIsWholeOrNothing) {
     EXPECT_TRUE(fs::is_symlink("LINKED.LNK"));
     EXPECT_FALSE(fs::exists(dir + "/LINKED.TXT"));
 }
+
+// As on DOS, ".." at a drive's root stays at the root: no path of a drive
+// leads out of its directory, past the drive's write-protect test.
+TEST_F(DosFs, ParentOfADrivesRootIsTheRoot) {
+    fs::create_directories("floppy/SUB");
+    std::string root = fs::canonical("floppy").string();
+    setenv("KAVREN_DRIVE_A", root.c_str(), 1);
+    struct Case {
+        const char* dos;
+        std::string host;
+    } cases[] = {
+        {"A:\\..\\ESCAPE.DAT", root + "/ESCAPE.DAT"},
+        {"A:\\..\\..\\..\\ESCAPE.DAT", root + "/ESCAPE.DAT"},
+        {"A:\\SUB\\..\\..\\X.DAT", root + "/X.DAT"},
+        {"A:\\SUB\\..\\SUB\\X.DAT", root + "/SUB/X.DAT"},
+        {"A:\\.\\SUB\\.\\X.DAT", root + "/SUB/X.DAT"},
+        {"A:..\\X.DAT", root + "/X.DAT"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos_host_path(c.dos), c.host) << c.dos;
+    // From A:'s own current directory, one level up is its root, no further.
+    ASSERT_EQ(dos_chdir("A:\\SUB"), 0);
+    EXPECT_EQ(fs::weakly_canonical(dos_host_path("A:..\\..\\X.DAT")).string(), root + "/X.DAT");
+    // The current drive's relative paths stop at its root too.
+    ASSERT_EQ(dos_setdrive(0), 0);
+    EXPECT_EQ(fs::weakly_canonical(dos_host_path("..\\..\\X.DAT")).string(), root + "/X.DAT");
+    EXPECT_EQ(dos_host_path("\\..\\X.DAT"), root + "/X.DAT");
+    ASSERT_EQ(dos_setdrive(2), 0);
+    // A write-protected A: stays protected whatever the path.
+    chmod("floppy", 0555);
+    FILE* f = dos_fopen("A:\\..\\ESCAPE.DAT", "w");
+    EXPECT_EQ(f, nullptr);
+    if (f) fclose(f);
+    chmod("floppy", 0755);
+    EXPECT_FALSE(fs::exists("ESCAPE.DAT"));
+}
