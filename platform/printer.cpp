@@ -2,6 +2,7 @@
 // bytes are piped to.
 #include "platform/printer.h"
 
+#include "platform/dosfs.h"
 #include "platform/process.h"
 
 #include <cerrno>
@@ -61,8 +62,11 @@ bool usable(const std::string& dest) {
         auto args = split_blanks(dest.substr(1));
         return !args.empty() && !find_on_path(args[0].c_str()).empty();
     }
+    // The read-only rule of every file first (it holds for root too), then
+    // what this process may do.
+    if (dos_host_writable(dest) != 0) return false;
     struct stat st;
-    if (stat(dest.c_str(), &st) == 0) return !S_ISDIR(st.st_mode) && access(dest.c_str(), W_OK) == 0;
+    if (stat(dest.c_str(), &st) == 0) return access(dest.c_str(), W_OK) == 0;
     size_t slash = dest.rfind('/');
     std::string dir = slash == std::string::npos ? "." : dest.substr(0, slash + 1);
     return access(dir.c_str(), W_OK) == 0;
@@ -126,6 +130,7 @@ bool open_port(Port& p, const std::string& dest) {
     if (is_command(dest)) {
         if (!start_command(p, dest)) return false;
     } else {
+        if (dos_host_writable(dest) != 0) return false;
         p.fd = open(dest.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         if (p.fd < 0) return false;
     }

@@ -121,6 +121,26 @@ TEST_F(Printer, UnusableDestinationsReportATimeOut) {
     EXPECT_TRUE(status & LPT_TIMEOUT);
 }
 
+// The read-only rule of every other file holds for a printer file too, for
+// root as well: no owner write bit, no print-out.
+TEST_F(Printer, ReadOnlyDestinationsAreRefused) {
+    std::string ro_file = dir.path() + "/ro.prn";
+    spit(ro_file, "kept");
+    chmod(ro_file.c_str(), 0444);
+    fs::create_directory(dir.path() + "/rodir");
+    chmod((dir.path() + "/rodir").c_str(), 0555);
+    setenv("KAVREN_LPT1", ro_file.c_str(), 1);
+    setenv("KAVREN_LPT2", (dir.path() + "/rodir/new.prn").c_str(), 1);
+    for (int port : {0, 1}) {
+        EXPECT_TRUE(lpt_status(port) & LPT_TIMEOUT) << port;
+        EXPECT_TRUE(lpt_write(port, 'x') & LPT_TIMEOUT) << port;
+        EXPECT_EQ(lpt_close(port), -1) << port;
+    }
+    EXPECT_EQ(slurp(ro_file), "kept");
+    EXPECT_FALSE(fs::exists(dir.path() + "/rodir/new.prn"));
+    chmod((dir.path() + "/rodir").c_str(), 0755);
+}
+
 class Process : public ::testing::Test {
 protected:
     TempDir dir;
