@@ -159,25 +159,24 @@ int dos_append_text(const char* dospath, const std::string& text) {
     return 0;
 }
 
-int dos_host_writable(const std::string& host) {
+int dos_host_writable(const std::string& named) {
+    // The file a link names is the one written, and its directory the one
+    // that would change.
+    std::string host = follow_links(named);
+    if (host.empty()) return -1;
     struct stat st;
-    if (stat(host.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            errno = EISDIR;
-            return -1;
-        }
-        if (!(st.st_mode & S_IWUSR)) {
-            errno = EACCES;
-            return -1;
-        }
-        return 0;
+    bool exists = stat(host.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return -1;
+    if (exists && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return -1;
     }
-    if (errno != ENOENT) return -1;
-    if (dir_protected(host)) {
+    // A read-only file, or any file of a write-protected directory.
+    if ((exists && !(st.st_mode & S_IWUSR)) || dir_protected(host)) {
         errno = EACCES;
         return -1;
     }
-    errno = ENOENT;
+    errno = exists ? 0 : ENOENT;
     return 0;
 }
 

@@ -59,10 +59,12 @@ std::string dos_text_bytes(const std::string& text);
 // 0 on success, -1 on failure (errno set).
 int dos_append_text(const char* dospath, const std::string& text);
 
-// Whether a host file may be opened for writing as DOS would allow it: an
-// existing file needs its owner's write permission, a new one a directory
-// whose owner may write it. The permission bits count on their own, so that
-// a read-only file stays read-only for root too. 0, or -1 with errno set.
+// Whether a host file may be opened for writing as DOS would allow it: the
+// file (through its links) needs its owner's write permission when it
+// exists, and its directory's owner must have write permission in any case,
+// for a directory without it is a write-protected disk. The permission bits
+// count on their own, so that a read-only file stays read-only for root too.
+// 0, or -1 with errno set.
 int dos_host_writable(const std::string& host);
 
 // The temporary files that dos_write_file_atomic and dos_copy make beside a

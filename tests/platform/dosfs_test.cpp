@@ -397,6 +397,7 @@ TEST_F(DosFs, ReadOnlyFilesAndDirectoriesAreNotWritten) {
     chmod("KAVREN.CFG", 0444);
     fs::create_directory("ro");
     spit("ro/KEEP.DAT", "kept");
+    fs::create_symlink("ro/KEEP.DAT", "TORO.LNK");
     chmod("ro", 0555);
     struct Case {
         const char* what;
@@ -409,6 +410,14 @@ TEST_F(DosFs, ReadOnlyFilesAndDirectoriesAreNotWritten) {
         {"open to update", [] { FILE* f = dos_fopen("KAVREN.CFG", "rb+"); return f && !fclose(f); }},
         {"create in a read-only directory", [] { FILE* f = dos_fopen("RO\\X.MOD", "a"); return f && !fclose(f); }},
         {"rewrite in a read-only directory", [] { return dos_write_file_atomic("RO\\X.MOD", "n", 1) == 0; }},
+        // A writable file in a read-only directory: the directory is a
+        // write-protected disk, and nothing on it changes.
+        {"replace in a read-only directory", [] { return dos_write_file_atomic("RO\\KEEP.DAT", "n", 1) == 0; }},
+        {"copy onto a file in a read-only directory", [] { return dos_copy("SRC", "RO\\KEEP.DAT") == 0; }},
+        {"overwrite in a read-only directory", [] { FILE* f = dos_fopen("RO\\KEEP.DAT", "w"); return f && !fclose(f); }},
+        {"append in a read-only directory", [] { return dos_append_text("RO\\KEEP.DAT", "n\n") == 0; }},
+        {"update in a read-only directory", [] { FILE* f = dos_fopen("ro\\keep.dat", "rb+"); return f && !fclose(f); }},
+        {"through a link into a read-only directory", [] { return dos_write_file_atomic("TORO.LNK", "n", 1) == 0; }},
         {"delete", [] { return dos_remove("KAVREN.CFG") == 0; }},
         {"delete in a read-only directory", [] { return dos_remove("RO\\KEEP.DAT") == 0; }},
         {"rename in a read-only directory", [] { return dos_rename("RO\\KEEP.DAT", "RO\\NEW.DAT") == 0; }},
