@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <dirent.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,27 +68,109 @@ std::string follow_links(std::string path) {
     return std::string();
 }
 
+// Copies a whole descriptor's content onto another from offset 0, by
+// offsets, so neither descriptor's position matters.
+bool copy_content(int from, int to) {
+    char buf[65536];
+    off_t at = 0;
+    for (;;) {
+        ssize_t n = pread(from, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = pwrite(to, buf + done, size_t(n - done), at + done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) return false;
+            done += w;
+        }
+        at += n;
+    }
+}
+
+// A scratch file outside the target's directory: in memory, or an unnamed
+// file of the temporary directory.
+int scratch_file() {
+    int fd = memfd_create("kvcopy", MFD_CLOEXEC);
+    if (fd < 0) fd = open(P_tmpdir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    return fd;
+}
+
+// Rewrites an existing file in place, for when a new file cannot take its
+// place (the directory takes no new file, or the file is more names than
+// one). The new content is complete before the file is touched, and the old
+// content is put back when the rewrite fails.
+template <class Feed>
+int rewrite_in_place(const std::string& host, Feed feed) {
+    int content = scratch_file();
+    if (content < 0) return -1;
+    int out = -1, old = -1;
+    bool ok = feed(content);
+    int err = errno;
+    if (ok) {
+        out = open(host.c_str(), O_RDWR | O_CLOEXEC);
+        old = out < 0 ? -1 : scratch_file();
+        ok = out >= 0 && old >= 0 && copy_content(out, old);
+        err = errno;
+    }
+    if (ok) {
+        struct stat cs;
+        ok = copy_content(content, out) && fstat(content, &cs) == 0 && ftruncate(out, cs.st_size) == 0 &&
+             fsync(out) == 0;
+        err = errno;
+        if (!ok) {
+            struct stat os;
+            if (fstat(old, &os) == 0 && copy_content(old, out)) {
+                int cut = ftruncate(out, os.st_size);
+                (void)cut;  // the write's own error is the one to tell
+            }
+        }
+    }
+    for (int fd : {content, out, old})
+        if (fd >= 0) close(fd);
+    if (!ok) {
+        errno = err;
+        return -1;
+    }
+    return 0;
+}
+
 // Writes through a temporary file in the target's directory and renames it
 // over the target, so that a failure leaves the old file untouched. `feed`
-// writes the content to the descriptor it is given.
+// writes the content to the descriptor it is given. The new file gets the
+// old one's owner and mode; where it cannot stand for the old file (other
+// hard links, an owner this process may not give it, a directory that takes
+// no new file) the old file is rewritten in place.
 template <class Feed>
 int replace_file(const std::string& named, Feed feed) {
     // Through a link to the file it names, so that the link stays a link.
     std::string host = follow_links(named);
     if (host.empty() || dos_host_writable(host) != 0) return -1;
+    struct stat st;
+    bool exists = stat(host.c_str(), &st) == 0;
+    if (exists && st.st_nlink > 1) return rewrite_in_place(host, feed);
     std::string tmpl = dir_of(host) + DOS_WORK_PREFIX + "XXXXXX";
     int fd = mkstemp(tmpl.data());
-    if (fd < 0) return -1;
-    // The new file gets the old one's permissions, or the usual ones.
-    struct stat st;
+    if (fd < 0) {
+        if (exists && (errno == EACCES || errno == EPERM)) return rewrite_in_place(host, feed);
+        return -1;
+    }
     mode_t mode;
-    if (stat(host.c_str(), &st) == 0) {
+    if (exists) {
         mode = st.st_mode & 07777;
+        struct stat ts;
+        bool same_owner = fstat(fd, &ts) == 0 && ts.st_uid == st.st_uid && ts.st_gid == st.st_gid;
+        if (!same_owner && fchown(fd, st.st_uid, st.st_gid) != 0) {
+            close(fd);
+            unlink(tmpl.c_str());
+            return rewrite_in_place(host, feed);
+        }
     } else {
         mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
     }
+    // After the owner, which would clear set-id bits.
     fchmod(fd, mode);
     bool ok = feed(fd) && fsync(fd) == 0;
     int err = errno;

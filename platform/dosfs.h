@@ -45,7 +45,10 @@ bool dos_same_file(const char* a, const char* b);
 // Writes a whole file through a temporary file beside it and renames it into
 // place, so that a failed write leaves the old file as it was. A symbolic
 // link is written through: its target gets the new content and the link
-// stays a link. A file whose owner may not write it is not replaced (EACCES),
+// stays a link. The new file keeps the old one's owner and mode; a file of
+// several hard links, one whose owner this process may not give a new file,
+// or one in a directory that takes no new file is rewritten in place (from
+// a complete copy in memory, the old content put back when that fails). A file whose owner may not write it is not replaced (EACCES),
 // as DOS refuses to create over a read-only file.
 // 0 on success, -1 on failure.
 int dos_write_file_atomic(const char* dospath, const void* data, size_t size);

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -514,4 +516,81 @@ TEST_F(DosFs, ParentOfADrivesRootIsTheRoot) {
     if (f) fclose(f);
     chmod("floppy", 0755);
     EXPECT_FALSE(fs::exists("ESCAPE.DAT"));
+}
+
+// A replaced file stays the file it was: its owner, its mode and its other
+// hard links.
+TEST_F(DosFs, AReplacedFileKeepsOwnerModeAndLinks) {
+    spit("OWNED.DAT", "old");
+    ASSERT_EQ(chown("OWNED.DAT", 65534, 65534), 0);
+    chmod("OWNED.DAT", 0640);
+    spit("LINKED.DAT", "old");
+    fs::create_hard_link("LINKED.DAT", "OTHER.LNK");
+    spit("SRC", "copied");
+    for (auto write : {std::function<int(const char*)>([](const char* n) { return dos_write_file_atomic(n, "new", 3); }),
+                       std::function<int(const char*)>([](const char* n) { return dos_copy("SRC", n); })}) {
+        struct stat before, after;
+        ASSERT_EQ(stat("OWNED.DAT", &before), 0);
+        ASSERT_EQ(write("owned.dat"), 0);
+        ASSERT_EQ(stat("OWNED.DAT", &after), 0);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
+
+        ASSERT_EQ(stat("LINKED.DAT", &before), 0);
+        ASSERT_EQ(write("LINKED.DAT"), 0);
+        ASSERT_EQ(stat("LINKED.DAT", &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_nlink, 2u);
+        EXPECT_EQ(slurp("OTHER.LNK"), slurp("LINKED.DAT"));
+    }
+    EXPECT_EQ(slurp("OTHER.LNK"), "copied");
+
+    // A rewrite in place that fails leaves the old content.
+    FullDisk disk(4096);
+    std::string d = disk.mounted() ? disk.path() : ".";
+    std::string old(1000, 'o');
+    spit(d + "/FULL.DAT", old);
+    fs::create_hard_link(d + "/FULL.DAT", d + "/FULL.LNK");
+    std::string big(20000, 'n');
+    errno = 0;
+    EXPECT_EQ(dos_write_file_atomic((d + "/FULL.DAT").c_str(), big.data(), big.size()), -1);
+    EXPECT_TRUE(errno == ENOSPC || errno == EFBIG) << errno;
+    EXPECT_EQ(slurp(d + "/FULL.LNK"), old);
+}
+
+// A user may write a file of a directory it may not add to: the file is
+// rewritten in place, as appending to it works.
+TEST_F(DosFs, AFileInADirectoryClosedToNewFilesIsRewrittenInPlace) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+    chmod(dir.path().c_str(), 0755);
+    fs::create_directory("shared");
+    spit("shared/MINE.DAT", "old content");
+    ASSERT_EQ(chown("shared/MINE.DAT", 65534, 65534), 0);
+    spit("SRC", "copied");
+    chmod("SRC", 0644);
+    struct stat before;
+    ASSERT_EQ(stat("shared/MINE.DAT", &before), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
+        if (access("shared", W_OK) == 0) _exit(78);
+        if (dos_write_file_atomic("SHARED\\MINE.DAT", "new", 3) != 0) _exit(1);
+        if (slurp("shared/MINE.DAT") != "new") _exit(2);
+        if (dos_copy("SRC", "SHARED\\MINE.DAT") != 0) _exit(3);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot become the user nobody here";
+    if (WEXITSTATUS(status) == 78) GTEST_SKIP() << "the user nobody may write the directory here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    struct stat after;
+    ASSERT_EQ(stat("shared/MINE.DAT", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, 65534u);
+    EXPECT_EQ(slurp("shared/MINE.DAT"), "copied");
+    for (auto& e : fs::directory_iterator("shared")) EXPECT_EQ(e.path().filename(), "MINE.DAT");
 }
