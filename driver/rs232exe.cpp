@@ -176,6 +176,7 @@ int rs232exe_main(int argc, const char* const* argv) {
         ComClose();
         ran = 1;
     }
+    PutWorkFileNotices();
     lineclr(24, 0, 79);
     // imputil ignores the status; it tells a hand-run whether a procedure ran.
     return ran ? 0 : 1;

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <dirent.h>
 #include <string>
+#include <vector>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,9 @@
 const char DOS_WORK_PREFIX[] = ".kvtmp";
 
 namespace {
+
+// What dos_open_work_file had to make anew, not told yet.
+std::vector<std::string> g_work_notices;
 
 std::string host_or_fail(const char* dospath) {
     std::string h = dos_host_path(dospath);
@@ -381,4 +385,58 @@ int dos_write_file_atomic(const char* dospath, const void* data, size_t size) {
     std::string h = host_or_fail(dospath);
     if (h.empty()) return -1;
     return replace_file(h, [data, size](int fd) { return write_all(fd, data, size); });
+}
+
+FILE* dos_open_work_file(const char* dospath, const char* mode) {
+    std::string h = host_or_fail(dospath);
+    if (h.empty()) return nullptr;
+    bool append = strchr(mode, 'a') != nullptr;
+    int flags = O_CREAT | O_NOFOLLOW | O_CLOEXEC | (strchr(mode, '+') ? O_RDWR : O_WRONLY) |
+                (append ? O_APPEND : O_TRUNC);
+    struct stat st;
+    if (lstat(h.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink > 1)) {
+        const char* what = S_ISLNK(st.st_mode)  ? "was a link"
+                           : S_ISREG(st.st_mode) ? "was a hard link of another file"
+                                                 : "was not a regular file";
+        // Not in a write-protected directory; and a directory is never
+        // taken away for a work file.
+        if (dir_protected(h)) {
+            errno = EACCES;
+            return nullptr;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return nullptr;
+        }
+        if (unlink(h.c_str()) != 0) return nullptr;
+        g_work_notices.push_back(std::string("Work file ") + dospath + " " + what + ": removed and made anew.");
+        // Nothing may have taken the name again since.
+        flags |= O_EXCL;
+    }
+    if (dos_host_writable(h) != 0) return nullptr;
+    int fd = open(h.c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    // A hard link made between the look and the open.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
+        close(fd);
+        errno = EEXIST;
+        return nullptr;
+    }
+    std::string m = append ? "a" : "w";
+    if (strchr(mode, '+')) m += '+';
+    if (strchr(mode, 'b')) m += 'b';
+    FILE* f = dos_fdopen(fd, m.c_str());
+    if (!f) {
+        int err = errno;
+        close(fd);
+        errno = err;
+    }
+    return f;
+}
+
+std::string dos_take_work_file_notice() {
+    if (g_work_notices.empty()) return "";
+    std::string n = g_work_notices.front();
+    g_work_notices.erase(g_work_notices.begin());
+    return n;
 }

@@ -27,6 +27,22 @@ std::vector<std::string> dos_names_of(const std::vector<std::string>& host_names
 // writes turn "\n" into CR LF, reads drop a CR that stands before a LF.
 FILE* dos_fopen(const char* dospath, const char* mode);
 
+// fdopen with the DOS modes of dos_fopen.
+FILE* dos_fdopen(int fd, const char* mode);
+
+// Opens one of the programs' own work files for writing ("w" empties it,
+// "a" appends; 'b' and 't' as for dos_fopen). Their names are fixed, so
+// whatever stands in the way is never written through: a symbolic link, a
+// file with other hard links or anything else that is not a regular file is
+// removed and the file created anew (the entry's own name, no link followed),
+// and that is told by dos_take_work_file_notice. The read-only rules of
+// dos_fopen hold. nullptr with errno set when it cannot be opened.
+FILE* dos_open_work_file(const char* dospath, const char* mode);
+// The message of one work file that dos_open_work_file had to make anew
+// ("Work file 7300.mod was a link: removed and made anew."), each told once,
+// the oldest first; "" when there is none.
+std::string dos_take_work_file_notice();
+
 // Whole-file operations in place of the command processor's copy, del and
 // ren. 0 on success, -1 on failure (errno set).
 int dos_remove(const char* dospath);

@@ -594,3 +594,61 @@ TEST_F(DosFs, AFileInADirectoryClosedToNewFilesIsRewrittenInPlace) {
     EXPECT_EQ(slurp("shared/MINE.DAT"), "copied");
     for (auto& e : fs::directory_iterator("shared")) EXPECT_EQ(e.path().filename(), "MINE.DAT");
 }
+
+// The programs' own work files have fixed names in the working directory, so
+// an entry planted in their place is never written through: a link, a file
+// of other hard links or a special file is removed and the work file made
+// anew, and that is told. Files the user names keep being written through
+// their links (above).
+TEST_F(DosFs, WorkFilesAreNeverWrittenThroughWhatStandsInTheirPlace) {
+    while (!dos_take_work_file_notice().empty()) {}
+    struct Plant {
+        const char* name;
+        std::function<void(const char*)> plant;
+        const char* told;
+    } plants[] = {
+        {"_@KVN~#_", [](const char* n) { fs::create_symlink("victim", n); }, "was a link"},
+        {"7300.mod", [](const char* n) { fs::create_symlink(fs::absolute("victim"), n); }, "was a link"},
+        {"7300.mdl", [](const char* n) { fs::create_hard_link("victim", n); }, "was a hard link of another file"},
+        {"7300.DAT", [](const char* n) { fs::create_symlink("nowhere/new", n); }, "was a link"},
+        {"7300.TMP", [](const char* n) { mkfifo(n, 0644); }, "was not a regular file"},
+    };
+    for (const Plant& p : plants) {
+        spit("victim", "precious");
+        p.plant(p.name);
+        for (const char* mode : {"wb", "w", "ab"}) {
+            FILE* f = dos_open_work_file(p.name, mode);
+            ASSERT_NE(f, nullptr) << p.name << " " << mode;
+            fputs("work\n", f);
+            EXPECT_EQ(fclose(f), 0);
+        }
+        EXPECT_EQ(slurp("victim"), "precious") << p.name;
+        struct stat st;
+        ASSERT_EQ(lstat(p.name, &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << p.name;
+        EXPECT_EQ(st.st_nlink, 1u) << p.name;
+        EXPECT_EQ(slurp(p.name), "work\r\nwork\n") << p.name;
+        EXPECT_EQ(dos_take_work_file_notice(), std::string("Work file ") + p.name + " " + p.told +
+                                                   ": removed and made anew.");
+        // Told once: the entry is the work file itself now.
+        EXPECT_EQ(dos_take_work_file_notice(), "");
+        fs::remove("victim");
+    }
+    EXPECT_FALSE(fs::exists("nowhere"));
+    // A work file that is its own regular file is simply opened.
+    spit("7300.OUT", "old");
+    FILE* f = dos_open_work_file("7300.out", "ab");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_EQ(slurp("7300.OUT"), "old");
+    EXPECT_EQ(dos_take_work_file_notice(), "");
+    // The read-only rules hold as for every file.
+    fs::create_directory("ro");
+    fs::create_symlink("../victim", "ro/7300.mod");
+    chmod("ro", 0555);
+    errno = 0;
+    EXPECT_EQ(dos_open_work_file("RO\\7300.mod", "wb"), nullptr);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_TRUE(fs::is_symlink("ro/7300.mod"));
+    chmod("ro", 0755);
+}

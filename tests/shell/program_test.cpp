@@ -172,6 +172,33 @@ TEST_F(ProgramTest, WorkFilesOfAKilledRunAreRemovedAtStart) {
     EXPECT_EQ(step, 3);
 }
 
+// The fit's work files have fixed names: links planted in their place are
+// removed, not written through, and the start says so.
+TEST_F(ProgramTest, WorkFilesPlantedAsLinksAreMadeAnewAtStart) {
+    spit("victim", "precious");
+    spit("victim2", "precious too");
+    fs::create_symlink("victim", "7300.mod");
+    fs::create_hard_link("victim2", "7300.mdl");
+    std::string told;
+    int step = 0;
+    headless_on_idle([&]() -> int {
+        std::string dump = screen_dump();
+        size_t at = dump.find("Work file ");
+        if (at != std::string::npos) {
+            told += dump.substr(at, dump.find('\n', at) - at);
+            return ' ';
+        }
+        if (step++ == 0) return ' ';
+        if (step == 2) return 'q';
+        return 'y';
+    });
+    imputil_run("imputil");
+    EXPECT_EQ(slurp("victim"), "precious");
+    EXPECT_EQ(slurp("victim2"), "precious too");
+    EXPECT_NE(told.find("Work file 7300.mod was a link: removed and made anew."), std::string::npos) << told;
+    EXPECT_NE(told.find("Work file 7300.mdl was a hard link of another file"), std::string::npos) << told;
+}
+
 TEST_F(ProgramTest, WriteProtectedFloppyIsLeftAlone) {
     fs::create_directory("floppy");
     spit("floppy/7300.DAT", "");
