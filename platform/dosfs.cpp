@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <dirent.h>
 #include <string>
 #include <vector>
+#include <set>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,8 +22,55 @@ const char DOS_WORK_PREFIX[] = ".kvtmp";
 
 namespace {
 
+std::string dir_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 // What dos_open_work_file had to make anew, not told yet.
 std::vector<std::string> g_work_notices;
+
+// When this run began: a temporary file older than that is no writer's of
+// this run.
+const struct timespec g_run_start = [] {
+    struct timespec t {};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t;
+}();
+
+// The directories whose stale temporary files this run has removed.
+std::set<std::string> g_cleaned_dirs;
+
+// Removes the temporary files a killed run left in a host directory ("" for
+// the working directory): the name of one, older than this run, and not
+// held by a writer (a writer keeps its temporary file locked).
+void remove_stale_temporaries(const std::string& dir) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return;
+    size_t plen = strlen(DOS_WORK_PREFIX);
+    while (dirent* e = readdir(d)) {
+        // mkstemp's six characters follow the prefix.
+        if (strncmp(e->d_name, DOS_WORK_PREFIX, plen) != 0 || strlen(e->d_name) != plen + 6) continue;
+        int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        bool stale = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                     (st.st_mtim.tv_sec < g_run_start.tv_sec ||
+                      (st.st_mtim.tv_sec == g_run_start.tv_sec && st.st_mtim.tv_nsec < g_run_start.tv_nsec)) &&
+                     flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (stale) unlinkat(dirfd(d), e->d_name, 0);
+        close(fd);
+    }
+    closedir(d);
+}
+
+// Once a run for each directory it writes in.
+void clean_dir_once(const std::string& host) {
+    std::string dir = dir_of(host);
+    char buf[PATH_MAX];
+    std::string key = realpath(dir.empty() ? "." : dir.c_str(), buf) ? std::string(buf) : dir;
+    if (g_cleaned_dirs.insert(key).second) remove_stale_temporaries(dir);
+}
 
 std::string host_or_fail(const char* dospath) {
     std::string h = dos_host_path(dospath);
@@ -40,11 +90,6 @@ bool write_all(int fd, const void* data, size_t size) {
         size -= size_t(n);
     }
     return true;
-}
-
-std::string dir_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // Whether the directory of a host entry is write-protected: its owner has no
@@ -154,6 +199,7 @@ int replace_file(const std::string& named, Feed feed) {
     bool exists = stat(host.c_str(), &st) == 0;
     if (exists && st.st_nlink > 1) return rewrite_in_place(host, feed);
     std::string tmpl = dir_of(host) + DOS_WORK_PREFIX + "XXXXXX";
+    clean_dir_once(host);
     int fd = mkstemp(tmpl.data());
     if (fd < 0) {
         if (exists && (errno == EACCES || errno == EPERM)) return rewrite_in_place(host, feed);
@@ -174,15 +220,19 @@ int replace_file(const std::string& named, Feed feed) {
         umask(mask);
         mode = 0666 & ~mask;
     }
+    // Held while it is written, so that no other run takes it for a
+    // leftover of a killed one.
+    flock(fd, LOCK_EX);
     // After the owner, which would clear set-id bits.
     fchmod(fd, mode);
     bool ok = feed(fd) && fsync(fd) == 0;
     int err = errno;
-    if (close(fd) != 0 && ok) {
+    // Renamed while still held.
+    if (ok && rename(tmpl.c_str(), host.c_str()) != 0) {
         ok = false;
         err = errno;
     }
-    if (ok && rename(tmpl.c_str(), host.c_str()) != 0) {
+    if (close(fd) != 0 && ok) {
         ok = false;
         err = errno;
     }
@@ -211,6 +261,7 @@ int dos_append_text(const char* dospath, const std::string& text) {
     if (h.empty()) return -1;
     bool existed = access(h.c_str(), F_OK) == 0;
     if (dos_host_writable(h) != 0) return -1;
+    clean_dir_once(follow_links(h));
     int fd = open(h.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     struct stat st;
@@ -270,15 +321,7 @@ int dos_host_writable(const std::string& named) {
 void dos_remove_work_files(const char* dosdir) {
     std::string dir = *dosdir ? dos_host_path(dosdir) : std::string(".");
     if (dir.empty()) return;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return;
-    size_t plen = strlen(DOS_WORK_PREFIX);
-    while (dirent* e = readdir(d)) {
-        // mkstemp's six characters follow the prefix.
-        if (strncmp(e->d_name, DOS_WORK_PREFIX, plen) == 0 && strlen(e->d_name) == plen + 6)
-            unlinkat(dirfd(d), e->d_name, 0);
-    }
-    closedir(d);
+    remove_stale_temporaries(dir);
 }
 
 int dos_remove(const char* dospath) {
@@ -414,6 +457,7 @@ FILE* dos_open_work_file(const char* dospath, const char* mode) {
         flags |= O_EXCL;
     }
     if (dos_host_writable(h) != 0) return nullptr;
+    clean_dir_once(h);
     int fd = open(h.c_str(), flags, 0666);
     if (fd < 0) return nullptr;
     // A hard link made between the look and the open.

@@ -89,7 +89,10 @@ int dos_host_writable(const std::string& host);
 // The temporary files that dos_write_file_atomic and dos_copy make beside a
 // target are hidden and named with this prefix; a killed run can leave one.
 extern const char DOS_WORK_PREFIX[];  // ".kvtmp"
-// Removes such leftovers from a DOS directory ("" for the current one).
+// Removes such leftovers from a DOS directory ("" for the current one):
+// those older than this run and not held by their writer, who keeps one
+// locked while it writes. Every write into a directory (a replace, an
+// append, a work file) does the same there, once a run.
 void dos_remove_work_files(const char* dosdir);
 
 // Current drive (0 = A:, 2 = C:, ...) and directory, in DOS form

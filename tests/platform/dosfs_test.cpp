@@ -15,6 +15,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -439,6 +441,14 @@ TEST_F(DosFs, ReadOnlyFilesAndDirectoriesAreNotWritten) {
     chmod("ro", 0755);
 }
 
+namespace {
+// A file made before this run, as a killed run leaves its temporary file.
+void age(const std::string& path) {
+    struct timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+}  // namespace
+
 TEST_F(DosFs, LeftoverTemporaryFilesAreRemoved) {
     // What a run killed in the middle of a rewrite leaves: the hidden
     // temporary file beside the target. Only those go; look-alikes stay.
@@ -447,6 +457,7 @@ TEST_F(DosFs, LeftoverTemporaryFilesAreRemoved) {
     spit("kvtmpA1b2C4", "keep");
     fs::create_directory("SUB");
     spit("SUB/.kvtmpZZZZZZ", "half");
+    for (const char* n : {".kvtmpA1b2C3", ".kvtmpshort", "kvtmpA1b2C4", "SUB/.kvtmpZZZZZZ"}) age(n);
     dos_remove_work_files("");
     EXPECT_FALSE(fs::exists(".kvtmpA1b2C3"));
     EXPECT_TRUE(fs::exists(".kvtmpshort"));
@@ -454,6 +465,32 @@ TEST_F(DosFs, LeftoverTemporaryFilesAreRemoved) {
     EXPECT_TRUE(fs::exists("SUB/.kvtmpZZZZZZ"));
     dos_remove_work_files("SUB");
     EXPECT_FALSE(fs::exists("SUB/.kvtmpZZZZZZ"));
+}
+
+// Every program, batch commands too, cleans the stale temporary files of a
+// directory it writes in, whoever left them; one that another run may still
+// be writing (newer than this run, or held open by its writer) stays.
+TEST_F(DosFs, WritingInADirectoryCleansItsStaleTemporaryFiles) {
+    fs::create_directory("out");
+    spit("out/.kvtmpSTALE1", "half");
+    age("out/.kvtmpSTALE1");
+    spit("out/.kvtmpHELD01", "being written");
+    age("out/.kvtmpHELD01");
+    int held = open("out/.kvtmpHELD01", O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    spit("out/.kvtmpNEWER1", "being written");
+    ASSERT_EQ(dos_write_file_atomic("OUT\\REPORT.HTM", "page", 4), 0);
+    EXPECT_FALSE(fs::exists("out/.kvtmpSTALE1"));
+    EXPECT_TRUE(fs::exists("out/.kvtmpHELD01"));
+    EXPECT_TRUE(fs::exists("out/.kvtmpNEWER1"));
+    close(held);
+    // An append cleans too (a batch fit only appends).
+    fs::create_directory("fits");
+    spit("fits/.kvtmpSTALE2", "half");
+    age("fits/.kvtmpSTALE2");
+    ASSERT_EQ(dos_append_text("FITS\\RUN.MOD", "fit\n"), 0);
+    EXPECT_FALSE(fs::exists("fits/.kvtmpSTALE2"));
 }
 
 TEST_F(DosFs, AnAppendIsWholeOrNothing) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -156,6 +157,10 @@ TEST_F(ProgramTest, WorkFilesOfAKilledRunAreRemovedAtStart) {
     // the checker's work file and a hidden temporary file beside the target.
     spit("7300.tmp", "half a checked file");
     spit(".kvtmpQ7x9Zk", "half a settings file");
+    struct timespec before_this_run[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    utimensat(AT_FDCWD, ".kvtmpQ7x9Zk", before_this_run, 0);
+    // One of a run still at work is left to it.
+    spit(".kvtmpNEWER1", "being written");
     spit("KEEP.DAT", "the operator's data");
     int step = 0;
     headless_on_idle([&]() -> int {
@@ -163,6 +168,7 @@ TEST_F(ProgramTest, WorkFilesOfAKilledRunAreRemovedAtStart) {
         if (step == 2) {
             EXPECT_FALSE(fs::exists("7300.tmp"));
             EXPECT_FALSE(fs::exists(".kvtmpQ7x9Zk"));
+            EXPECT_TRUE(fs::exists(".kvtmpNEWER1"));
             EXPECT_TRUE(fs::exists("KEEP.DAT"));
             return 'q';
         }
