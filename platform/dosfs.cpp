@@ -31,10 +31,11 @@ std::string dir_of(const std::string& path) {
 std::vector<std::string> g_work_notices;
 
 // When this run began: a temporary file older than that is no writer's of
-// this run.
+// this run. Taken from the coarse clock that stamps files, so that a file
+// made just after the start never looks older.
 const struct timespec g_run_start = [] {
     struct timespec t {};
-    clock_gettime(CLOCK_REALTIME, &t);
+    clock_gettime(CLOCK_REALTIME_COARSE, &t);
     return t;
 }();
 
