@@ -78,6 +78,11 @@ std::string dos_text_bytes(const std::string& text);
 // 0 on success, -1 on failure (errno set).
 int dos_append_text(const char* dospath, const std::string& text);
 
+// Cuts an existing file back to its first size bytes (through a link, to
+// its target), as when what was appended last is to be taken back.
+// 0 on success, -1 on failure (errno set).
+int dos_truncate(const char* dospath, long size);
+
 // Whether a host file may be opened for writing as DOS would allow it: the
 // file (through its links) needs its owner's write permission when it
 // exists, and its directory's owner must have write permission in any case,
