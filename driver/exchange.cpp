@@ -54,7 +54,9 @@ void unpack_record(const uint8_t in[RECORD1_SIZE], RECORD1* rec) {
     rec->phase = getf(in + 20);
 }
 
-FILE* create_exchange(const char* name) { return dos_fopen(name, "wb"); }
+// The exchange file is a work file of a fixed name: never written through
+// whatever was put in its place.
+FILE* create_exchange(const char* name) { return dos_open_work_file(name, "wb"); }
 
 int write_record(FILE* f, const RECORD1& rec) {
     if (!f) {
@@ -82,7 +84,7 @@ void empty_exchange(const char* name) {
 }
 
 int write_freq_list(const char* name, const int16_t* freqs, int n) {
-    FILE* f = dos_fopen(name, "wb");
+    FILE* f = dos_open_work_file(name, "wb");
     if (!f) return -1;
     bool ok = true;
     for (int i = 0; i < n && ok; i++) {

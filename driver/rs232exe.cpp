@@ -191,6 +191,7 @@ int rs232exe_main(int argc, const char* const* argv) {
         ComClose();
         status = run_end;
     }
+    PutWorkFileNotices();
     lineclr(24, 0, 79);
     return status;
 }

@@ -43,6 +43,7 @@ int run_driver(const char* command_line, const int16_t* list, int n) {
             file_error("Can't write the frequency list to", EXCHANGE_FILE, errno);
             return 0;
         }
+        PutWorkFileNotices();
         written = exchange_bytes();
     } else if (dos_exists(EXCHANGE_FILE) && dos_remove(EXCHANGE_FILE) != 0) {
         // Readings of an earlier run must never pass for this one's.
