@@ -76,7 +76,11 @@ TEST(QualityVerdict, OrdinarySweepsAreGoodAndEachArtefactHasItsReason) {
         SWEEP_NOISE noise;
         bool fifty;
         const char* reason;  // nullptr: GOOD expected
+        TISSUE t = TISSUE{};
     };
+    TISSUE lean, large;
+    lean.recf = 400, lean.ricf = 900, lean.alpha = 0.65, lean.fc = 60;
+    large.recf = 800, large.ricf = 2000, large.alpha = 0.8, large.fc = 25;
     ARTEFACTS none, stray, up, down, outlier, top;
     stray.stray_pf = 100;
     up.drift_pct = 3;
@@ -88,20 +92,22 @@ TEST(QualityVerdict, OrdinarySweepsAreGoodAndEachArtefactHasItsReason) {
         {"default noise, 50 points", none, {}, true, nullptr},
         {"0.3 % and 0.15 degrees", none, {0.3, 0.15}, false, nullptr},
         {"0.3 % and 0.15 degrees, 50 points", none, {0.3, 0.15}, true, nullptr},
+        {"another body", none, {}, false, nullptr, lean},
+        {"another body, 0.3 % and 0.15 degrees", none, {0.3, 0.15}, false, nullptr, lean},
+        {"a larger body, 0.3 % and 0.15 degrees, 50 points", none, {0.3, 0.15}, true, nullptr, large},
         {"stray capacitance", stray, {}, false, "upper end off the arc"},
         {"drift up", up, {}, false, "drift"},
         {"drift down, 50 points", down, {}, true, "drift"},
         {"outlier", outlier, {}, false, "outlier at 45 kHz"},
         {"outlier at the top", top, {}, false, "outlier at 1000 kHz"},
     };
-    TISSUE t;
     std::mt19937 rng(2024);
     for (const CASE& c : cases) {
         std::vector<double> f = c.fifty ? spectrum50() : spectrum25(), Z, ph;
         int right = 0;
         std::string example;
         for (int k = 0; k < 100; k++) {
-            sim_sweep(t, c.a, c.noise, f, rng, Z, ph);
+            sim_sweep(c.t, c.a, c.noise, f, rng, Z, ph);
             QUALITY q;
             ASSERT_TRUE(fit_and_assess(f, Z, ph, q)) << c.name;
             bool ok = c.reason ? q.verdict != QUALITY_GOOD && has_reason(q, c.reason)
