@@ -12,7 +12,9 @@
 
 void display_title() {
     putcstr(0, 0, 79, "Impedance/Phase Spectrum Cole-Cole Modelling Software", ATTR_YELLOW);
-    putstr(1, 8, "Version 1.21E     Copyright (c) Kavren Instruments. All rights reserved.",
+    // The maker's notice of the other screens, shortened by its "Copyright" so
+    // that the version fits beside it on the row.
+    putstr(1, 8, "Version 1.21E  (c) Kavren Technologies, Inc.  All rights reserved.",
            ATTR_WHITE);
 }
 
