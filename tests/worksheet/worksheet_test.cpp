@@ -183,6 +183,25 @@ TEST_F(Worksheet, AnAnalysisStoresTheCaseWithItsFit) {
     EXPECT_STREQ(Deft_Conf.data_file, "KAVREN.DAT");
 }
 
+TEST_F(Worksheet, ResultsShowZeroOnEntryAndStayWhenTheSweepMenuIsLeftUnused) {
+    std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
+    script.key('n').check([] {
+        for (int row = 13; row <= 16; row++) EXPECT_EQ(screen_text(row, 20, 6), "0.00  ") << screen_dump();
+    });
+    script.key('h').type("175\r").key('w').type("72\r").key('o').key('a').key('r');
+    std::string analysed;
+    script.check([&] {
+        EXPECT_EQ(screen_text(15, 20, 3), "17.");
+        analysed = screen_dump();
+    });
+    // Start Analyzing again, and Quit (or ESC) in the Log Spectrum menu.
+    script.key('a').key('q').check([&] { EXPECT_EQ(screen_dump(), analysed); });
+    script.key('a').key(27).check([&] { EXPECT_EQ(screen_dump(), analysed); });
+    script.key(27);
+    DoAll();
+    show_flag = 0;
+}
+
 TEST_F(Worksheet, AFailedStepLeavesNoNumbersOfTheLastSubject) {
     struct {
         bool answers, coefficients;
