@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -226,6 +227,12 @@ int GetPopupYN(int row, int col, const char* prompt) {
     cursor(1, 0);
     rest_scrn();
     return key;
+}
+
+void PutNote(int row, int col, int width, const char* text) {
+    std::string shown(text);
+    if (shown.size() > size_t(width)) shown.resize(size_t(width));
+    putbstr(row, col, width, shown.c_str(), ATTR_LGREEN);
 }
 
 void PutError(const char* message, int row) {

@@ -121,10 +121,22 @@ TEST_F(Worksheet, SavingAllCasesWritesOneLineEachAndEmptiesTheList) {
     RECORD a = subject("0001", 70, 56), b = subject("A,B", 0, 0);
     Insert_A_Case(&a);
     Insert_A_Case(&b);
-    // A on the save screen, Enter for KAVREN.VOL, then ESC.
+    // The first case tagged and saved with T, then A on the save screen,
+    // Enter for KAVREN.VOL, 2 to overwrite it, then ESC.
     script.check([] { EXPECT_TRUE(row_has(3, "Case Number   Gender   Height   Weight   Fit Status   Recf   Ricf")); })
+        .key(' ')
+        .key('t')
+        .key('\r')
+        .check([] {  // between the cases and the keys: what went where
+            EXPECT_EQ(screen_row_utf8(22), "   1 case saved in KAVREN.VOL" + std::string(51, ' '));
+            EXPECT_EQ(screen_attr(22, 3), ATTR_LGREEN);
+        })
+        .key(KEY_CODE_DOWN)
+        .check([] { EXPECT_EQ(screen_row_utf8(22), std::string(80, ' ')); })
         .key('a')
         .key('\r')
+        .key('2')  // overwrite
+        .check([] { EXPECT_EQ(screen_row_utf8(22).substr(0, 30), "   2 cases saved in KAVREN.VOL"); })
         .key(27);
     Save_Model_Data();
     EXPECT_EQ(text_of("KAVREN.VOL"),
