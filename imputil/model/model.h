@@ -157,3 +157,7 @@ int model_batch(int argc, char** argv);
 // could not be saved (told on standard error).
 int model_file_batch(const char* name, void (*fitted)(int set, const FIT_RESULT& fit),
                      int jobs = 1);
+// The "-j N" (or "-jN") option of the batch commands when argv[*a] is one:
+// *a is moved past it and N returned (1 up); 0 for a bad or missing N.
+// Without the option: one per processor, *a unchanged.
+int batch_jobs_option(int argc, char** argv, int* a);

@@ -190,21 +190,23 @@ void usage(FILE* out) {
 
 }  // namespace
 
+int batch_jobs_option(int argc, char** argv, int* a) {
+    if (!(*a < argc && argv[*a] && strncmp(argv[*a], "-j", 2) == 0)) return processor_count();
+    const char* n = argv[*a][2] ? argv[*a] + 2 : *a + 1 < argc ? argv[++*a] : "";
+    ++*a;
+    return parse_jobs(n);
+}
+
 int model_batch(int argc, char** argv) {
     if (argc == 1 && argv[0] && (!strcmp(argv[0], "--help") || !strcmp(argv[0], "-h"))) {
         usage(stdout);
         return 0;
     }
-    int jobs = processor_count();
     int a = 0;
-    if (a < argc && argv[a] && strncmp(argv[a], "-j", 2) == 0) {
-        const char* n = argv[a][2] ? argv[a] + 2 : a + 1 < argc ? argv[++a] : "";
-        jobs = parse_jobs(n);
-        a++;
-        if (jobs == 0) {
-            usage(stderr);
-            return 2;
-        }
+    int jobs = batch_jobs_option(argc, argv, &a);
+    if (jobs == 0) {
+        usage(stderr);
+        return 2;
     }
     if (argc - a != 1 || !argv[a] || !argv[a][0]) {
         usage(stderr);

@@ -29,9 +29,11 @@ struct REPORT_SET {
 
 // Checks, indexes and fits name as the batch modelling run does and fills
 // sets with every set of the file. The exit status of that run: 0 when done,
-// 1 after an error (told on standard error).
-int report_collect(const char* name, std::vector<REPORT_SET>* sets);
-// The page for the sets of file name.
+// 1 after an error (told on standard error). The sets are fitted `jobs` at a
+// time, as the batch modelling run fits them.
+int report_collect(const char* name, std::vector<REPORT_SET>* sets, int jobs = 1);
+// The page for the sets of file name; when the file held more sets than were
+// fitted (sets_left_out), its summary says that only the first ones were.
 std::string report_page(const char* name, const std::vector<REPORT_SET>& sets);
 // One set's plots as one SVG element.
 std::string report_svg(const REPORT_SET& set);
@@ -40,7 +42,7 @@ std::string report_svg(const REPORT_SET& set);
 // 437 symbols, so any case text keeps the page well-formed.
 void html_text(std::string& out, const char* text);
 
-// "imputil report FILE [OUTPUT.html]": argv[0] is FILE. Returns the exit
+// "imputil report [-j N] FILE [OUTPUT.html]": the arguments after "report". Returns the exit
 // status: 0 when the page was written, 1 when the file could not be read or
 // holds no data or the page could not be written, 2 for a usage error.
 int report_batch(int argc, char** argv);

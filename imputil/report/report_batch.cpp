@@ -48,10 +48,10 @@ void read_dates(const char* name, std::vector<REPORT_SET>& sets) {
 
 }  // namespace
 
-int report_collect(const char* name, std::vector<REPORT_SET>* sets) {
+int report_collect(const char* name, std::vector<REPORT_SET>* sets, int jobs) {
     std::vector<REPORT_SET> by_set(NUM_DATA_SETS);
     fits = &by_set;
-    int status = model_file_batch(name, keep_fit);
+    int status = model_file_batch(name, keep_fit, jobs);
     fits = nullptr;
     sets->clear();
     if (status != 0) return status;
@@ -66,13 +66,40 @@ int report_collect(const char* name, std::vector<REPORT_SET>* sets) {
     return 0;
 }
 
+namespace {
+
+void usage(FILE* out) {
+    fputs("usage: imputil report [-j N] FILE [OUTPUT.html]\n"
+          "  Fits every data set of the measurement file FILE as \"imputil model\" does,\n"
+          "  without writing its .mod and .mdl files, and writes one HTML page\n"
+          "  (OUTPUT.html, by default FILE's name with .html) with a summary of all\n"
+          "  sets and, for each fitted set, its Cole plot and its impedance and phase\n"
+          "  against frequency. The page needs no network and no script.\n"
+          "  -j N  fit N data sets at a time (default: one per processor); the\n"
+          "        page is the same for every N.\n"
+          "  Exit status: 0 when the page was written, 1 when FILE cannot be read or\n"
+          "  modelled, the page cannot be written or FILE holds more than 256 data\n"
+          "  sets (of which only the first 256 are on the page), 2 for a usage error.\n",
+          out);
+}
+
+}  // namespace
+
 int report_batch(int argc, char** argv) {
-    if (argc < 1 || argc > 2 || !argv[0][0] || (argc == 2 && !argv[1][0])) {
-        fprintf(stderr, "usage: imputil report FILE [OUTPUT.html]\n");
+    if (argc == 1 && argv[0] && (!strcmp(argv[0], "--help") || !strcmp(argv[0], "-h"))) {
+        usage(stdout);
+        return 0;
+    }
+    int a = 0;
+    int jobs = batch_jobs_option(argc, argv, &a);
+    argc -= a;
+    argv += a;
+    if (jobs == 0 || argc < 1 || argc > 2 || !argv[0][0] || (argc == 2 && !argv[1][0])) {
+        usage(stderr);
         return 2;
     }
     std::vector<REPORT_SET> sets;
-    if (report_collect(argv[0], &sets) != 0) return 1;
+    if (report_collect(argv[0], &sets, jobs) != 0) return 1;
 
     std::string output;
     if (argc == 2) {

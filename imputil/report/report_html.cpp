@@ -16,6 +16,10 @@ const char STYLE[] =
     "table{border-collapse:collapse;font-size:13px}\n"
     ".summary th,.summary td{border:1px solid #b8b8b8;padding:2px 6px;text-align:right}\n"
     ".summary th{background:#e4e8ee}.summary td.t,.summary th.t{text-align:left}\n"
+    // A long text without blanks breaks anywhere rather than widen the table
+    // past the page.
+    ".summary td.t,h2{overflow-wrap:anywhere;word-break:break-word}\n"
+    ".left-out{color:#8a1c1c;font-weight:bold}\n"
     "tr.s0 td,td.s0{background:#d6f0d6}tr.s1 td,td.s1{background:#e6f4cf}\n"
     "tr.s2 td,td.s2{background:#fff2bf}tr.s3 td,td.s3{background:#ffdcb8}\n"
     "tr.s4 td,td.s4{background:#f7cccc}tr.unfit td{background:#e6e6e6;color:#555}\n"
@@ -150,6 +154,11 @@ std::string report_page(const char* name, const std::vector<REPORT_SET>& sets) {
     html_text(out, name);
     appendf(&out, "</b>: %d data sets, %d fitted, %d plotted.</p>\n", int(sets.size()), fitted,
             plotted);
+    if (sets_left_out)
+        appendf(&out,
+                "<p class=\"left-out\">The file holds more than %d data sets: only the first %d "
+                "were fitted and are on this page.</p>\n",
+                MAX_DATA_SETS, MAX_DATA_SETS);
     out +=
         "<table class=\"summary\">\n<thead><tr><th>Set</th><th class=\"t\">Case</th><th "
         "class=\"t\">Date and time</th>"

@@ -165,8 +165,11 @@ TEST_F(ReportTest, ErrorsAreToldAndLeaveNoPage) {
         int status;
         const char* message;
     } cases[] = {
-        {{}, 2, "usage: imputil report FILE [OUTPUT.html]"},
-        {{"a.dat", "b.html", "c"}, 2, "usage: imputil report FILE [OUTPUT.html]"},
+        {{}, 2, "usage: imputil report [-j N] FILE [OUTPUT.html]"},
+        {{"a.dat", "b.html", "c"}, 2, "usage: imputil report [-j N] FILE [OUTPUT.html]"},
+        {{"-j", "0", "RUN1.DAT"}, 2, "usage: imputil report [-j N] FILE [OUTPUT.html]"},
+        {{"-j", "RUN1.DAT"}, 2, "usage: imputil report [-j N] FILE [OUTPUT.html]"},
+        {{"-j2"}, 2, "usage: imputil report [-j N] FILE [OUTPUT.html]"},
         {{"missing.dat"}, 1, "INVALID FILENAME"},
         {{"comma.dat"}, 1, "INVALID FILE - NO DATA"},
         {{"RUN1.DAT", "no such dir/run.html"},
@@ -185,6 +188,30 @@ TEST_F(ReportTest, ErrorsAreToldAndLeaveNoPage) {
                     e.path().filename() == "taken.html")
             << "left behind: " << e.path();
     EXPECT_TRUE(std::filesystem::is_empty("taken.html"));
+}
+
+TEST_F(ReportTest, HelpAndTheNumberOfJobs) {
+    CommandResult help = run_report({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: imputil report [-j N] FILE [OUTPUT.html]\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("-j N"), std::string::npos);
+    // The page is the same for any number of jobs.
+    spit("RUN1.DAT", mixed_file());
+    ASSERT_EQ(run_report({"-j", "1", "RUN1.DAT", "one.html"}).status, 0);
+    ASSERT_EQ(run_report({"-j3", "RUN1.DAT", "three.html"}).status, 0);
+    EXPECT_EQ(slurp("three.html"), slurp("one.html"));
+    EXPECT_EQ(slurp("one.html").find("class=\"left-out\""), std::string::npos);
+}
+
+TEST_F(ReportTest, APageOfAFileBeyond256SetsSaysThatOnlyThoseWereFitted) {
+    std::string content = cole_set("0001", freqs_log(12));
+    for (int i = 2; i <= 257; i++) content += "Case " + std::to_string(i) + "\r\n50 1 2 300 4\r\n";
+    spit("LONG.DAT", content);
+    CommandResult r = run_report({"LONG.DAT"});
+    EXPECT_EQ(r.status, 1);
+    std::string page = slurp("LONG.html");
+    EXPECT_NE(page.find("The file holds more than 256 data sets: only the first 256 were fitted"),
+              std::string::npos);
 }
 
 TEST_F(ReportTest, ThePageIsNamedAfterTheFileUnlessOneIsGiven) {
