@@ -77,9 +77,11 @@ void usage(FILE* out) {
           "  against frequency. The page needs no network and no script.\n"
           "  -j N  fit N data sets at a time (default: one per processor); the\n"
           "        page is the same for every N.\n"
-          "  Exit status: 0 when the page was written, 1 when FILE cannot be read or\n"
-          "  modelled, the page cannot be written or FILE holds more than 256 data\n"
-          "  sets (of which only the first 256 are on the page), 2 for a usage error.\n",
+          "  Exit status: 0 when the page was written and every set fitted; 1 when\n"
+          "  FILE cannot be read or modelled or the page cannot be written, and (the\n"
+          "  page written all the same) when a set cannot be fitted or FILE holds more\n"
+          "  than 256 data sets (only the first 256 are on the page); 2 for a usage\n"
+          "  error.\n",
           out);
 }
 
@@ -127,6 +129,7 @@ int report_batch(int argc, char** argv) {
     for (const REPORT_SET& s : sets) plotted += s.plotted();
     printf("Report of %d data sets (%d plotted) written to %s\n", int(sets.size()), plotted,
            output.c_str());
-    // The page holds the first 256 sets of a longer file: not all it was asked.
-    return sets_left_out ? 1 : 0;
+    // The page shows every set, but a set that could not be fitted (or one
+    // beyond the 256 the index holds) is not all that was asked.
+    return model_batch_did_all() ? 0 : 1;
 }
