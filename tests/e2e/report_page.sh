@@ -42,5 +42,5 @@ PY
 "$BIN/imputil" report MISSING.DAT > missing.out 2> missing.err && fail "a missing file was reported as done"
 grep -q "INVALID FILENAME" missing.err || fail "no message for a missing file: $(cat missing.err)"
 [ -e MISSING.html ] && fail "a page was written for a missing file"
-"$BIN/imputil" --help | grep -q "imputil report FILE \[OUTPUT.html\]" || fail "--help does not name the report"
+"$BIN/imputil" --help | grep -q "imputil report \[-j N\] FILE \[OUTPUT.html\]" || fail "--help does not name the report"
 pass
