@@ -127,6 +127,10 @@ struct FIT_RESULT;  // imputil/model/model2.h
 void format_fit_data(const FIT_RESULT& fit, const char* case_text, FIT_TEXT& text);
 // A completed fit's status, Recf and Ricf into its index entry.
 void record_fit(MODEL_RECORD& entry, const FIT_RESULT& fit);
+// Loads the data set of index entry r from fptr into the engine's arrays
+// (freq, impedance, phase, in_use 1, number_in_set): passes its header line,
+// then takes data lines until the set's count is reached or the file ends.
+void load_data_set(const MODEL_RECORD& r);
 // Appends both to the result files beside file_name, the report before its
 // summary line, to both files or to neither (the report is cut back when the
 // line cannot follow); a file that cannot take it is told (name and reason).

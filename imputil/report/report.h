@@ -20,9 +20,14 @@ struct REPORT_SET {
     bool fittable = false;  // passes the modeller's fittable test
     bool fitted = false;    // a completed fit is held below
     FIT_RESULT fit{};       // the fit, as the engine gave it
+    // A set without a plotted fit (not fitted, or status 4): its measured
+    // points as the file holds them, plotted without a model.
+    std::vector<FIT_POINT> measured;
     // The fit's status; 4 (no valid fit) for a set without one.
     int status() const { return fitted ? fit.status : 4; }
     bool plotted() const { return fitted && fit.status <= 3; }
+    // It has a section of its own: plots with the model, or of its points.
+    bool shown() const { return plotted() || !measured.empty(); }
     // The fitted model, as the plots evaluate it.
     COLE_MODEL model() const { return {fit.rinf, fit.rp, fit.alpha, fit.tor, fit.td}; }
 };

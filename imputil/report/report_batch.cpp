@@ -46,6 +46,24 @@ void read_dates(const char* name, std::vector<REPORT_SET>& sets) {
     fclose(f);
 }
 
+// The measured points of every set that has no plotted fit, read again from
+// the file, so that the page can show what the fit could not use.
+void read_measured(const char* name, std::vector<REPORT_SET>& sets) {
+    fptr = open_measurement_file(name);
+    if (!fptr) return;
+    for (REPORT_SET& s : sets) {
+        if (s.plotted() || s.entry.num_points == 0) continue;
+        load_data_set(s.entry);
+        for (int i = 0; i < number_in_set; i++) {
+            FIT_POINT p{};
+            p.freq = freq[i], p.impedance = impedance[i], p.phase = phase[i], p.in_use = 1;
+            s.measured.push_back(p);
+        }
+    }
+    fclose(fptr);
+    fptr = nullptr;
+}
+
 }  // namespace
 
 int report_collect(const char* name, std::vector<REPORT_SET>* sets, int jobs) {
@@ -63,6 +81,7 @@ int report_collect(const char* name, std::vector<REPORT_SET>* sets, int jobs) {
         sets->push_back(std::move(s));
     }
     read_dates(name, *sets);
+    read_measured(name, *sets);
     return 0;
 }
 

@@ -79,7 +79,7 @@ TEST_F(ReportTest, FitsEverySetAsTheModelCommandDoesAndWritesNoResultFiles) {
     }
 }
 
-TEST_F(ReportTest, ThePageHoldsEverySetAndParsesAsXmlWithOneSvgPerPlottedSet) {
+TEST_F(ReportTest, ThePageHoldsEverySetAndParsesAsXmlWithOneSvgPerSet) {
     // A set of one point beside them: its true reason, as on standard error.
     spit("RUN1.DAT", mixed_file() + "single point\r\n50 1 2 300 4\r\n");
     CommandResult r = run_report({"RUN1.DAT"});
@@ -87,9 +87,14 @@ TEST_F(ReportTest, ThePageHoldsEverySetAndParsesAsXmlWithOneSvgPerPlottedSet) {
     EXPECT_NE(r.err.find("single point: UNFITABLE DATA - TOO FEW POINTS"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("RUN1.html"), std::string::npos) << r.out;
     std::string page = slurp("RUN1.html");
-    EXPECT_EQ(count(page, "<svg "), 2);  // the clean and the corrupted set
-    EXPECT_EQ(count(page, "<section class=\"set\""), 2);
-    EXPECT_NE(page.find("<tr class=\"unfit\"><td>1</td><td class=\"t\">narrow range</td>"),
+    // The clean and the corrupted set with their models; the sets that could
+    // not be fitted and the one of status 4 by their measured points only.
+    EXPECT_EQ(count(page, "<svg "), 5);
+    EXPECT_EQ(count(page, "<section class=\"set\""), 5);
+    EXPECT_EQ(count(page, "Cole plot, measured points only"), 3);
+    EXPECT_NE(page.find(": 5 data sets, 3 fitted, 2 plotted, 3 shown by their points only.</p>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<tr class=\"unfit\"><td>1</td><td class=\"t\"><a href=\"#set1\">narrow range</a></td>"),
               std::string::npos);
     EXPECT_NE(page.find("UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE (7 points, 25 to 1000 kHz)"),
               std::string::npos);
@@ -109,7 +114,7 @@ TEST_F(ReportTest, ThePageHoldsEverySetAndParsesAsXmlWithOneSvgPerPlottedSet) {
     const char* check =
         "python3 -c \"import sys, xml.etree.ElementTree as E; t = E.parse('RUN1.html'); "
         "n = len(list(t.iter('{http://www.w3.org/2000/svg}svg'))); "
-        "sys.exit(0 if n == 2 else 3)\"";
+        "sys.exit(0 if n == 5 else 3)\"";
     EXPECT_EQ(std::system(check), 0) << "the page is not well-formed XML with two SVGs";
 }
 

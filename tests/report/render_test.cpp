@@ -1,5 +1,6 @@
 // A real browser draws the page: headless Chromium renders it to a PNG, and
-// every plot area of every plotted set must hold drawn points and curves.
+// every plot area of every set shown must hold drawn points, and those of
+// the fitted sets their model curves.
 #include <unistd.h>
 
 #include "tests/report/report_fixture.h"
@@ -22,15 +23,16 @@ TEST(ReportRender, ChromiumDrawsEveryPlot) {
     const std::string& d = dir.path();
     std::string render = std::string("timeout 120 ") + CHROMIUM +
                          " --headless --no-sandbox --disable-gpu --disable-dev-shm-usage"
-                         " --hide-scrollbars --window-size=1280,2600 --user-data-dir='" + d +
+                         " --hide-scrollbars --window-size=1280,3600 --user-data-dir='" + d +
                          "/profile' --screenshot='" + d + "/shot.png' 'file://" + d +
                          "/RUN1.html' >chromium.log 2>&1";
     ASSERT_EQ(std::system(render.c_str()), 0) << slurp("chromium.log");
     ASSERT_FALSE(slurp("shot.png").empty()) << slurp("chromium.log");
 
-    // Two plotted sets, three plots each.
+    // Two plotted sets and two shown by their points only, three plots each;
+    // the model curve in those of the plotted sets.
     std::string check =
-        "python3 '" KV_SOURCE_DIR "/tests/report/render_check.py' shot.png 6 >check.log 2>&1";
+        "python3 '" KV_SOURCE_DIR "/tests/report/render_check.py' shot.png 12 6 >check.log 2>&1";
     EXPECT_EQ(std::system(check.c_str()), 0) << slurp("check.log");
 }
 
