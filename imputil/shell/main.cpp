@@ -20,12 +20,12 @@ void usage(FILE* out) {
             "       imputil model [-j N] FILE\n"
             "                               fit every data set of a measurement file,\n"
             "                               N sets at a time (default: one per processor)\n"
-            "       imputil report FILE [OUTPUT.html]\n"
+            "       imputil report [-j N] FILE [OUTPUT.html]\n"
             "                               fit them and write a page with their Cole plots\n"
             "       imputil volume INPUT [OUTPUT] [--regress]\n"
             "                               estimate volumes for an input sheet\n"
             "       imputil --help | --version\n"
-            "       imputil model --help, imputil volume --help\n"
+            "       imputil model --help, imputil report --help, imputil volume --help\n"
             "                               what the batch commands read and write\n");
 }
 

@@ -35,9 +35,10 @@ const FIELD kFields[] = {
 constexpr int kFieldCount = 8;
 constexpr int kQuit = 6;
 
-// The worksheet holds results of the case it shows; without them the
-// result rows stay blank rather than show numbers of another subject.
-bool have_results = false;
+// After a step that failed the result rows stay blank rather than show
+// numbers of another subject; otherwise they show the worksheet's values
+// (0.00 until a case is analysed).
+bool results_blank = false;
 
 void draw_label(int i, bool current) {
     const FIELD& f = kFields[i];
@@ -63,16 +64,16 @@ void set_id(const char* text) {
     strcpy(inpsheet.id, text);
 }
 
-void clear_results() {
+void clear_results(bool blank) {
     inpsheet.recf = inpsheet.ricf = inpsheet.vecf = inpsheet.vtbw = inpsheet.ffm = 0.0;
-    have_results = false;
+    results_blank = blank;
 }
 
 // An analysis step that failed: said, and nothing of it shown or kept.
 int analysis_failed(const char* reason) {
     clean_data_file();
     rest_scrn();
-    clear_results();
+    clear_results(true);
     PutError(reason, 10);
     return 0;
 }
@@ -87,9 +88,11 @@ int analyse() {
     clean_data_file();
     int result = Log_Spectrum(0);
     memcpy(Deft_Conf.data_file, kept, sizeof kept);
-    if (result < 1 || dos_filesize(tmpdatfile) <= 0) {
+    // Left through Quit or ESC without a sweep: the worksheet is as it was.
+    if (result < 1) return 0;
+    if (dos_filesize(tmpdatfile) <= 0) {
         // The sweep itself has said why nothing was measured.
-        clear_results();
+        clear_results(true);
         return 0;
     }
 
@@ -110,7 +113,7 @@ int analyse() {
     // compute (its own box has said why, when there is a reason to give).
     if (!volume_main(2, tmpmodfile, tmpoutfile, 0) || (inpsheet.vecf == 0.0 && inpsheet.vtbw == 0.0))
         return analysis_failed("No volumes could be computed for this subject.");
-    have_results = true;
+    results_blank = false;
     Insert_A_Case(&inpsheet);
     clean_data_file();
     rest_scrn();
@@ -143,7 +146,7 @@ void RefreshInpSheet() {
     put_number(10, 13, "%6.2f     ", inpsheet.height);
     put_number(11, 13, "%6.2f     ", inpsheet.weight);
     for (int row = 13; row <= 19; row++) lineclr(row, 20, 20);
-    if (!have_results) return;
+    if (results_blank) return;
     const double values[] = {inpsheet.recf, inpsheet.ricf, inpsheet.vecf, inpsheet.vtbw};
     for (int i = 0; i < 4; i++) put_number(13 + i, 20, "%6.2f     ", values[i]);
     if (fFFMcal == 'Y') {
@@ -261,7 +264,7 @@ void DoAll() {
 
     if (!inpsheet.id) set_id(Deft_Conf.case_number);
     inpsheet.gender = 0;
-    clear_results();
+    clear_results(false);
     RefreshInpSheet();
     int current = 0;
     draw_label(current, true);
