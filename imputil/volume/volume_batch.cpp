@@ -19,7 +19,7 @@
 namespace {
 
 void usage(FILE* out = stderr) {
-    fputs("usage: imputil volume INPUT [OUTPUT] [--regress [--validate [--report PAGE.html]]]\n"
+    fputs("usage: imputil volume INPUT [OUTPUT] [--regress] [--validate [--report PAGE.html]]\n"
           "  Estimates Vecf, Vtbw and FFM for every subject of the input sheet with\n"
           "  the coefficients of coeff.dat and writes the spreadsheet OUTPUT (by\n"
           "  default INPUT with the extension .VOL; never INPUT itself). --regress\n"
