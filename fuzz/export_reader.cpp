@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char delimiter : {',', '\t'}) {
         std::vector<std::vector<std::string>> rows, again;
         if (!csv_rows(text, delimiter, &rows, nullptr, &error)) continue;
-        std::string out;
+        // Behind a byte order mark of its own, which the reader takes away.
+        std::string out = "\xEF\xBB\xBF";
         for (const auto& row : rows) {
             for (size_t i = 0; i < row.size(); i++) out += (i ? std::string(1, delimiter) : "") + csv_field(row[i], delimiter);
             out += "\r\n";

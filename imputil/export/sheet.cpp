@@ -74,6 +74,12 @@ bool read_subjects(const std::string& text, std::vector<SUBJECT_ROW>* subjects, 
         s.has_criteria = criteria;
         size_t faults = error->size();
         if (s.id.empty()) *error += where + "no id\n";
+        // The sheet is text of one line per subject.
+        for (unsigned char c : s.id)
+            if (c < 0x20 || c == 0x7F) {
+                *error += where + "the id holds a control character\n";
+                break;
+            }
         std::string g = lower(cell("gender"));
         if (g == "0" || g == "m" || g == "male")
             s.gender = 0;

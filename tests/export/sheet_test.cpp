@@ -32,6 +32,7 @@ TEST(Subjects, FaultsOfTheTableAreNamed) {
          "line 3: subject S1 is on line 2 too\nline 4: gender 'x' is not 0, 1, M or F\n"},
         {"id,gender,height,weight,vecf\nS1,0,170,70,-3\n", "line 2: vecf '-3' is not a number of 0 or more\n"},
         {"id,gender,height,weight\n", "no subjects\n"},
+        {"id,gender,height,weight\n\"S\x01\",0,170,70\n", "line 2: the id holds a control character\n"},
         {"id,gender,height,weight\n\"S1,0,170,70\n", "line 2: a quoted field does not end"},
     };
     for (const Case& c : cases) {
