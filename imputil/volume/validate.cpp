@@ -31,6 +31,7 @@ struct SHEET_COPY {
     std::vector<PREDICT> predictions;
     std::vector<SUBJECT_STATE> states;
     int16_t count;
+    uint8_t type_vecf, type_vtbw;
 };
 
 SHEET_COPY copy_sheet() {
@@ -39,11 +40,15 @@ SHEET_COPY copy_sheet() {
     c.records.assign(input_sheet, input_sheet + subject_count);
     c.predictions.assign(predict, predict + subject_count);
     c.states.assign(subject_state, subject_state + subject_count);
+    c.type_vecf = Type_Vecf;
+    c.type_vtbw = Type_Vtbw;
     return c;
 }
 
 void put_sheet(const SHEET_COPY& c) {
     subject_count = c.count;
+    Type_Vecf = c.type_vecf;
+    Type_Vtbw = c.type_vtbw;
     std::copy(c.records.begin(), c.records.end(), input_sheet);
     std::copy(c.predictions.begin(), c.predictions.end(), predict);
     std::copy(c.states.begin(), c.states.end(), subject_state);
@@ -66,12 +71,20 @@ LEFT_OUT leave_out(const SHEET_COPY& full, int16_t out) {
         subject_state[i] = full.states[size_t(i + 1)];
     }
     subject_count = int16_t(full.count - 1);
-    // The types the reader would have found in the sheet without its line.
-    Type_Vecf = Type_Other_Vecf;
-    Type_Vtbw = Type_Other_Vtbw;
-    for (int16_t i = 0; i < subject_count; i++) {
-        Type_Vecf |= subject_state[i].type_vecf;
-        Type_Vtbw |= subject_state[i].type_vtbw;
+    // The types the reader would have found in the sheet without its line,
+    // from what each line set. A sheet whose lines say nothing of them (one
+    // not read from a file) keeps its own.
+    uint8_t vecf = Type_Other_Vecf, vtbw = Type_Other_Vtbw, all_vecf = vecf, all_vtbw = vtbw;
+    for (int16_t i = 0; i < full.count; i++) {
+        all_vecf |= full.states[size_t(i)].type_vecf;
+        all_vtbw |= full.states[size_t(i)].type_vtbw;
+        if (i == out) continue;
+        vecf |= full.states[size_t(i)].type_vecf;
+        vtbw |= full.states[size_t(i)].type_vtbw;
+    }
+    if (all_vecf == full.type_vecf && all_vtbw == full.type_vtbw) {
+        Type_Vecf = vecf;
+        Type_Vtbw = vtbw;
     }
     Start_Predictions();
     Regress_Sheet();

@@ -240,4 +240,42 @@ TEST_F(ValidateTest, RefusesWhatItCannotValidate) {
     EXPECT_EQ(slurp("FIX.VAL"), sheet_without(-1));
 }
 
+// The only female with a Vecf criterion left out: the sheet without her has
+// males only, and its regression scales both genders alike, as the reader
+// of that sheet would have it.
+TEST_F(ValidateTest, ASheetWithoutASubjectHasItsOwnCriterionTypes) {
+    std::string males;
+    for (int i = 0; i < kCount; i += 2) males += std::string(kSubjects[i]) + "\n";
+    const char female[] = "F1\t1\t172.8\t51.7\t580.1\t841.9\t5.25";
+    spit("MIX.TXT", males + female + "\n");
+    spit("MALES.TXT", males);
+    COEFFS without = regress_file("MALES.TXT");
+
+    BatchRun batch;
+    ASSERT_TRUE(Alloc_Input_Sheet());
+    delete[] Inp_File;
+    Inp_File = heap_copy("MIX.TXT");
+    delete[] Outp_File;
+    Outp_File = heap_copy("MIX.VOL");
+    Produce_New_Coeff = 1;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    MultipleCase(1);
+    ASSERT_EQ(Type_Vecf, 3);
+    VALIDATION v;
+    ASSERT_TRUE(Validate_Regression(&v));
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    bool found = false;
+    for (const VALIDATION_POINT& p : v.points) {
+        if (p.subject != kCount / 2 || p.quantity != 0) continue;
+        found = true;
+        double expect[3];
+        predictions(parse(female), without, expect);
+        EXPECT_NEAR(p.predicted, expect[0], 1e-12 * expect[0]);
+    }
+    EXPECT_TRUE(found);
+    Free_Input_Sheet();
+}
+
 }  // namespace
