@@ -8,7 +8,7 @@
 #include <map>
 
 #include "imputil/export/export.h"
-#include "imputil/worksheet/caseform.h"
+#include "imputil/volume/caseform.h"
 #include "platform/cp437.h"
 
 namespace {
