@@ -25,13 +25,13 @@ void usage(FILE* out) {
             "                               fit them and write a page with their Cole plots\n"
             "       imputil export [-j N] [--format csv|json] [-o OUTPUT] FILE...\n"
             "                               fit them and write one record per set\n"
-            "       imputil sheet SUBJECTS FITS... [-o INPUT.TXT]\n"
+            "       imputil sheet SUBJECTS FITS... [-o INPUT.TXT] [-j N]\n"
             "                               make an input sheet from subjects and fits\n"
-            "       imputil volume INPUT [OUTPUT] [--regress [--validate [--report PAGE.html]]]\n"
-            "                               estimate volumes for an input sheet\n"
+            "       imputil volume INPUT [OUTPUT] [--regress] [--validate [--report PAGE.html]]\n"
+            "                               estimate volumes for an input sheet; validate\n"
+            "                               its regression by leaving out one at a time\n"
             "       imputil --help | --version\n"
-            "       imputil COMMAND --help  what a batch command reads and writes\n"
-            "                               what the batch commands read and write\n");
+            "       imputil COMMAND --help  what a batch command reads and writes\n");
 }
 
 }  // namespace
