@@ -180,7 +180,18 @@ TEST_F(ValidateTest, LeavesTheRunsResultsAsTheyWere) {
     auto body = [](const std::string& s) { return s.substr(s.find('\n')); };
     EXPECT_EQ(body(slurp("FIX.VOL")), body(vol));
     EXPECT_EQ(slurp("coeff.new"), coeff);
-    EXPECT_EQ(checked.out.substr(0, plain.out.size()), plain.out);
+    // Its progress lines too, but the headings, which a program run shows
+    // only once.
+    auto lines = [](const std::string& s) {
+        std::istringstream in(s);
+        std::string line, out;
+        while (std::getline(in, line))
+            if (line.rfind("Pecf-male", 0) && line.rfind("Picf-male", 0) && line.rfind("Decf_m", 0))
+                out += line + "\n";
+        return out;
+    };
+    std::string mine = lines(checked.out), theirs = lines(plain.out);
+    EXPECT_EQ(mine.substr(0, theirs.size()), theirs);
 
     // In this process: every result of the sheet held is unchanged.
     BatchRun batch;
