@@ -69,7 +69,7 @@ EXPORT_RECORD record_of(const char* name, int set, const FIT_RESULT* fit) {
     r.case_text = cp437_text(e.case_text);
     r.points = e.num_points;
     if (!fit) {
-        const char* why = unfit_reason(set);
+        const char* why = unfit_reason_of(e);
         r.status_text = why ? why : "could not be fitted";
         return r;
     }
@@ -106,14 +106,11 @@ int export_collect(const char* name, int jobs, std::vector<EXPORT_RECORD>* recor
     fits = nullptr;
     have = nullptr;
     size_t first = records->size();
-    int done = 0;
-    for (int i = 0; i < number_entries; i++) {
+    for (int i = 0; i < number_entries; i++)
         records->push_back(record_of(name, i, fitted[size_t(i)] ? &by_set[size_t(i)] : nullptr));
-        done += fitted[size_t(i)];
-    }
     read_dates(name, *records, first);
-    // As "imputil model": nothing fitted, or only the first 256 sets of a
-    // longer file, is not all that was asked.
-    if (status == 0 && (done == 0 || sets_left_out)) status = 1;
+    // The exit rule of "imputil model": a set passed over as unfittable, or
+    // one beyond the 256 the index holds, is not all that was asked.
+    if (status == 0 && !model_batch_did_all()) status = 1;
     return status;
 }

@@ -41,9 +41,10 @@ void usage(FILE* out = stderr) {
           "  are skipped and counted.\n"
           "  coeff.dat: four lines pECF, pICF, dECF, dICF, each MALE,FEMALE.\n"
           "\n"
-          "  Exit status: 0 when every subject was computed (and, with --regress,\n"
-          "  every regression ended as asked and every left-out prediction was\n"
-          "  made), 1 otherwise, 2 for a usage error.\n",
+          "  Exit status: 0 when every subject and statistics row was computed (and,\n"
+          "  with --regress, every regression ended as asked; with --validate,\n"
+          "  every left-out prediction was made), 1 otherwise, with the reason on\n"
+          "  standard error; 2 for a usage error.\n",
           out);
 }
 
@@ -159,10 +160,9 @@ int volume_batch(int argc, char** argv) {
     Produce_New_Coeff = regress ? 1 : 0;
 
     int16_t result = MultipleCase(1);
-    // Done means every subject computed and, with --regress, every
-    // regression ended as asked.
     // Done only when every subject and every statistics row was computed and
-    // any regression ended as asked.
+    // any regression ended as asked; each that was not has been told on
+    // standard error.
     bool stats_ok = !Stat_Failed[0] && !Stat_Failed[1] && !Stat_Failed[2];
     bool done = result == 1 && Subjects_Not_Computed() == 0 && stats_ok && (!regress || Regress_Failed == 0);
     if (validate && result != -1 && !Validation_Run(names[0], page)) done = false;

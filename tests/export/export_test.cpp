@@ -56,12 +56,15 @@ TEST(ExportGolden, CorpusGivesTheRecordedCsvAndJsonForAnyNumberOfWorkers) {
     const std::string files = "CLEAN.DAT LARGE.DAT LOWEND.DAT NOISY.DAT";
     for (const char* format : {"csv", "json"}) {
         std::string golden = source(std::string("export/golden/corpus.") + format);
-        ASSERT_EQ(imputil(std::string("export -j 1 --format ") + format + " -o out.1 " + files), 0)
+        // LOWEND and LARGE hold sets that cannot be fitted: exported with the
+        // reason, and not all that was asked, as "imputil model" says.
+        ASSERT_EQ(imputil(std::string("export -j 1 --format ") + format + " -o out.1 " + files), 1)
             << slurp("err.txt");
+        EXPECT_NE(slurp("err.txt").find("UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE"), std::string::npos);
         if (update) spit(golden, slurp("out.1"));
         EXPECT_TRUE(slurp("out.1") == slurp(golden)) << format << " differs from the recorded bytes";
         // Workers, and standard output: the same bytes.
-        ASSERT_EQ(imputil(std::string("export -j 4 --format ") + format + " " + files + " > out.4"), 0);
+        ASSERT_EQ(imputil(std::string("export -j 4 --format ") + format + " " + files + " > out.4"), 1);
         EXPECT_TRUE(slurp("out.4") == slurp(golden)) << format << " with workers";
     }
     // Nothing beside the measurement files, and they as they were.
