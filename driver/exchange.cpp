@@ -3,6 +3,7 @@
 
 #include "platform/dosfs.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -55,19 +56,29 @@ void unpack_record(const uint8_t in[RECORD1_SIZE], RECORD1* rec) {
 
 FILE* create_exchange(const char* name) { return dos_fopen(name, "wb"); }
 
-void write_record(FILE* f, const RECORD1& rec) {
-    if (!f) return;
+int write_record(FILE* f, const RECORD1& rec) {
+    if (!f) {
+        errno = EBADF;
+        return -1;
+    }
     uint8_t b[RECORD1_SIZE];
     pack_record(rec, b);
-    fwrite(b, 1, RECORD1_SIZE, f);
+    bool ok = fwrite(b, 1, RECORD1_SIZE, f) == size_t(RECORD1_SIZE);
     // imputil reads the file only after the driver has ended, but a reading
     // already taken must survive a run that is cut short.
-    fflush(f);
+    if (fflush(f) != 0) ok = false;
+    return ok ? 0 : -1;
 }
 
-void close_exchange(FILE** f) {
-    if (*f) fclose(*f);
+int close_exchange(FILE** f) {
+    int rc = *f && fclose(*f) != 0 ? -1 : 0;
     *f = nullptr;
+    return rc;
+}
+
+void empty_exchange(const char* name) {
+    FILE* f = create_exchange(name);
+    close_exchange(&f);
 }
 
 int write_freq_list(const char* name, const int16_t* freqs, int n) {

@@ -50,7 +50,9 @@ int run_driver(const char* command_line, const int16_t* list, int n) {
         return 0;
     }
 
-    if (driver_program(command_line) == -1) {
+    int status = driver_program(command_line);
+    if (status == DRIVER_STOPPED) return RUN_STOPPED;
+    if (status == -1) {
         std::string dir = program_dir();
         const size_t room = 74 - strlen("7300drv was not found in  nor on PATH");
         if (dir.size() > room) dir = "..." + dir.substr(dir.size() - (room - 3));
