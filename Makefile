@@ -36,6 +36,7 @@ test: deps build
 DEMO_PROGRAMS = imputil 7300drv portdiag 7300sim
 
 demo:
+	@echo "make demo: building $(DEMO_PROGRAMS) (the first build takes a while) ..."
 	@mkdir -p $(BUILD)
 	@{ [ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD); } >$(BUILD)/demo-build.log 2>&1 && \
 	  cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_PROGRAMS) >>$(BUILD)/demo-build.log 2>&1 || \

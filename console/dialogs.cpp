@@ -230,6 +230,12 @@ int GetPopupYN(int row, int col, const char* prompt) {
     return key;
 }
 
+void PutNote(int row, int col, int width, const char* text) {
+    std::string shown(text);
+    if (shown.size() > size_t(width)) shown.resize(size_t(width));
+    putbstr(row, col, width, shown.c_str(), ATTR_LGREEN);
+}
+
 void PutError(const char* message, int row) {
     tty_putc('\a');
     message_box(message, row, "Press any key...");

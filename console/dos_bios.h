@@ -253,6 +253,10 @@ void PutWorkFileNotices();
 int ErrorPrompt(const char* message, int row, const char* prompt, const char* keys, int n);
 // Shows lines of text (split at LF) in a box at row and waits for any key.
 void PutMessage(const char* text, int row);
+// A one-line note that waits for nothing ("Saved in KAVREN.VOL"): the text
+// cut to width, the rest of the width blanked, in light green. The caller
+// clears it (an empty text) once it is out of date.
+void PutNote(int row, int col, int width, const char* text);
 
 // ---- String tests and helpers -----------------------------------------------
 // 1 when text, after leading blanks and up to the next blank, is a decimal

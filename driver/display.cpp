@@ -109,7 +109,7 @@ void DisplayRecords(const RECORD1* recs, int n) {
 
 void DisplayRatios(const RECORD1& first, const RECORD1& second) {
     char buf[64];
-    snprintf(buf, sizeof buf, "%dMHz/%dMHz", first.frequency, second.frequency);
+    snprintf(buf, sizeof buf, "%dKHz/%dKHz", first.frequency, second.frequency);
     putstr(22, 13, buf, ATTR_WHITE);
     put_ratio(28, first.resistance, second.resistance);
     put_ratio(40, first.reactance, second.reactance);

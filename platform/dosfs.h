@@ -17,6 +17,12 @@
 // directory). Empty when the drive does not exist.
 std::string dos_host_path(const char* dospath);
 
+// A rooted DOS path ("C:\DATA\My Files\") with each existing directory or
+// file named by its DOS name, as a listing shows it ("C:\DATA\MYFILE~1\");
+// a part that does not exist is upper-cased. Any other path comes back as
+// given.
+std::string dos_alias_path(const char* dospath);
+
 // The DOS names of the entries of one host directory (every entry but "."
 // and "..", in any order): a name that fits 8.3 in upper case, any other its
 // alias (subject_01.dat is SUBJEC~1.DAT). Each path taken resolves an alias

@@ -350,6 +350,37 @@ std::string dos_host_path(const char* dospath) {
     return out;
 }
 
+std::string dos_alias_path(const char* dospath) {
+    if (!dospath) return "";
+    if (!(dospath[0] && dospath[1] == ':' && is_sep(dospath[2]))) return dospath;
+    int d = drive_of_letter(dospath[0]);
+    std::string host = d >= 0 ? dos_drive_root(d) : std::string();
+    if (host.empty()) return dospath;
+    std::string out = upper(std::string(dospath, 2)) + "\\";
+    const char* p = dospath + 3;
+    bool exists = true;  // the parts so far name host entries
+    while (*p) {
+        while (is_sep(*p)) p++;
+        const char* start = p;
+        while (*p && !is_sep(*p)) p++;
+        if (p == start) break;
+        std::string part(start, p);
+        if (out.back() != '\\') out += '\\';
+        if (part == "." || part == "..") {
+            out += part;
+            host = join(host, part);
+            continue;
+        }
+        std::string entry = exists ? match_entry(host, part) : part;
+        struct stat st;
+        exists = exists && lstat(join(host, entry).c_str(), &st) == 0;
+        out += exists ? dos_name_in(host, entry) : upper(part);
+        host = join(host, entry);
+    }
+    if (is_sep(dospath[strlen(dospath) - 1]) && out.back() != '\\') out += '\\';
+    return out;
+}
+
 int dos_setdrive(int drive) {
     std::string root = dos_drive_root(drive);
     if (root.empty()) return -1;

@@ -3,6 +3,8 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
+#include <unistd.h>
+
 #include <cctype>
 
 const ScreenBackend*& current_backend() {
@@ -11,6 +13,7 @@ const ScreenBackend*& current_backend() {
 }
 
 bool screen_is_terminal() { return current_backend() == &terminal_backend; }
+bool stderr_is_terminal() { return isatty(STDERR_FILENO) != 0; }
 void screen_flush() { current_backend()->flush(); }
 void screen_suspend() { current_backend()->suspend(); }
 void screen_resume() { current_backend()->resume(); }

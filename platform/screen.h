@@ -10,6 +10,9 @@ bool screen_open_terminal();
 void screen_open_headless();
 void screen_close();
 bool screen_is_terminal();
+// Whether standard error is a terminal, where a batch command may show a
+// progress line that it erases again.
+bool stderr_is_terminal();
 
 // Copies changed cells and the cursor to the terminal. Called before the
 // program waits for or tests for a key, before a delay, before a child runs.

@@ -62,6 +62,7 @@ constexpr int kControlStringMax = 1024;
 
 int saved_row = 0, saved_col = 0;  // the saved cursor of ESC [ s
 int sgr_attr = ATTR_NORMAL;        // colours in ANSI order: red is 1, blue 4
+bool sgr_reverse = false;          // foreground and background shown exchanged
 int held_key = 0;                  // Alt-X typed inside a sequence
 uint16_t last_error = 0;
 uint32_t error_since = 0;
@@ -143,8 +144,12 @@ void next_line(int& row) {
         Vertical_Scroll(1, 0, 0, TERM_LAST_ROW, 79, 0, ATTR_NORMAL);
 }
 
+// An erase leaves blanks in the background colour that is set, as ANSI
+// terminals do.
+int erase_attr() { return (term_attr & 0x70) | 0x07; }
+
 void blank(int row, int first, int last) {
-    for (int c = first; c <= last; c++) putcolchr(row, c, ' ', ATTR_NORMAL);
+    for (int c = first; c <= last; c++) putcolchr(row, c, ' ', erase_attr());
 }
 
 // ---- Escape sequences -------------------------------------------------------
@@ -182,25 +187,50 @@ void select_graphic_rendition(const int* p, int count) {
         int v = p[i];
         if (v >= 30 && v <= 37)
             sgr_attr = (sgr_attr & ~0x07) | (v - 30);
+        else if (v >= 90 && v <= 97)  // bright foreground
+            sgr_attr = (sgr_attr & ~0x07) | 0x08 | (v - 90);
         else if (v >= 40 && v <= 47)
             sgr_attr = (sgr_attr & ~0x70) | ((v - 40) << 4);
-        else if (v == 0 || v == 3 || v == 4)
+        else if (v >= 100 && v <= 107)  // bright background: the PC has no bright
+            sgr_attr = (sgr_attr & ~0x70) | ((v - 100) << 4);  // background beside blink
+        else if (v == 39)
+            sgr_attr = (sgr_attr & ~0x07) | 0x07;
+        else if (v == 49)
+            sgr_attr &= ~0x70;
+        else if (v == 0 || v == 3 || v == 4) {
             sgr_attr = ATTR_NORMAL;
-        else if (v == 1)
+            sgr_reverse = false;
+        } else if (v == 1)
             sgr_attr |= 0x08;
-        else if (v == 2)
+        else if (v == 2 || v == 22)
             sgr_attr &= ~0x08;
         else if (v == 5 || v == 6)
             sgr_attr |= 0x80;
+        else if (v == 25)
+            sgr_attr &= ~0x80;
         else if (v == 7)
-            sgr_attr ^= 0x77;
+            sgr_reverse = !sgr_reverse;
+        else if (v == 27)
+            sgr_reverse = false;
+        else if (v == 38 || v == 48 || v == 58) {
+            // An extended colour takes its arguments with it: 5;n or 2;r;g;b.
+            // None of them is a rendition of its own.
+            if (i + 1 < count && p[i + 1] == 5)
+                i += 2;
+            else if (i + 1 < count && p[i + 1] == 2)
+                i += 4;
+            else
+                break;
+        }
     }
-    term_attr = pc_colours(sgr_attr);
+    int shown = sgr_attr;
+    if (sgr_reverse) shown = (sgr_attr & 0x88) | ((sgr_attr & 0x07) << 4) | ((sgr_attr >> 4) & 0x07);
+    term_attr = pc_colours(shown);
 }
 
 void erase_display(int mode) {
     if (mode == 2) {
-        Vertical_Scroll(0, 0, 0, TERM_LAST_ROW, 79, 0, ATTR_NORMAL);
+        Vertical_Scroll(0, 0, 0, TERM_LAST_ROW, 79, 0, erase_attr());
         term_row = term_col = 0;
         return;
     }
@@ -321,6 +351,7 @@ void term_reset() {
     term_row = term_col = 0;
     saved_row = saved_col = 0;
     sgr_attr = term_attr = ATTR_NORMAL;
+    sgr_reverse = false;
     held_key = 0;
     floopback = 0;
     last_error = 0;
@@ -381,12 +412,10 @@ void put_ch(int ch) {
         break;
     case 7: tty_putc(7); break;
     case '\t':
-        do putcolchr(row, col++, ' ', term_attr);
-        while (col % 8 != 0 && col < 80);
-        if (col >= 80) {
-            col = 0;
-            next_line(row);
-        }
+        // To the next tab stop over what is there, as a terminal's TAB does;
+        // the last column is the last stop.
+        col = col - col % 8 + 8;
+        if (col > 79) col = 79;
         break;
     case 0: break;  // fill characters show nothing
     default:

@@ -71,3 +71,37 @@ for f in NOISY25 NOISY50 CORRUPT25 CORRUPT50; do
     echo
 done
 [ -n "$PY" ] || echo "(no python3 with scipy: the least-squares comparison is left out)"
+
+# Best of three wall-clock runs of any command, in seconds.
+seconds() {
+    local best=""
+    for _ in 1 2 3; do
+        local t0 t1
+        t0=$(date +%s.%N)
+        "$@" >/dev/null 2>&1 || true
+        t1=$(date +%s.%N)
+        best=$(echo "$t0 $t1 ${best:-0}" | awk '{d=$2-$1; if ($3 == 0 || d < $3) print d; else print $3}')
+    done
+    printf "%.2f" "$best"
+}
+
+if "$IMPUTIL" export --help >/dev/null 2>&1; then
+    echo "== imputil export against imputil model: $SETS data sets, seconds (best of 3)"
+    printf "%-14s %10s %10s\n" "spectra" "model" "export"
+    for f in NOISY50 CORRUPT50; do
+        m=$(seconds sh -c "rm -f ./*.mod ./*.mdl; '$IMPUTIL' model -j $cores $f.DAT")
+        e=$(seconds "$IMPUTIL" export -j "$cores" -o out.csv $f.DAT)
+        printf "%-14s %10s %10s\n" "$f" "$m" "$e"
+    done
+    rm -f ./*.mod ./*.mdl out.csv
+    # Leave-one-out over 256 subjects with all three criteria.
+    printf '40.0,35.0\n100.0,90.0\n1.0,1.2\n1.5,1.4\n' > coeff.dat
+    awk 'BEGIN { srand(5); for (i = 0; i < 256; i++) {
+        g = i % 2; h = 155 + 35 * rand(); w = 50 + 45 * rand(); re = 450 + 300 * rand(); ri = 800 + 600 * rand();
+        p = g ? 35 : 40; ve = ((h * h * sqrt(w) * p / 1025) ^ (2 / 3)) * re ^ (-2 / 3);
+        printf "S%03d\t%d\t%.1f\t%.1f\t%.1f\t%.1f\t%.2f\t%.2f\t%.1f\n", i, g, h, w, re, ri,
+               ve * (0.96 + 0.08 * rand()), ve * 1.75 * (0.96 + 0.08 * rand()), ve * 2.3 * (0.96 + 0.08 * rand()) } }' > LOO.TXT
+    echo "== imputil volume --regress: 256 subjects, seconds (best of 3)"
+    printf "%-14s %10s\n" "regression" "$(seconds "$IMPUTIL" volume LOO.TXT --regress)"
+    printf "%-14s %10s\n" "--validate" "$(seconds "$IMPUTIL" volume LOO.TXT --regress --validate)"
+fi

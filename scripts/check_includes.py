@@ -31,6 +31,7 @@ LIBS = {
     "kv_model": ("imputil/model", None),
     "kv_volume": ("imputil/volume", None),
     "kv_report": ("imputil/report", None),
+    "kv_export": ("imputil/export", None),
     "kv_worksheet": ("imputil/worksheet", None),
     "kv_shell": ("imputil/shell", None),
 }
@@ -51,10 +52,11 @@ ALLOWED = {
     "kv_model": BASE | {"kv_core", "kv_files"},
     "kv_volume": BASE | {"kv_core", "kv_files"},
     "kv_report": BASE | {"kv_core", "kv_files", "kv_model"},
+    "kv_export": BASE | {"kv_core", "kv_files", "kv_model", "kv_volume"},
     "kv_worksheet": BASE | {"kv_core", "kv_files", "kv_collect", "kv_model",
                             "kv_volume"},
     "kv_shell": BASE | {"kv_core", "kv_files", "kv_collect", "kv_model",
-                        "kv_volume", "kv_worksheet", "kv_report"},
+                        "kv_volume", "kv_worksheet", "kv_report", "kv_export"},
 }
 
 # Where a library may use only some headers of another: user -> {header, ...}.

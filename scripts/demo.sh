@@ -19,8 +19,15 @@ Complete Computation does both and the volumes for one subject.
 Arrows and Enter or the highlighted letters choose; ESC goes back.
 MSG
 # An example coefficient set so that Complete Computation and Volume
-# Estimation work at once. Its values are an example, not for clinical use.
-[ -f coeff.dat ] || printf '170,150\r\n1500,1400\r\n1.36,1.38\r\n1.36,1.38\r\n' > coeff.dat
+# Estimation work at once. Its values are an example, not for clinical use;
+# they pass the regression's plausibility checks (each pICF 2-6 times its pECF,
+# the female values within 20 % of the male). The example of earlier demos,
+# whose pICF failed them, is replaced; a file of the operator's own is kept.
+example='170,150\r\n750,660\r\n1.36,1.38\r\n1.36,1.38\r\n'
+earlier='170,150\r\n1500,1400\r\n1.36,1.38\r\n1.36,1.38\r\n'
+if [ ! -f coeff.dat ] || printf "$earlier" | cmp -s - coeff.dat; then
+    printf "$example" > coeff.dat
+fi
 # Settings for the simulated 7300B on COM1 at 19200 baud, TAB-delimited
 # data files (model, port, baud, printer, delimiter as 16-bit words).
 [ -f KAVREN.CFG ] || printf '\001\000\000\000\000\000\000\000\001\000' > KAVREN.CFG

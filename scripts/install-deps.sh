@@ -19,6 +19,7 @@ pkg-config --exists ncursesw 2>/dev/null || need+=(libncurses-dev)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev libgmock-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -e /usr/include/eigen3/Eigen/Dense ] || need+=(libeigen3-dev)
+[ -e /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 # make package and its tests: dpkg-shlibdeps finds the package's dependencies,
 # groff renders the manual pages, man finds an installed one.
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)

@@ -26,7 +26,9 @@ const char* const usage_text =
     "  --recf OHM         extracellular resistance (default 600)\n"
     "  --ricf OHM         intracellular resistance (default 1400)\n"
     "  --alpha A          Cole-Cole exponent, 0.45-1 (default 0.7)\n"
-    "  --fc KHZ           characteristic frequency (default 40)\n"
+    "  --fc KHZ           characteristic frequency Fc as a Cole-Cole fit reports it\n"
+    "                     (default: the tissue's time constant of 1/40 kHz, which a fit\n"
+    "                     reports as Fc 54.4 at alpha 0.7)\n"
     "  --delay US         measurement time delay in microseconds (default 0.01)\n"
     "  --noise OHM        standard deviation of the noise on R and X (default 0.3)\n"
     "  --stray-pf C       a capacitance of C pF across the leads (default 0)\n"
@@ -87,6 +89,7 @@ const char* options_usage() { return usage_text; }
 // 0 on success, 1 for --help, -1 with `error` set for a bad command line.
 int options_parse(int argc, char** argv, SIM_OPTIONS* o, std::string* error) {
     *o = SIM_OPTIONS{};
+    double fit_fc = 0;  // --fc, turned into the tissue's own once alpha is known
     for (int i = 1; i < argc; i++) {
         std::string name = argv[i];
         if (name == "--help" || name == "-h") return 1;
@@ -119,7 +122,7 @@ int options_parse(int argc, char** argv, SIM_OPTIONS* o, std::string* error) {
         else if (name == "--recf") ok = number(v, &d) && d > 0 && (o->tissue.recf = d, true);
         else if (name == "--ricf") ok = number(v, &d) && d > 0 && (o->tissue.ricf = d, true);
         else if (name == "--alpha") ok = number(v, &d) && d > 0 && d <= 1 && (o->tissue.alpha = d, true);
-        else if (name == "--fc") ok = number(v, &d) && d > 0 && (o->tissue.fc = d, true);
+        else if (name == "--fc") ok = number(v, &d) && d > 0 && (fit_fc = d, true);
         else if (name == "--delay") ok = number(v, &d) && (o->tissue.delay = d, true);
         else if (name == "--noise") ok = number(v, &d) && d >= 0 && (o->tissue.noise = d, true);
         else if (name == "--seed") ok = whole(v, &n) && n >= 0 && (o->seed = unsigned(n), true);
@@ -149,5 +152,6 @@ int options_parse(int argc, char** argv, SIM_OPTIONS* o, std::string* error) {
             return -1;
         }
     }
+    if (fit_fc > 0) o->tissue.fc = tissue_fc_for_fit(fit_fc, o->tissue.alpha);
     return 0;
 }

@@ -3,6 +3,12 @@
 #include <cmath>
 #include <complex>
 
+double tissue_fc_for_fit(double fit_fc, double alpha) {
+    double c = std::cos(alpha * M_PI / 2);
+    double w = std::sqrt(1 + c * c) - c;
+    return fit_fc * std::pow(w, alpha);
+}
+
 void tissue_model(const TISSUE& t, double khz, double* r, double* xc) {
     // R0 = Recf; at infinite frequency the membranes pass and Recf and Ricf
     // stand in parallel.

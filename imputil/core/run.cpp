@@ -1,14 +1,60 @@
 #include "imputil/core/run.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "console/dos_bios.h"
+#include "platform/screen.h"
 #include "platform/teletype.h"
 
 RUN_CONTEXT run_context;
 
+namespace {
+
+using ProgressClock = std::chrono::steady_clock;
+
+struct PROGRESS {
+    bool shown = false;                 // a line is on standard error now
+    bool running = false;               // between the first call and the last
+    ProgressClock::time_point start, drawn;
+};
+PROGRESS progress;
+
+void erase_progress() {
+    if (!progress.shown) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    progress.shown = false;
+}
+
+}  // namespace
+
+void batch_progress(int done, int total) {
+    if (!stderr_is_terminal()) return;
+    ProgressClock::time_point now = ProgressClock::now();
+    if (!progress.running) {
+        progress.running = true;
+        progress.start = now;
+        progress.drawn = now - std::chrono::seconds(1);
+    }
+    if (done >= total) {
+        erase_progress();
+        progress.running = false;
+        return;
+    }
+    if (now - progress.drawn < std::chrono::seconds(1)) return;
+    progress.drawn = now;
+    long s = long(std::chrono::duration_cast<std::chrono::seconds>(now - progress.start).count());
+    // Drawn from the line's start, the cursor left there, so that the next
+    // drawing or the erase covers it.
+    std::fprintf(stderr, "\r\033[K%d of %d data sets, %ld:%02ld\r", done, total, s / 60, s % 60);
+    std::fflush(stderr);
+    progress.shown = true;
+}
+
 void run_report(const char* text, int row) {
     if (run_context.batch) {
+        erase_progress();
         std::fprintf(stderr, "%s\n", text);
         return;
     }

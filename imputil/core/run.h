@@ -38,3 +38,11 @@ void run_report(const char* text, int row);
 // not negative; in a batch run written to standard output, ending its line
 // when the text does not end with one.
 void run_show(int row, int col, const char* text, int attr = -1);
+
+// The progress of a batch command over many data sets, on standard error
+// when that is a terminal (nothing is written otherwise):
+// "120 of 4000 data sets, 0:42". Call it with the sets done so far and in
+// all, first with 0 done: the line is drawn at once and then at most about
+// once a second, and erased when done reaches total. An error told through
+// run_report meanwhile erases it first.
+void batch_progress(int done, int total);

@@ -78,6 +78,15 @@ void restart(LIST_STATE& l) {
     l.end = window_end(l);
 }
 
+// The path in its field, which it never runs past: a longer one is shown by
+// its end, its head cut and "..." in its place.
+void show_path(const char* path) {
+    lineclr(kPathRow, kPathCol, kPathWidth);
+    size_t n = strlen(path);
+    std::string shown = n <= size_t(kPathWidth) ? std::string(path) : "..." + std::string(path + n - (kPathWidth - 3));
+    putstr(kPathRow, kPathCol, shown.c_str(), ATTR_LCYAN);
+}
+
 void fill_files(FILE_SCREEN& s) { Get_File_List(s.lists[0].names, PathStr, s.patterns, 0); }
 void fill_dirs(FILE_SCREEN& s) { Get_Subdir_List(s.lists[1].names, PathStr, 0); }
 
@@ -90,8 +99,7 @@ void scroll_window(int which, int direction) {
 // Both lists read anew from PathStr, after a change of directory.
 void refresh(FILE_SCREEN& s) {
     putstr(23, 2, "Please Wait...", ATTR_WHITE);
-    lineclr(kPathRow, kPathCol, kPathWidth);
-    putstr(kPathRow, kPathCol, PathStr, ATTR_LCYAN);
+    show_path(PathStr);
     fill_files(s);
     fill_dirs(s);
     for (int i = 0; i < 2; i++) {
@@ -208,7 +216,7 @@ void draw_screen(const FILE_SCREEN& s) {
     box2(4, 10, 18, 50, ATTR_WHITE);
     putcstr(4, 10, 60, kTitles[s.mode], ATTR_LBLUE);
     putstr(6, 12, "Path:", ATTR_YELLOW);
-    putstr(kPathRow, kPathCol, PathStr, ATTR_LCYAN);
+    show_path(PathStr);
     putstr(7, 43, "Dirs/Drives", ATTR_YELLOW);
     box1(7, 12, 10, 13, ATTR_LCYAN);
     box1(8, 43, 10, 13, ATTR_LCYAN);
@@ -266,8 +274,15 @@ int Get_New_Path(char* path) {
     // The whole path: one cut short and accepted as it stands would lead to
     // another directory.
     char text[kPathSize];
-    snprintf(text, sizeof text, "%s", path);
-    if (get_prompt_string(kPathRow, kPathCol, text, kPathWidth) == -1) return 0;
+    // A path longer than the field cannot be edited within it: the field
+    // starts empty then, and Enter on it keeps the path.
+    bool fits = strlen(path) < size_t(kPathWidth);
+    snprintf(text, sizeof text, "%s", fits ? path : "");
+    if (!fits) lineclr(kPathRow, kPathCol, kPathWidth);
+    if (get_prompt_string(kPathRow, kPathCol, text, kPathWidth) == -1 || (!fits && !*text)) {
+        show_path(path);
+        return 0;
+    }
     size_t n = strlen(text);
     if (n == 0 || text[n - 1] != '\\') {
         text[n++] = '\\';
@@ -275,10 +290,7 @@ int Get_New_Path(char* path) {
     }
     for (char* p = text; *p; p++) *p = char(toupper((unsigned char)*p));
     CleanupPathStr(text);
-    auto show_old = [&] {
-        lineclr(kPathRow, kPathCol, kPathWidth);
-        putstr(kPathRow, kPathCol, path, ATTR_LCYAN);
-    };
+    auto show_old = [&] { show_path(path); };
     int drive = text[0] - 'A';
     int status = DriveReady(drive);
     if (status >= DISK_OK_BELOW && RecoverDriveError(drive, status) == -1) {
@@ -290,9 +302,11 @@ int Get_New_Path(char* path) {
         show_old();
         return 0;
     }
-    snprintf(path, kPathSize, "%s", text);
-    lineclr(kPathRow, kPathCol, kPathWidth);
-    putstr(kPathRow, kPathCol, path, ATTR_LCYAN);
+    // Named through its DOS names, as a directory chosen from the list is:
+    // a long host name typed would make every name joined to it invalid.
+    std::string dos = dos_alias_path(text);
+    snprintf(path, kPathSize, "%s", dos.size() < size_t(kPathSize) ? dos.c_str() : text);
+    show_path(path);
     return 1;
 }
 

@@ -127,6 +127,10 @@ struct FIT_RESULT;  // imputil/model/model2.h
 void format_fit_data(const FIT_RESULT& fit, const char* case_text, FIT_TEXT& text);
 // A completed fit's status, Recf and Ricf into its index entry.
 void record_fit(MODEL_RECORD& entry, const FIT_RESULT& fit);
+// Loads the data set of index entry r from fptr into the engine's arrays
+// (freq, impedance, phase, in_use 1, number_in_set): passes its header line,
+// then takes data lines until the set's count is reached or the file ends.
+void load_data_set(const MODEL_RECORD& r);
 // Appends both to the result files beside file_name, the report before its
 // summary line, to both files or to neither (the report is cut back when the
 // line cannot follow); a file that cannot take it is told (name and reason).
@@ -167,6 +171,10 @@ int model_batch(int argc, char** argv);
 // unfittable leave it 0 and are counted by model_batch_did_all.
 int model_file_batch(const char* name, void (*fitted)(int set, const FIT_RESULT& fit),
                      int jobs = 1);
+// The "-j N" (or "-jN") option of the batch commands when argv[*a] is one:
+// *a is moved past it and N returned (1 up); 0 for a bad or missing N.
+// Without the option: one per processor, *a unchanged.
+int batch_jobs_option(int argc, char** argv, int* a);
 // After a model_file_batch that returned 0: true when it did all the file
 // asks, every set fitted (none passed over as unfittable) and no set beyond
 // the 256 the index holds. The exit rule of every batch command that fits.

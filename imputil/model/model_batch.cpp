@@ -61,8 +61,10 @@ bool from_bytes(const std::string& in, SET_RESULT& r) {
 // set has no result.
 int keep_result(int set, const SET_RESULT& r, void (*fitted)(int set, const FIT_RESULT& fit)) {
     if (!r.fitted) {
-        fprintf(stderr, "%s: data set %d (%s) could not be fitted\n", file_name, set,
-                file_header_data[set].case_text);
+        char text[MODEL_LINE_SIZE + sizeof file_name + 64];
+        snprintf(text, sizeof text, "%s: data set %d (%s) could not be fitted", file_name, set,
+                 file_header_data[set].case_text);
+        run_report(text, 10);
         return 0;
     }
     MODEL_RECORD& e = file_header_data[set];
@@ -97,13 +99,16 @@ int fit_all_sets(int jobs, void (*fitted)(int set, const FIT_RESULT& fit)) {
         }
     }
     batch_fits = int(sets.size());
-    int failed = 0;
+    int failed = 0, done = 0;
+    const int total = int(sets.size());
+    batch_progress(0, total);
     // One result at a time, off the stack: the structure is large.
     static SET_RESULT r;
     auto one_by_one = [&] {
         for (int set : sets) {
             fit_one(set, r);
             if (!keep_result(set, r, fitted)) failed++;
+            batch_progress(++done, total);
         }
         return failed;
     };
@@ -123,8 +128,11 @@ int fit_all_sets(int jobs, void (*fitted)(int set, const FIT_RESULT& fit)) {
         [&](int task, bool ok, const std::string& bytes) {
             if (!ok || !from_bytes(bytes, r)) r.fitted = 0;
             if (!keep_result(sets[task], r, fitted)) failed++;
+            batch_progress(++done, total);
         });
-    return ran ? failed : one_by_one();  // no worker could be started
+    if (ran) return failed;
+    done = 0;
+    return one_by_one();  // no worker could be started
 }
 
 // "-j N" or "-jN" with N from 1 up; 0 when the text is no such number.
@@ -197,21 +205,23 @@ void usage(FILE* out) {
 
 }  // namespace
 
+int batch_jobs_option(int argc, char** argv, int* a) {
+    if (!(*a < argc && argv[*a] && strncmp(argv[*a], "-j", 2) == 0)) return processor_count();
+    const char* n = argv[*a][2] ? argv[*a] + 2 : *a + 1 < argc ? argv[++*a] : "";
+    ++*a;
+    return parse_jobs(n);
+}
+
 int model_batch(int argc, char** argv) {
     if (argc == 1 && argv[0] && (!strcmp(argv[0], "--help") || !strcmp(argv[0], "-h"))) {
         usage(stdout);
         return 0;
     }
-    int jobs = processor_count();
     int a = 0;
-    if (a < argc && argv[a] && strncmp(argv[a], "-j", 2) == 0) {
-        const char* n = argv[a][2] ? argv[a] + 2 : a + 1 < argc ? argv[++a] : "";
-        jobs = parse_jobs(n);
-        a++;
-        if (jobs == 0) {
-            usage(stderr);
-            return 2;
-        }
+    int jobs = batch_jobs_option(argc, argv, &a);
+    if (jobs == 0) {
+        usage(stderr);
+        return 2;
     }
     if (argc - a != 1 || !argv[a] || !argv[a][0]) {
         usage(stderr);

@@ -13,12 +13,22 @@ namespace {
 constexpr int LIST_TOP = 9;     // first row of the list window
 constexpr int LIST_ROWS = 11;   // data sets the window holds
 constexpr uint8_t TAG_MARK = 0xFB;
+// The row below the list that tells where the fits of A went.
+constexpr int NOTE_ROW = 20, NOTE_COL = 1, NOTE_WIDTH = 78;
 
 struct ListState {
     uint8_t* tags;
     int tagged;
     SCROLL_WINDOW win;  // first: the first set in the window; cur: the selected set
 };
+
+// The name of a path without its directories.
+const char* last_part(const char* path) {
+    const char* base = path;
+    for (const char* p = path; *p; p++)
+        if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+    return base;
+}
 
 void draw_tag(const ListState& s, int set) {
     int row = scroll_window_row(s.win, set);
@@ -137,6 +147,7 @@ int run_list() {
     valid_data_check(0, 1);
     for (;;) {
         int key = readkey();
+        PutNote(NOTE_ROW, NOTE_COL, NOTE_WIDTH, "");  // the last note is out of date
         switch (key) {
         case KEY_CODE_UP:
             if (s.win.cur > 0) move_selection(s, s.win.cur - 1);
@@ -188,10 +199,20 @@ int run_list() {
             break;
         }
         case 'A':
-        case 'a':
+        case 'a': {
             auto_mode = 1;
-            fit_sets([](int set) { return valid_data_check(set, 0) != 0; });
+            int unsaved = fits_not_saved;
+            int done = fit_sets([](int set) { return valid_data_check(set, 0) != 0; });
+            unsaved = fits_not_saved - unsaved;
+            char mod_name[sizeof file_name + 8], mdl_name[sizeof file_name + 8];
+            result_file_name(mod_name, sizeof mod_name, ".mod");
+            result_file_name(mdl_name, sizeof mdl_name, ".mdl");
+            char note[2 * sizeof file_name + 80];
+            snprintf(note, sizeof note, "%d set%s fitted, %d saved in %s and %s", done, done == 1 ? "" : "s",
+                     done - unsaved, last_part(mod_name), last_part(mdl_name));
+            PutNote(NOTE_ROW, NOTE_COL, NOTE_WIDTH, note);
             break;
+        }
         case KEY_CODE_ESC:
             delete[] s.tags;
             return -1;

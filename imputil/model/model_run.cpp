@@ -13,7 +13,9 @@
 
 void display_title() {
     putcstr(0, 0, 79, "Impedance/Phase Spectrum Cole-Cole Modelling Software", ATTR_YELLOW);
-    putstr(1, 8, "Version 1.21E     Copyright (c) Kavren Instruments. All rights reserved.",
+    // The maker's notice of the other screens, shortened by its "Copyright" so
+    // that the version fits beside it on the row.
+    putstr(1, 8, "Version 1.21E  (c) Kavren Technologies, Inc.  All rights reserved.",
            ATTR_WHITE);
 }
 
@@ -48,11 +50,9 @@ int model_main(int16_t mode, const char* name) {
     return 0;
 }
 
-// Loads data set `set` into the engine's arrays: passes its header line, then
-// takes data lines until the set's count is reached or the file ends. While
-// the file is as the scan found it, the set's offset saves reading the lines
-// before it again.
-static void load_data_set(const MODEL_RECORD& r) {
+// While the file is as the scan found it, the set's offset saves reading the
+// lines before it again.
+void load_data_set(const MODEL_RECORD& r) {
     if (!(r.offset >= 0 && file_unchanged_since_scan() && fseek(fptr, r.offset, SEEK_SET) == 0)) {
         rewind(fptr);
         for (int n = 0; n < r.first_line; n++)

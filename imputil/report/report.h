@@ -20,18 +20,25 @@ struct REPORT_SET {
     bool fittable = false;  // passes the modeller's fittable test
     bool fitted = false;    // a completed fit is held below
     FIT_RESULT fit{};       // the fit, as the engine gave it
+    // A set without a plotted fit (not fitted, or status 4): its measured
+    // points as the file holds them, plotted without a model.
+    std::vector<FIT_POINT> measured;
     // The fit's status; 4 (no valid fit) for a set without one.
     int status() const { return fitted ? fit.status : 4; }
     bool plotted() const { return fitted && fit.status <= 3; }
+    // It has a section of its own: plots with the model, or of its points.
+    bool shown() const { return plotted() || !measured.empty(); }
     // The fitted model, as the plots evaluate it.
     COLE_MODEL model() const { return {fit.rinf, fit.rp, fit.alpha, fit.tor, fit.td}; }
 };
 
 // Checks, indexes and fits name as the batch modelling run does and fills
 // sets with every set of the file. The exit status of that run: 0 when done,
-// 1 after an error (told on standard error).
-int report_collect(const char* name, std::vector<REPORT_SET>* sets);
-// The page for the sets of file name.
+// 1 after an error (told on standard error). The sets are fitted `jobs` at a
+// time, as the batch modelling run fits them.
+int report_collect(const char* name, std::vector<REPORT_SET>* sets, int jobs = 1);
+// The page for the sets of file name; when the file held more sets than were
+// fitted (sets_left_out), its summary says that only the first ones were.
 std::string report_page(const char* name, const std::vector<REPORT_SET>& sets);
 // One set's plots as one SVG element.
 std::string report_svg(const REPORT_SET& set);
@@ -48,9 +55,9 @@ std::string report_residual_svg(const REPORT_SET& set, const QUALITY& q);
 // 437 symbols, so any case text keeps the page well-formed.
 void html_text(std::string& out, const char* text);
 
-// "imputil report FILE [OUTPUT.html]": argv[0] is FILE. Returns the exit
-// status: 0 when the page was written and every set was fitted, 1 when the
-// file could not be read or holds no data, the page could not be written,
-// or (the page written all the same) a set could not be fitted or the file
-// holds more than 256 sets; 2 for a usage error.
+// "imputil report [-j N] FILE [OUTPUT.html]": the arguments after "report".
+// Returns the exit status: 0 when the page was written and every set was
+// fitted, 1 when the file could not be read or holds no data, the page could
+// not be written, or (the page written all the same) a set could not be
+// fitted or the file holds more than 256 sets; 2 for a usage error.
 int report_batch(int argc, char** argv);

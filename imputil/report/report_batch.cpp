@@ -46,12 +46,30 @@ void read_dates(const char* name, std::vector<REPORT_SET>& sets) {
     fclose(f);
 }
 
+// The measured points of every set that has no plotted fit, read again from
+// the file, so that the page can show what the fit could not use.
+void read_measured(const char* name, std::vector<REPORT_SET>& sets) {
+    fptr = open_measurement_file(name);
+    if (!fptr) return;
+    for (REPORT_SET& s : sets) {
+        if (s.plotted() || s.entry.num_points == 0) continue;
+        load_data_set(s.entry);
+        for (int i = 0; i < number_in_set; i++) {
+            FIT_POINT p{};
+            p.freq = freq[i], p.impedance = impedance[i], p.phase = phase[i], p.in_use = 1;
+            s.measured.push_back(p);
+        }
+    }
+    fclose(fptr);
+    fptr = nullptr;
+}
+
 }  // namespace
 
-int report_collect(const char* name, std::vector<REPORT_SET>* sets) {
+int report_collect(const char* name, std::vector<REPORT_SET>* sets, int jobs) {
     std::vector<REPORT_SET> by_set(NUM_DATA_SETS);
     fits = &by_set;
-    int status = model_file_batch(name, keep_fit);
+    int status = model_file_batch(name, keep_fit, jobs);
     fits = nullptr;
     sets->clear();
     if (status != 0) return status;
@@ -63,16 +81,46 @@ int report_collect(const char* name, std::vector<REPORT_SET>* sets) {
         sets->push_back(std::move(s));
     }
     read_dates(name, *sets);
+    read_measured(name, *sets);
     return 0;
 }
 
+namespace {
+
+void usage(FILE* out) {
+    fputs("usage: imputil report [-j N] FILE [OUTPUT.html]\n"
+          "  Fits every data set of the measurement file FILE as \"imputil model\" does,\n"
+          "  without writing its .mod and .mdl files, and writes one HTML page\n"
+          "  (OUTPUT.html, by default FILE's name with .html) with a summary of all\n"
+          "  sets and, for each fitted set, its Cole plot and its impedance and phase\n"
+          "  against frequency. The page needs no network and no script.\n"
+          "  -j N  fit N data sets at a time (default: one per processor); the\n"
+          "        page is the same for every N.\n"
+          "  Exit status: 0 when the page was written and every set fitted; 1 when\n"
+          "  FILE cannot be read or modelled or the page cannot be written, and (the\n"
+          "  page written all the same) when a set cannot be fitted or FILE holds more\n"
+          "  than 256 data sets (only the first 256 are on the page); 2 for a usage\n"
+          "  error.\n",
+          out);
+}
+
+}  // namespace
+
 int report_batch(int argc, char** argv) {
-    if (argc < 1 || argc > 2 || !argv[0][0] || (argc == 2 && !argv[1][0])) {
-        fprintf(stderr, "usage: imputil report FILE [OUTPUT.html]\n");
+    if (argc == 1 && argv[0] && (!strcmp(argv[0], "--help") || !strcmp(argv[0], "-h"))) {
+        usage(stdout);
+        return 0;
+    }
+    int a = 0;
+    int jobs = batch_jobs_option(argc, argv, &a);
+    argc -= a;
+    argv += a;
+    if (jobs == 0 || argc < 1 || argc > 2 || !argv[0][0] || (argc == 2 && !argv[1][0])) {
+        usage(stderr);
         return 2;
     }
     std::vector<REPORT_SET> sets;
-    if (report_collect(argv[0], &sets) != 0) return 1;
+    if (report_collect(argv[0], &sets, jobs) != 0) return 1;
 
     std::string output;
     if (argc == 2) {

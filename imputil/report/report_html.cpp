@@ -17,10 +17,14 @@ const char STYLE[] =
     "table{border-collapse:collapse;font-size:13px}\n"
     ".summary th,.summary td{border:1px solid #b8b8b8;padding:2px 6px;text-align:right}\n"
     ".summary th{background:#e4e8ee}.summary td.t,.summary th.t{text-align:left}\n"
+    // A long text without blanks breaks anywhere rather than widen the table
+    // past the page.
+    ".summary td.t,h2{overflow-wrap:anywhere;word-break:break-word}\n"
+    ".left-out{color:#8a1c1c;font-weight:bold}\n"
     "tr.s0 td,td.s0{background:#d6f0d6}tr.s1 td,td.s1{background:#e6f4cf}\n"
     "tr.s2 td,td.s2{background:#fff2bf}tr.s3 td,td.s3{background:#ffdcb8}\n"
     "tr.s4 td,td.s4{background:#f7cccc}tr.unfit td{background:#e6e6e6;color:#555}\n"
-    "td.q0{background:#d6f0d6}td.q1{background:#fff2bf}td.q2{background:#f7cccc}\n"
+    "td.q0{background:#d0f0e0}td.q1{background:#fff0b0}td.q2{background:#f7c0c0}\n"
     ".reasons{margin:0;padding-left:16px}\n"
     "section.set{margin-top:22px;border-top:2px solid #8a8a8a;padding-top:8px}\n"
     ".when{margin:0 0 6px;color:#555;font-size:13px}\n"
@@ -50,9 +54,9 @@ void summary_row(std::string& out, const REPORT_SET& s) {
     else
         appendf(&out, "<tr class=\"s%d\">", s.status());
     appendf(&out, "<td>%d</td><td class=\"t\">", s.index);
-    if (s.plotted()) appendf(&out, "<a href=\"#set%d\">", s.index);
+    if (s.shown()) appendf(&out, "<a href=\"#set%d\">", s.index);
     html_text(out, e.case_text);
-    if (s.plotted()) out += "</a>";
+    if (s.shown()) out += "</a>";
     out += "</td><td class=\"t\">";
     html_text(out, s.when.c_str());
     out += "</td>";
@@ -162,18 +166,32 @@ void set_section(std::string& out, const REPORT_SET& s) {
     html_text(out, s.when.c_str());
     appendf(&out, " \u00b7 %u points, %.0f to %.0f kHz</p>\n<div class=\"plots\">\n",
             unsigned(s.entry.num_points), double(s.entry.freq_min), double(s.entry.freq_max));
-    QUALITY q = assess_fit(s.fit);
     out += report_svg(s);
-    numbers(out, s, q);
-    out += report_residual_svg(s, q);
+    if (s.plotted()) {
+        QUALITY q = assess_fit(s.fit);
+        numbers(out, s, q);
+        out += report_residual_svg(s, q);
+    } else {
+        // The points alone, for a look at what the fit could not use.
+        out += "<table class=\"numbers\">\n<tr><td>Fit status</td>";
+        if (s.fitted)
+            appendf(&out, "<td class=\"s4\">%d %s</td></tr>\n", s.fit.status,
+                    fit_status_text(s.fit.status));
+        else if (s.fittable)
+            out += "<td class=\"s4\">not fitted</td></tr>\n";
+        else
+            appendf(&out, "<td class=\"s4\">%s</td></tr>\n", unfit_reason_of(s.entry));
+        out += "<tr><td colspan=\"2\">Measured points only: no model is drawn.</td></tr>\n</table>\n";
+    }
     out += "</div>\n</section>\n";
 }
 
 }  // namespace
 
 std::string report_page(const char* name, const std::vector<REPORT_SET>& sets) {
-    int fitted = 0, plotted = 0;
-    for (const REPORT_SET& s : sets) fitted += s.fitted, plotted += s.plotted();
+    int fitted = 0, plotted = 0, points_only = 0;
+    for (const REPORT_SET& s : sets)
+        fitted += s.fitted, plotted += s.plotted(), points_only += s.shown() && !s.plotted();
     std::string out;
     out +=
         "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
@@ -183,8 +201,14 @@ std::string report_page(const char* name, const std::vector<REPORT_SET>& sets) {
     out += STYLE;
     out += "</style>\n</head>\n<body>\n<h1>Cole-Cole fit report</h1>\n<p>Measurement file <b>";
     html_text(out, name);
-    appendf(&out, "</b>: %d data sets, %d fitted, %d plotted.</p>\n", int(sets.size()), fitted,
-            plotted);
+    appendf(&out, "</b>: %d data sets, %d fitted, %d plotted", int(sets.size()), fitted, plotted);
+    if (points_only) appendf(&out, ", %d shown by their points only", points_only);
+    out += ".</p>\n";
+    if (sets_left_out)
+        appendf(&out,
+                "<p class=\"left-out\">The file holds more than %d data sets: only the first %d "
+                "were fitted and are on this page.</p>\n",
+                MAX_DATA_SETS, MAX_DATA_SETS);
     out +=
         "<table class=\"summary\">\n<thead><tr><th>Set</th><th class=\"t\">Case</th><th "
         "class=\"t\">Date and time</th>"
@@ -194,7 +218,7 @@ std::string report_page(const char* name, const std::vector<REPORT_SET>& sets) {
     for (const REPORT_SET& s : sets) summary_row(out, s);
     out += "</tbody>\n</table>\n";
     for (const REPORT_SET& s : sets)
-        if (s.plotted()) set_section(out, s);
+        if (s.shown()) set_section(out, s);
     out += "</body>\n</html>\n";
     return out;
 }

@@ -26,8 +26,13 @@ constexpr const char* REMOVED = "#d62728";
 constexpr const char* MODEL = "#e07b00";
 constexpr const char* ARC = "#6b6b6b";
 
-// A tick label: no more decimals than the step needs.
+// A tick label: no more decimals than the step needs; a value of seven or
+// more digits in its short form, so that no label runs into the next plot.
 void tick_label(char* buf, size_t size, double v, double step) {
+    if (std::fabs(v) >= 1e6) {
+        snprintf(buf, size, "%.3g", v);
+        return;
+    }
     int decimals = 0;
     if (step > 0 && step < 1) decimals = int(std::ceil(-std::log10(step) - 1e-9));
     if (decimals > 6) decimals = 6;
@@ -92,32 +97,143 @@ void plot_frame(std::string& out, const PLOT_BOX& b, const AXIS& ax, const AXIS&
             b.left + b.width / 2, b.top + b.height + 26, x_title);
 }
 
-// The measured points: in use as dots, removed ones as crosses, labelled with
-// their frequency when label is set.
-void markers(std::string& out, const REPORT_SET& s, const std::vector<XY>& xy, const AXIS& ax,
-             const AXIS& ay, bool label) {
-    for (size_t i = 0; i < xy.size(); i++) {
-        if (!std::isfinite(xy[i].x) || !std::isfinite(xy[i].y)) continue;
-        double x = axis_place(ax, xy[i].x), y = axis_place(ay, xy[i].y);
-        if (s.fit.point[i].in_use) {
-            appendf(&out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\" fill=\"%s\"/>\n", x, y, POINT);
+// ---- Points and their labels ---------------------------------------------
+
+// A rectangle of the picture, for keeping labels apart.
+struct RECT {
+    double left, top, right, bottom;
+    bool overlaps(const RECT& o) const {
+        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+};
+
+constexpr double LABEL_HEIGHT = 10;        // font-size 10
+constexpr double LABEL_CHAR_WIDTH = 5.8;   // a digit or letter of font-size 10, with room
+
+// Where the points of one plot go and which of their labels found room.
+struct PLOT_POINTS {
+    std::vector<RECT> taken;        // markers and labels placed so far
+    std::vector<size_t> unlabelled; // points whose labels found no room
+};
+
+// One measured point of a plot, in picture coordinates; outside when the
+// value lies beyond the axes and the point stands at the plot's edge.
+struct PLACED {
+    double x, y;
+    bool removed, outside;
+    size_t index;  // of the point in the set's points
+};
+
+// A point's place: inside the axes as it is, beyond them at the edge.
+PLACED place_point(const XY& v, const AXIS& ax, const AXIS& ay, const PLOT_BOX& b, bool removed,
+                   size_t index) {
+    double x = axis_place(ax, v.x), y = axis_place(ay, v.y);
+    PLACED p{x, y, removed, false, index};
+    double right = b.left + b.width, bottom = b.top + b.height;
+    if (!(x >= b.left)) p.x = b.left, p.outside = true;
+    if (!(x <= right)) p.x = right, p.outside = true;
+    if (!(y >= b.top)) p.y = b.top, p.outside = true;
+    if (!(y <= bottom)) p.y = bottom, p.outside = true;
+    return p;
+}
+
+// A label beside (x, y) that overlaps no marker, no other label and stays in
+// the plot: the first free one of the places around the point, near ones
+// first. False when there is none.
+bool place_label(PLOT_POINTS& pp, const PLOT_BOX& b, double x, double y, double width, RECT* at) {
+    const double h = LABEL_HEIGHT;
+    const struct {
+        double dx, dy;  // of the label's top left corner, width and height counted by wx, wy
+        double wx;
+    } spots[] = {
+        {6, -h - 5, 0},  {6, 5, 0},   {-6, -h - 5, -1}, {-6, 5, -1}, {0, -h - 8, -0.5},
+        {0, 8, -0.5},    {7, -h / 2, 0}, {-7, -h / 2, -1}, {14, -h - 14, 0}, {14, 14, 0},
+        {-14, -h - 14, -1}, {-14, 14, -1}, {0, -h - 20, -0.5}, {0, 20, -0.5},
+    };
+    for (const auto& s : spots) {
+        RECT r;
+        r.left = x + s.dx + s.wx * width;
+        r.top = y + s.dy;
+        r.right = r.left + width;
+        r.bottom = r.top + h;
+        if (r.left < b.left + 1 || r.right > b.left + b.width - 1 || r.top < b.top + 1 ||
+            r.bottom > b.top + b.height - 1)
+            continue;
+        bool free = true;
+        for (const RECT& t : pp.taken)
+            if (r.overlaps(t)) {
+                free = false;
+                break;
+            }
+        if (!free) continue;
+        *at = r;
+        return true;
+    }
+    return false;
+}
+
+// The markers of the measured points: in use as dots, removed ones as
+// crosses; a point beyond the axes as a triangle at the edge pointing out.
+// Each point with a text in label_texts gets it as its label where there is
+// room; a label without room leaves the point in pp.unlabelled.
+void markers(std::string& out, PLOT_POINTS& pp, const std::vector<PLACED>& pts,
+             const std::vector<std::string>& label_texts, const PLOT_BOX& b) {
+    for (const PLACED& p : pts) {
+        double r = p.removed ? 4 : 3;
+        pp.taken.push_back({p.x - r, p.y - r, p.x + r, p.y + r});
+    }
+    for (size_t i = 0; i < pts.size(); i++) {
+        const PLACED& p = pts[i];
+        const char* colour = p.removed ? REMOVED : POINT;
+        if (p.outside) {
+            // A triangle on the edge, its tip outwards: the value lies beyond.
+            double dx = p.x <= b.left ? -1 : p.x >= b.left + b.width ? 1 : 0;
+            double dy = p.y <= b.top ? -1 : p.y >= b.top + b.height ? 1 : 0;
+            double len = std::hypot(dx, dy);
+            dx /= len, dy /= len;
+            appendf(&out,
+                    "<path class=\"beyond\" d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1fz\" fill=\"%s\"/>\n",
+                    p.x + 5 * dx, p.y + 5 * dy, p.x - 5 * dx - 4 * dy, p.y - 5 * dy + 4 * dx,
+                    p.x - 5 * dx + 4 * dy, p.y - 5 * dy - 4 * dx, colour);
+        } else if (p.removed) {
+            appendf(&out,
+                    "<path d=\"M%.1f %.1fl8 8m0 -8l-8 8\" stroke=\"%s\" stroke-width=\"2\"/>\n",
+                    p.x - 4, p.y - 4, REMOVED);
+        } else {
+            appendf(&out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\" fill=\"%s\"/>\n", p.x, p.y,
+                    POINT);
+        }
+    }
+    for (size_t i = 0; i < pts.size(); i++) {
+        const std::string& text = label_texts[i];
+        if (text.empty()) continue;
+        const PLACED& p = pts[i];
+        RECT at;
+        double width = LABEL_CHAR_WIDTH * double(text.size());
+        if (!place_label(pp, b, p.x, p.y, width, &at)) {
+            pp.unlabelled.push_back(p.index);
             continue;
         }
-        appendf(&out, "<path d=\"M%.1f %.1fl8 8m0 -8l-8 8\" stroke=\"%s\" stroke-width=\"2\"/>\n",
-                x - 4, y - 4, REMOVED);
-        if (label)
-            appendf(&out,
-                    "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" fill=\"%s\">%.0f kHz</text>\n",
-                    x + 6, y - 5, REMOVED, double(s.fit.point[i].freq));
+        pp.taken.push_back(at);
+        appendf(&out, "<text class=\"label\" x=\"%.1f\" y=\"%.1f\" font-size=\"10\" fill=\"%s\">",
+                at.left, at.bottom - 2, p.removed ? REMOVED : POINT);
+        html_text(out, text.c_str());
+        out += "</text>\n";
     }
+}
+
+// The points a plot shows: a plotted fit's points with their removals, or,
+// for a set without one, every measured point as in use.
+std::vector<FIT_POINT> points_of(const REPORT_SET& s) {
+    if (!s.plotted()) return s.measured;
+    return std::vector<FIT_POINT>(s.fit.point, s.fit.point + s.fit.points);
 }
 
 // The measured frequency band: the lowest and highest loaded frequency above
 // 0 (a log axis has no place for the others). False when there is none.
-bool measured_band(const REPORT_SET& s, double* lo, double* hi) {
+bool measured_band(const std::vector<FIT_POINT>& pts, double* lo, double* hi) {
     *lo = HUGE_VAL, *hi = 0;
-    for (int i = 0; i < s.fit.points; i++) {
-        const FIT_POINT& p = s.fit.point[i];
+    for (const FIT_POINT& p : pts) {
         if (!(p.freq > 0)) continue;
         *lo = std::fmin(*lo, p.freq);
         *hi = std::fmax(*hi, p.freq);
@@ -125,83 +241,125 @@ bool measured_band(const REPORT_SET& s, double* lo, double* hi) {
     return *hi > 0;
 }
 
-void cole_plot(std::string& out, const REPORT_SET& s, const std::vector<double>& band) {
-    std::vector<XY> measured, model, all;
+// Frequencies of points whose labels found no room, as a line of text.
+std::string unlabelled_text(const PLOT_POINTS& pp, const std::vector<FIT_POINT>& pts) {
+    std::string t;
+    for (size_t i : pp.unlabelled) appendf(&t, "%s%.0f", t.empty() ? "" : ", ", double(pts[i].freq));
+    return t;
+}
+
+// The Cole plot; returns the frequencies of removed points it had no room to
+// label ("" for none).
+std::string cole_plot(std::string& out, const REPORT_SET& s, const std::vector<FIT_POINT>& pts,
+                      const std::vector<double>& band) {
+    bool with_model = s.plotted();
+    std::vector<XY> measured, model, arc, range;
     COLE_MODEL m = s.model();
-    for (int i = 0; i < s.fit.points; i++) {
-        const FIT_POINT& p = s.fit.point[i];
+    for (const FIT_POINT& p : pts) {
         COLE_VALUE v = cole_measured(p.impedance, p.phase);
         measured.push_back({v.r, v.x});
+        // The axes hold the points the fit used and the model: a far
+        // removed point would squeeze them into a corner.
+        if (p.in_use) range.push_back({v.r, v.x});
     }
-    for (double f : band) {
-        COLE_VALUE v = cole_model_delayed(m, f);
-        model.push_back({v.r, v.x});
+    if (with_model) {
+        for (double f : band) {
+            COLE_VALUE v = cole_model_delayed(m, f);
+            model.push_back({v.r, v.x});
+        }
+        arc = cole_arc(m, CURVE_STEPS);
+        range.insert(range.end(), model.begin(), model.end());
+        range.insert(range.end(), arc.begin(), arc.end());
     }
-    std::vector<XY> arc = cole_arc(m, CURVE_STEPS);
-    all = measured;
-    all.insert(all.end(), model.begin(), model.end());
-    all.insert(all.end(), arc.begin(), arc.end());
     AXIS ar, ax;
-    cole_axes(all, COLE_BOX, &ar, &ax);
-    plot_frame(out, COLE_BOX, ar, ax, "Cole plot", "Resistance R (\u03a9)");
+    cole_axes(range, COLE_BOX, &ar, &ax);
+    plot_frame(out, COLE_BOX, ar, ax, with_model ? "Cole plot" : "Cole plot, measured points only",
+               "Resistance R (\u03a9)");
     appendf(&out,
             "<text transform=\"translate(%.1f %.1f) rotate(-90)\" font-size=\"11\" "
             "text-anchor=\"middle\">Reactance \u2212X (\u03a9)</text>\n",
             COLE_BOX.left - 44, COLE_BOX.top + COLE_BOX.height / 2);
 
+    PLOT_POINTS pp;
     // The resistance axis (reactance 0) with R-infinity and R0 on it.
     double y0 = axis_place(ax, 0);
     appendf(&out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\"/>\n",
             COLE_BOX.left, y0, COLE_BOX.left + COLE_BOX.width, y0, FRAME);
-    polyline(out, arc, ar, ax, true);
-    polyline(out, model, ar, ax, false);
-    const struct {
-        double r;
-        const char* name;
-    } ends[] = {{m.rinf, "R\u221e"}, {m.rinf + m.rp, "R0"}};
-    for (const auto& e : ends) {
-        double x = axis_place(ar, e.r);
-        // Above the axis, clear of the tick labels below the plot.
-        appendf(&out, "<path d=\"M%.1f %.1fl-4 -8h8z\" fill=\"%s\"/>\n", x, y0, ARC);
-        appendf(&out,
-                "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\">%s</text>\n",
-                x, y0 - 11, e.name);
+    if (with_model) {
+        polyline(out, arc, ar, ax, true);
+        polyline(out, model, ar, ax, false);
+        const struct {
+            double r;
+            const char* name;
+        } ends[] = {{m.rinf, "R\u221e"}, {m.rinf + m.rp, "R0"}};
+        for (const auto& e : ends) {
+            double x = axis_place(ar, e.r);
+            // Above the axis, clear of the tick labels below the plot.
+            appendf(&out, "<path d=\"M%.1f %.1fl-4 -8h8z\" fill=\"%s\"/>\n", x, y0, ARC);
+            appendf(&out,
+                    "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\">%s</text>\n",
+                    x, y0 - 11, e.name);
+            pp.taken.push_back({x - 9, y0 - 21, x + 9, y0});
+        }
     }
-    markers(out, s, measured, ar, ax, true);
+    std::vector<PLACED> placed;
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < measured.size(); i++) {
+        if (!std::isfinite(measured[i].x) || !std::isfinite(measured[i].y)) continue;
+        PLACED p = place_point(measured[i], ar, ax, COLE_BOX, !pts[i].in_use, i);
+        std::string t;
+        if (p.removed) appendf(&t, "%.0f kHz", double(pts[i].freq));
+        if (p.outside)
+            appendf(&t, "%s%.6g, %.6g \u03a9", t.empty() ? "" : ": ", measured[i].x, measured[i].y);
+        placed.push_back(p);
+        texts.push_back(t);
+    }
+    markers(out, pp, placed, texts, COLE_BOX);
+    return unlabelled_text(pp, pts);
 }
 
 // Magnitude or phase against frequency.
-void frequency_plot(std::string& out, const REPORT_SET& s, const std::vector<double>& band,
-                    bool magnitude, const PLOT_BOX& box) {
+void frequency_plot(std::string& out, const REPORT_SET& s, const std::vector<FIT_POINT>& pts,
+                    const std::vector<double>& band, bool magnitude, const PLOT_BOX& box) {
     std::vector<XY> measured, model;
     double lo = HUGE_VAL, hi = -HUGE_VAL;
-    auto take = [&](std::vector<XY>& to, double f, double v) {
-        to.push_back({f, v});
+    auto take = [&](double f, double v) {
         if (f > 0 && std::isfinite(v)) lo = std::fmin(lo, v), hi = std::fmax(hi, v);
     };
-    for (int i = 0; i < s.fit.points; i++) {
-        const FIT_POINT& p = s.fit.point[i];
-        take(measured, p.freq, magnitude ? p.impedance : p.phase);
+    for (const FIT_POINT& p : pts) {
+        double v = magnitude ? p.impedance : p.phase;
+        measured.push_back({p.freq, v});
+        if (p.in_use) take(p.freq, v);  // a removed point leaves the axes alone
     }
     COLE_MODEL m = s.model();
-    for (double f : band) {
-        COLE_VALUE v = cole_model_delayed(m, f);
-        take(model, f, magnitude ? v.z : v.phase);
-    }
+    if (s.plotted())
+        for (double f : band) {
+            COLE_VALUE v = cole_model_delayed(m, f);
+            model.push_back({f, magnitude ? v.z : v.phase});
+            take(f, model.back().y);
+        }
     if (lo > hi) lo = hi = 0;
     AXIS af = log_axis(band.front(), band.back(), box.left, box.left + box.width);
     AXIS av = linear_axis(lo, hi, box.top + box.height, box.top);
     plot_frame(out, box, af, av, magnitude ? "Impedance |Z| (\u03a9)" : "Phase (\u00b0)",
                magnitude ? "" : "Frequency (kHz)");
-    polyline(out, model, af, av, false);
-    // A point at 0 kHz or below has no place on the frequency axis.
-    for (XY& p : measured)
-        if (!(p.x > 0)) p.x = NAN;
-    markers(out, s, measured, af, av, false);
+    if (!model.empty()) polyline(out, model, af, av, false);
+    PLOT_POINTS pp;
+    std::vector<PLACED> placed;
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < measured.size(); i++) {
+        // A point at 0 kHz or below has no place on the frequency axis.
+        if (!(measured[i].x > 0) || !std::isfinite(measured[i].y)) continue;
+        PLACED p = place_point(measured[i], af, av, box, !pts[i].in_use, i);
+        std::string t;
+        if (p.outside) appendf(&t, "%.0f kHz: %.6g", double(pts[i].freq), measured[i].y);
+        placed.push_back(p);
+        texts.push_back(t);
+    }
+    markers(out, pp, placed, texts, box);
 }
 
-void legend(std::string& out) {
-    double y = SVG_HEIGHT - 14;
+void legend(std::string& out, double y) {
     appendf(&out,
             "<g font-size=\"11\"><circle cx=\"70\" cy=\"%.1f\" r=\"3\" fill=\"%s\"/>"
             "<text x=\"80\" y=\"%.1f\">measured, in the fit</text>",
@@ -225,18 +383,43 @@ void legend(std::string& out) {
 }  // namespace
 
 std::string report_svg(const REPORT_SET& s) {
+    std::vector<FIT_POINT> pts = points_of(s);
+    double lo, hi;
+    if (!measured_band(pts, &lo, &hi)) lo = 1, hi = 1000;
+    std::vector<double> band = log_frequencies(lo, hi, CURVE_STEPS);
+    std::string plots;
+    std::string missing = cole_plot(plots, s, pts, band);
+    frequency_plot(plots, s, pts, band, true, MAG_BOX);
+    frequency_plot(plots, s, pts, band, false, PHASE_BOX);
+
+    // Removed points whose labels found no room are listed below the Cole
+    // plot, in lines that fit its width.
+    std::vector<std::string> lines;
+    if (!missing.empty()) {
+        std::string text = "Not labelled: " + missing + " kHz";
+        const size_t per_line = size_t(COLE_BOX.width / LABEL_CHAR_WIDTH);
+        while (text.size() > per_line) {
+            size_t cut = text.rfind(' ', per_line);
+            if (cut == std::string::npos || cut == 0) cut = per_line;
+            lines.push_back(text.substr(0, cut));
+            text = text.substr(cut + (text[cut] == ' ' ? 1 : 0));
+        }
+        lines.push_back(text);
+    }
+    double height = SVG_HEIGHT + 14 * double(lines.size());
     std::string out;
     appendf(&out,
             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
             "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\">\n",
-            SVG_WIDTH, SVG_HEIGHT, SVG_WIDTH, SVG_HEIGHT);
-    double lo, hi;
-    if (!measured_band(s, &lo, &hi)) lo = 1, hi = 1000;
-    std::vector<double> band = log_frequencies(lo, hi, CURVE_STEPS);
-    cole_plot(out, s, band);
-    frequency_plot(out, s, band, true, MAG_BOX);
-    frequency_plot(out, s, band, false, PHASE_BOX);
-    legend(out);
+            SVG_WIDTH, height, SVG_WIDTH, height);
+    out += plots;
+    for (size_t k = 0; k < lines.size(); k++) {
+        appendf(&out, "<text class=\"unlabelled\" x=\"%.1f\" y=\"%.1f\" font-size=\"10\" fill=\"%s\">",
+                COLE_BOX.left, SVG_HEIGHT - 16 + 14 * double(k), REMOVED);
+        html_text(out, lines[k].c_str());
+        out += "</text>\n";
+    }
+    legend(out, height - 14);
     out += "</svg>\n";
     return out;
 }

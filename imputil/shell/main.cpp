@@ -1,5 +1,6 @@
 // imputil: the operator's program. Without arguments it runs the menus in
 // this terminal; the batch commands run the computations without a screen.
+#include "imputil/export/export.h"
 #include "imputil/model/model.h"
 #include "imputil/report/report.h"
 #include "imputil/shell/program.h"
@@ -20,13 +21,17 @@ void usage(FILE* out) {
             "       imputil model [-j N] FILE\n"
             "                               fit every data set of a measurement file,\n"
             "                               N sets at a time (default: one per processor)\n"
-            "       imputil report FILE [OUTPUT.html]\n"
+            "       imputil report [-j N] FILE [OUTPUT.html]\n"
             "                               fit them and write a page with their Cole plots\n"
-            "       imputil volume INPUT [OUTPUT] [--regress]\n"
-            "                               estimate volumes for an input sheet\n"
+            "       imputil export [-j N] [--format csv|json] [-o OUTPUT] FILE...\n"
+            "                               fit them and write one record per set\n"
+            "       imputil sheet SUBJECTS FITS... [-o INPUT.TXT] [-j N]\n"
+            "                               make an input sheet from subjects and fits\n"
+            "       imputil volume INPUT [OUTPUT] [--regress] [--validate [--report PAGE.html]]\n"
+            "                               estimate volumes for an input sheet; validate\n"
+            "                               its regression by leaving out one at a time\n"
             "       imputil --help | --version\n"
-            "       imputil model --help, imputil volume --help\n"
-            "                               what the batch commands read and write\n");
+            "       imputil COMMAND --help  what a batch command reads and writes\n");
 }
 
 }  // namespace
@@ -45,6 +50,11 @@ int main(int argc, char** argv) {
         if (!strcmp(cmd, "report")) {
             headless_reset();
             return report_batch(argc - 2, argv + 2);
+        }
+        if (!strcmp(cmd, "export") || !strcmp(cmd, "sheet")) {
+            headless_reset();
+            return !strcmp(cmd, "export") ? export_batch(argc - 2, argv + 2)
+                                          : sheet_batch(argc - 2, argv + 2);
         }
         if (!strcmp(cmd, "model") || !strcmp(cmd, "volume")) {
             headless_reset();

@@ -76,6 +76,30 @@ bool is_backup_name(const std::string& name) {
            tolower((unsigned char)name[dot + 2]) == 'k' && isdigit((unsigned char)name[dot + 3]);
 }
 
+// The stem and the "bk" of the backups of a file, in the case of the file's
+// own host name (coeff.dat gives coeff.bk0, COEFF.DAT COEFF.BK0), so that a
+// list's upper-case DOS names do not change the case from one backup to the next.
+std::string backup_stem(const char* name, const std::string& given_base) {
+    std::string host = dos_host_path(name);
+    size_t slash = host.rfind('/');
+    std::string leaf = slash == std::string::npos ? host : host.substr(slash + 1);
+    size_t given_sep = given_base.find_last_of("\\:");
+    std::string stem = given_sep == std::string::npos ? given_base : given_base.substr(given_sep + 1);
+    std::string ext;
+    if (dos_exists(name) && !leaf.empty()) {
+        size_t dot = leaf.rfind('.');
+        stem = dot == std::string::npos ? leaf : leaf.substr(0, dot);
+        ext = dot == std::string::npos ? std::string() : leaf.substr(dot + 1);
+    }
+    const std::string& cased = ext.empty() ? stem : ext;
+    bool lower = false, upper = false;
+    for (char c : cased) {
+        lower |= islower((unsigned char)c) != 0;
+        upper |= isupper((unsigned char)c) != 0;
+    }
+    return stem + (upper && !lower ? ".BK" : ".bk");
+}
+
 }  // namespace
 
 void RefreshCoeffs() {
@@ -131,9 +155,10 @@ int16_t Make_Backup(const char* name) {
     for (const std::string& n : found)
         if (is_backup_name(n)) backups.push_back(n);
 
-    std::string backup;
+    std::string prefix = sep == std::string::npos ? std::string() : full.substr(0, sep + 1);
+    std::string backup = prefix + backup_stem(name, base);
     if (backups.empty()) {
-        backup = base + ".bk0";
+        backup += '0';
     } else {
         char* recent = MostRecentFilename(backups, dir.c_str());
         std::string chosen = recent ? recent : backups.front();
@@ -150,8 +175,7 @@ int16_t Make_Backup(const char* name) {
                 chosen = next;
             }
         }
-        chosen.back() = char((chosen.back() - '/') % 10 + '0');
-        backup = (sep == std::string::npos ? std::string() : full.substr(0, sep + 1)) + chosen;
+        backup += char((chosen.back() - '/') % 10 + '0');
     }
     if (dos_copy(name, backup.c_str()) != 0) {
         Error_Handler(VOL_ERR_WRITE, backup.c_str(), errno);

@@ -16,6 +16,7 @@ SUBJECT_STATE* subject_state = nullptr;
 int16_t subject_count = 0;
 uint8_t Type_Vecf = 0;
 uint8_t Type_Vtbw = 0;
+uint8_t Type_Other_Vecf = 0, Type_Other_Vtbw = 0;
 RECORD inpsheet;
 int16_t floadcoeff = 0;
 
@@ -332,16 +333,11 @@ double Pearson_Function(int16_t n) {
     return r;
 }
 
-double Steyx_Function(int16_t n) {
-    if (n < 3) {
-        Error_Handler(VOL_ERR_DIV_ZERO);
-        return 0.0;
-    }
+int16_t Steyx_Value(int16_t n, double* see) {
+    *see = 0.0;
+    if (n < 3) return VOL_ERR_DIV_ZERO;
     double B = n * SumPredict2 - SumPredict * SumPredict;
-    if (B == 0.0) {
-        Error_Handler(VOL_ERR_DIV_ZERO);
-        return 0.0;
-    }
+    if (B == 0.0) return VOL_ERR_DIV_ZERO;
     double cross = n * SumCriteria_Predict - SumPredict * SumCriteria;
     double spread = n * SumCriteria2 - SumCriteria * SumCriteria;
     double explained = cross * cross / B;
@@ -350,11 +346,19 @@ double Steyx_Function(int16_t n) {
     // exactly it comes out a rounding below zero, and the error is 0; further
     // below, the sums are not those of any sheet.
     bool rounding = !(Q < 0.0) || spread - explained >= -1e-9 * std::fabs(explained);
-    if (!std::isfinite(Q) || !rounding) {
+    if (!std::isfinite(Q) || !rounding) return VOL_ERR_DOMAIN;
+    *see = Q > 0.0 ? std::sqrt(Q) : 0.0;
+    return 0;
+}
+
+double Steyx_Function(int16_t n) {
+    double see;
+    int16_t code = Steyx_Value(n, &see);
+    if (code == VOL_ERR_DOMAIN)
         Error_Handler(VOL_ERR_DOMAIN, "Steyx_Function");
-        return 0.0;
-    }
-    return Q > 0.0 ? std::sqrt(Q) : 0.0;
+    else if (code)
+        Error_Handler(code);
+    return see;
 }
 
 bool Stat_Failed[3];

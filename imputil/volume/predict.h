@@ -44,6 +44,9 @@ struct SUBJECT_STATE {
     int32_t line;    // line of the input sheet it was read from, 0 when typed in
     uint8_t failed;  // bits 1 Vecf, 2 Vtbw, 4 FFM: last prediction not computed
     bool reported;   // its error has been told in this computation
+    // Bits its line set in Type_Vecf and Type_Vtbw (a criterion field read),
+    // so that a sheet without this subject has its types too.
+    uint8_t type_vecf, type_vtbw;
 };
 
 // The input sheet: entry i of the arrays belongs to the same subject.
@@ -53,6 +56,9 @@ extern SUBJECT_STATE* subject_state;  // MAX_SUBJECTS
 extern int16_t subject_count;
 extern uint8_t Type_Vecf;  // bit 1: a male carries a Vecf field, bit 2: a female
 extern uint8_t Type_Vtbw;  // the same for Vtbw
+// The bits of Type_Vecf and Type_Vtbw that lines which were no subject
+// record set (a line rejected after its criterion field was read).
+extern uint8_t Type_Other_Vecf, Type_Other_Vtbw;
 
 // Allocates both arrays in the new-record state (false when memory ran
 // out, nothing then held); Free_Input_Sheet releases them and their ids.
@@ -136,6 +142,9 @@ int16_t Count_FFM();
 // and gives 0.0.
 double Pearson_Function(int16_t n);
 double Steyx_Function(int16_t n);
+// The SEE of Steyx_Function without reporting: 0 with the value in *see, or
+// the error it would report (VOL_ERR_DIV_ZERO, VOL_ERR_DOMAIN), *see 0.0.
+int16_t Steyx_Value(int16_t n, double* see);
 // The Pearson value without reporting: false when it is undefined (r 0.0).
 bool Pearson_Value(int16_t n, double* r);
 // Stat_Result[index] (0 Vecf, 1 Vtbw, 2 FFM) from the sums of the last

@@ -104,8 +104,14 @@ void RefreshDataRecord() {
     }
 }
 
+namespace {
+// The row inside the form's frame, below the commands, that tells of a save.
+constexpr int kNoteRow = 22, kNoteCol = 3, kNoteWidth = 74;
+}  // namespace
+
 int SingleCaseHandler(int item) {
     RECORD& r = input_sheet[0];
+    PutNote(kNoteRow, kNoteCol, kNoteWidth, "");  // the last save's note is out of date
     switch (item) {
     case 0: {
         lineclr(8, 13, 64);
@@ -189,8 +195,11 @@ void Save_Data() {
     char mode[2] = "";
     if (SaveModelPrompt(mode) < 0) return;
     std::string line = Single_Case_Line(delimiter_char(Deft_Conf.delimiter));
-    if (!Write_Text_File(Deft_Conf.volume_file, line, mode[0] == 'a'))
+    if (!Write_Text_File(Deft_Conf.volume_file, line, mode[0] == 'a')) {
         PutError("Can't open output file!", 10);
+        return;
+    }
+    PutNote(kNoteRow, kNoteCol, kNoteWidth, (std::string("Case saved in ") + Deft_Conf.volume_file).c_str());
 }
 
 void print_vol_info() {

@@ -6,9 +6,12 @@
 
 #include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
+#include "imputil/volume/validate.h"
+#include "platform/dosfs.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,12 +19,17 @@
 namespace {
 
 void usage(FILE* out = stderr) {
-    fputs("usage: imputil volume INPUT [OUTPUT] [--regress]\n"
+    fputs("usage: imputil volume INPUT [OUTPUT] [--regress] [--validate [--report PAGE.html]]\n"
           "  Estimates Vecf, Vtbw and FFM for every subject of the input sheet with\n"
           "  the coefficients of coeff.dat and writes the spreadsheet OUTPUT (by\n"
           "  default INPUT with the extension .VOL; never INPUT itself). --regress\n"
           "  first derives new coefficients from the criterion values and stores\n"
-          "  them in coeff.new.\n"
+          "  them in coeff.new. --validate then validates each regressed equation\n"
+          "  by leaving each subject with its criterion out in turn: per quantity\n"
+          "  (Vecf, Vtbw, FFM), for all subjects and each gender with at least 3,\n"
+          "  n, in-sample SEE, left-out SEE, bias, 95% limits of agreement and\n"
+          "  Lin's concordance, shown here and written to INPUT's name with .VAL;\n"
+          "  --report also writes them as a page with a Bland-Altman plot each.\n"
           "\n"
           "  Input sheet: one subject per line, fields separated by blanks, TABs or\n"
           "  commas:  ID GENDER HEIGHT WEIGHT RECF RICF [VECF VTBW FFM]\n"
@@ -34,8 +42,9 @@ void usage(FILE* out = stderr) {
           "  coeff.dat: four lines pECF, pICF, dECF, dICF, each MALE,FEMALE.\n"
           "\n"
           "  Exit status: 0 when every subject and statistics row was computed (and,\n"
-          "  with --regress, every regression ended as asked), 1 otherwise, with the\n"
-          "  reason on standard error; 2 for a usage error.\n",
+          "  with --regress, every regression ended as asked; with --validate,\n"
+          "  every left-out prediction was made), 1 otherwise, with the reason on\n"
+          "  standard error; 2 for a usage error.\n",
           out);
 }
 
@@ -45,12 +54,60 @@ char* copy_of(const char* text) {
     return p;
 }
 
+// The validation of the regression just run, shown on standard output and
+// written to the ".VAL" table (and the page): true when every left-out
+// prediction was made and everything was written.
+bool Validation_Run(const char* input, const char* page) {
+    VALIDATION v;
+    if (!Validate_Regression(&v)) {
+        fprintf(stderr, "imputil volume: nothing to validate: no equation was regressed\n");
+        return false;
+    }
+    fputs(v.faults.c_str(), stderr);
+    std::string table = Validation_Table(v);
+    std::string name = Validation_File_Name(input);
+    bool ok = v.not_computed == 0;
+    printf("Leave-one-out validation:\n%s", table.c_str());
+    // The table must not take the place of the sheet it validates.
+    if (dos_same_file(name.c_str(), input)) {
+        fprintf(stderr, "imputil volume: cannot write %s: it is the input sheet\n", name.c_str());
+        return false;
+    }
+    errno = 0;
+    if (!Write_Text_File(name.c_str(), table, false)) {
+        fprintf(stderr, "imputil volume: cannot write %s: %s\n", name.c_str(),
+                errno ? strerror(errno) : "write failed");
+        ok = false;
+    } else {
+        printf("Validation written to %s\n", name.c_str());
+    }
+    if (page) {
+        if (dos_same_file(page, input)) {
+            fprintf(stderr, "imputil volume: cannot write %s: it is the input sheet\n", page);
+            return false;
+        }
+        std::string html = Validation_Page(input, v);
+        errno = 0;
+        if (dos_write_file_atomic(page, html.data(), html.size()) != 0) {
+            fprintf(stderr, "imputil volume: cannot write %s: %s\n", page,
+                    errno ? strerror(errno) : "write failed");
+            ok = false;
+        } else {
+            printf("Validation page written to %s\n", page);
+        }
+    }
+    fflush(stdout);
+    return ok;
+}
+
 }  // namespace
 
 int volume_batch(int argc, char** argv) {
     const char* names[2] = {nullptr, nullptr};
     int n_names = 0;
     bool regress = false;
+    bool validate = false;
+    const char* page = nullptr;
     for (int i = 0; i < argc; i++) {
         if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) {
             usage(stdout);
@@ -58,6 +115,14 @@ int volume_batch(int argc, char** argv) {
         }
         if (!strcmp(argv[i], "--regress")) {
             regress = true;
+        } else if (!strcmp(argv[i], "--validate")) {
+            validate = true;
+        } else if (!strcmp(argv[i], "--report")) {
+            if (i + 1 >= argc || !argv[i + 1][0]) {
+                usage();
+                return 2;
+            }
+            page = argv[++i];
         } else if (argv[i][0] == '-' && argv[i][1] == '-') {
             fprintf(stderr, "imputil volume: unknown option '%s'\n", argv[i]);
             usage();
@@ -71,6 +136,11 @@ int volume_batch(int argc, char** argv) {
         }
     }
     if (n_names == 0 || !names[0][0] || (n_names == 2 && !names[1][0])) {
+        usage();
+        return 2;
+    }
+    if ((validate && !regress) || (page && !validate)) {
+        fprintf(stderr, "imputil volume: --validate needs --regress, --report needs --validate\n");
         usage();
         return 2;
     }
@@ -95,6 +165,7 @@ int volume_batch(int argc, char** argv) {
     // standard error.
     bool stats_ok = !Stat_Failed[0] && !Stat_Failed[1] && !Stat_Failed[2];
     bool done = result == 1 && Subjects_Not_Computed() == 0 && stats_ok && (!regress || Regress_Failed == 0);
+    if (validate && result != -1 && !Validation_Run(names[0], page)) done = false;
     Free_Input_Sheet();
     return done ? 0 : 1;
 }

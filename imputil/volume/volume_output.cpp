@@ -143,16 +143,7 @@ void tell_too_few(const char* what, const char* criterion, int16_t n) {
 
 }  // namespace
 
-int16_t MultipleCase(int16_t mode) {
-    Vertical_Scroll(0, 4, 0, 20, 79, 0, ATTR_NORMAL);
-    Regress_Failed = 0;
-    if (Output_Is_Input(Inp_File, Outp_File)) return -1;
-    Reset_Subject_States();
-    if (Load_Input_Memory() == -1) return -1;
-    vol_printf(6, 0, "%d Subjects found in the input file.\n", subject_count);
-    std::string skipped = Skipped_Text();
-    if (!skipped.empty()) vol_printf(-1, 0, "%s", skipped.c_str());
-
+void Start_Predictions() {
     regress_coeff = input_coeff;
     // The statistics rows describe this sheet only.
     for (STATISTIC& s : Stat_Result) s = STATISTIC{};
@@ -164,43 +155,62 @@ int16_t MultipleCase(int16_t mode) {
     Predict_V_ECF(c.male.pECF, c.female.pECF);
     Predict_V_TBW(c.male.pECF, c.female.pECF, c.male.pICF, c.female.pICF);
     Predict_LBM(c.male.dECF, c.female.dECF, c.male.dICF, c.female.dICF);
+}
+
+int16_t Regress_Sheet() {
+    int16_t failed = 0;
+    Vecf_values = Count_Vecf();
+    if (Vecf_values >= 3) {
+        if (!Pecf_Regression()) {
+            failed |= 1;
+            tell_not_derived("Pecf", Regress_Why);
+        }
+    } else {
+        Calculate_Predictions(1);
+        failed |= 1;
+        tell_too_few("Pecf", "a Vecf", Vecf_values);
+    }
+    Vtbw_values = Count_Vtbw();
+    if (Vtbw_values >= 3) {
+        if (!Picf_Regression()) {
+            failed |= 2;
+            tell_not_derived("Picf", Regress_Why);
+        }
+    } else {
+        Calculate_Predictions(2);
+        failed |= 2;
+        tell_too_few("Picf", "a Vtbw", Vtbw_values);
+    }
+    FFM_values = Count_FFM();
+    if (FFM_values >= 3) {
+        if (!Decf_Dicf_Regression()) {
+            failed |= 4;
+            tell_not_derived("Decf and Dicf", Regress_Why);
+        }
+    } else {
+        Calculate_Predictions(4);
+        failed |= 4;
+        tell_too_few("Decf and Dicf", "an FFM", FFM_values);
+    }
+    return failed;
+}
+
+int16_t MultipleCase(int16_t mode) {
+    Vertical_Scroll(0, 4, 0, 20, 79, 0, ATTR_NORMAL);
+    Regress_Failed = 0;
+    if (Output_Is_Input(Inp_File, Outp_File)) return -1;
+    Reset_Subject_States();
+    if (Load_Input_Memory() == -1) return -1;
+    vol_printf(6, 0, "%d Subjects found in the input file.\n", subject_count);
+    std::string skipped = Skipped_Text();
+    if (!skipped.empty()) vol_printf(-1, 0, "%s", skipped.c_str());
+
+    Start_Predictions();
     int16_t failed = 0;
     if (!Produce_New_Coeff) {
         Calculate_Predictions(7);
     } else {
-        Vecf_values = Count_Vecf();
-        if (Vecf_values >= 3) {
-            if (!Pecf_Regression()) {
-                failed |= 1;
-                tell_not_derived("Pecf", Regress_Why);
-            }
-        } else {
-            Calculate_Predictions(1);
-            failed |= 1;
-            tell_too_few("Pecf", "a Vecf", Vecf_values);
-        }
-        Vtbw_values = Count_Vtbw();
-        if (Vtbw_values >= 3) {
-            if (!Picf_Regression()) {
-                failed |= 2;
-                tell_not_derived("Picf", Regress_Why);
-            }
-        } else {
-            Calculate_Predictions(2);
-            failed |= 2;
-            tell_too_few("Picf", "a Vtbw", Vtbw_values);
-        }
-        FFM_values = Count_FFM();
-        if (FFM_values >= 3) {
-            if (!Decf_Dicf_Regression()) {
-                failed |= 4;
-                tell_not_derived("Decf and Dicf", Regress_Why);
-            }
-        } else {
-            Calculate_Predictions(4);
-            failed |= 4;
-            tell_too_few("Decf and Dicf", "an FFM", FFM_values);
-        }
+        failed = Regress_Sheet();
         // A coefficient file that could not be written is no success.
         if (!Make_Coeff_New(coeff_new_file)) failed |= 8;
     }

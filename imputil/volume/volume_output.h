@@ -19,6 +19,15 @@ int16_t MultipleCase(int16_t mode);
 // error), 8 when "coeff.new" could not be written; 0 on success.
 extern int16_t Regress_Failed;
 
+// The start of a computation on the loaded sheet: regress_coeff from
+// input_coeff, the statistics cleared, and a first prediction that marks
+// the subjects that cannot be computed.
+void Start_Predictions();
+// The three regressions in their order, each where at least 3 subjects
+// carry its criterion (the predictions of the others made with the
+// coefficients held): the bits of Regress_Failed but 8.
+int16_t Regress_Sheet();
+
 // Predictions and statistics with regress_coeff; mask bits 1 Vecf, 2 Vtbw,
 // 4 FFM.
 void Calculate_Predictions(int16_t mask);

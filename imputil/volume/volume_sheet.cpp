@@ -207,6 +207,8 @@ int16_t Load_Input_Memory() {
     subject_count = 0;
     Type_Vecf = 0;
     Type_Vtbw = 0;
+    Type_Other_Vecf = 0;
+    Type_Other_Vtbw = 0;
 
     // Blank and title lines are skipped as part of the format; any other
     // line that is no subject record is counted and its number kept.
@@ -231,7 +233,16 @@ int16_t Load_Input_Memory() {
             continue;
         }
         RECORD* rec = subject_count < MAX_SUBJECTS ? &input_sheet[subject_count] : &extra;
-        if (cut || !Convert_Data_String(line, rec)) {
+        // The type bits of this line alone, kept with its subject.
+        uint8_t vecf = Type_Vecf, vtbw = Type_Vtbw;
+        Type_Vecf = Type_Vtbw = 0;
+        bool taken = !cut && Convert_Data_String(line, rec);
+        uint8_t line_vecf = Type_Vecf, line_vtbw = Type_Vtbw;
+        Type_Vecf = uint8_t(vecf | line_vecf);
+        Type_Vtbw = uint8_t(vtbw | line_vtbw);
+        if (!taken) {
+            Type_Other_Vecf |= line_vecf;
+            Type_Other_Vtbw |= line_vtbw;
             note_skipped(line_no);
             continue;
         }
@@ -241,6 +252,8 @@ int16_t Load_Input_Memory() {
             break;
         }
         subject_state[subject_count].line = line_no;
+        subject_state[subject_count].type_vecf = line_vecf;
+        subject_state[subject_count].type_vtbw = line_vtbw;
         subject_count++;
     }
     // A sheet that could not be read to its end (a directory, a read

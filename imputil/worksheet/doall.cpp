@@ -39,11 +39,14 @@ const FIELD kFields[] = {
 constexpr int kFieldCount = 8;
 constexpr int kQuit = 6;
 
-// The worksheet holds results of the case it shows; without them the
-// result rows stay blank rather than show numbers of another subject.
-bool have_results = false;
-// The quality of the shown case's fit, for the panel under the fit panel.
+// After a step that failed the result rows stay blank rather than show
+// numbers of another subject; otherwise they show the worksheet's values
+// (0.00 until a case is analysed).
+bool results_blank = false;
+// The quality of the shown case's fit, for the panel under the fit panel;
+// have_quality while the worksheet shows that case's results.
 QUALITY sheet_quality;
+bool have_quality = false;
 
 void draw_label(int i, bool current) {
     const FIELD& f = kFields[i];
@@ -69,9 +72,10 @@ void set_id(const char* text) {
     strcpy(inpsheet.id, text);
 }
 
-void clear_results() {
+void clear_results(bool blank) {
     inpsheet.recf = inpsheet.ricf = inpsheet.vecf = inpsheet.vtbw = inpsheet.ffm = 0.0;
-    have_results = false;
+    results_blank = blank;
+    have_quality = false;
 }
 
 // The quality panel, rows 15-20 from column 45 (the box's free corner under
@@ -104,7 +108,7 @@ std::vector<std::string> wrap(const std::string& text, size_t width) {
 void show_quality_panel() {
     for (int row = QROW; row <= QROW + 5; row++) lineclr(row, QCOL, QWIDTH);
     for (int row = 15; row <= 17; row++) lineclr(row, SECOL, QCOL - SECOL - 1);
-    if (!have_results) return;
+    if (!have_quality) return;
     const QUALITY& q = sheet_quality;
     putstr(QROW, QCOL, "Quality :", ATTR_LCYAN);
     putstr(QROW, QCOL + 10, quality_text(q.verdict), quality_attr(q.verdict));
@@ -136,7 +140,7 @@ void show_quality_panel() {
 int analysis_failed(const char* reason) {
     clean_data_file();
     rest_scrn();
-    clear_results();
+    clear_results(true);
     PutError(reason, 10);
     return 0;
 }
@@ -151,9 +155,11 @@ int analyse() {
     clean_data_file();
     int result = Log_Spectrum(0);
     memcpy(Deft_Conf.data_file, kept, sizeof kept);
-    if (result < 1 || dos_filesize(tmpdatfile) <= 0) {
+    // Left through Quit or ESC without a sweep: the worksheet is as it was.
+    if (result < 1) return 0;
+    if (dos_filesize(tmpdatfile) <= 0) {
         // The sweep itself has said why nothing was measured.
-        clear_results();
+        clear_results(true);
         return 0;
     }
 
@@ -175,7 +181,8 @@ int analyse() {
     // compute (its own box has said why, when there is a reason to give).
     if (!volume_main(2, tmpmodfile, tmpoutfile, 0) || (inpsheet.vecf == 0.0 && inpsheet.vtbw == 0.0))
         return analysis_failed("No volumes could be computed for this subject.");
-    have_results = true;
+    results_blank = false;
+    have_quality = true;
     Insert_A_Case(&inpsheet);
     clean_data_file();
     rest_scrn();
@@ -209,7 +216,7 @@ void RefreshInpSheet() {
     put_number(11, 13, "%6.2f     ", inpsheet.weight);
     for (int row = 13; row <= 19; row++) lineclr(row, 20, 20);
     show_quality_panel();
-    if (!have_results) return;
+    if (results_blank) return;
     const double values[] = {inpsheet.recf, inpsheet.ricf, inpsheet.vecf, inpsheet.vtbw};
     for (int i = 0; i < 4; i++) put_number(13 + i, 20, "%6.2f     ", values[i]);
     if (fFFMcal == 'Y') {
@@ -334,7 +341,7 @@ void DoAll() {
 
     if (!inpsheet.id) set_id(Deft_Conf.case_number);
     inpsheet.gender = 0;
-    clear_results();
+    clear_results(false);
     RefreshInpSheet();
     int current = 0;
     draw_label(current, true);

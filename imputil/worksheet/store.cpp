@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ std::string case_line(const CASE_INFO& c) {
 }
 
 constexpr int kWindowCases = 9;
+// The row between the cases and the keys that tells of a save.
+constexpr int kNoteRow = 22, kNoteCol = 3, kNoteWidth = 75;
 
 void draw_case(const CASE_INFO& c, int slot, bool tagged) {
     int row = 4 + 2 * slot;
@@ -154,6 +157,7 @@ void Save_Model_Data() {
     bool saved = false;
     for (;;) {
         int key = readkey();
+        PutNote(kNoteRow, kNoteCol, kNoteWidth, "");  // the last save's note is out of date
         if (key == ' ') {
             tags[size_t(current)] ^= 1;
             int row = 4 + 2 * (current - first);
@@ -162,7 +166,14 @@ void Save_Model_Data() {
             if (key == 'A' || key == 'a') std::fill(tags.begin(), tags.end(), 1);
             // The list is given up on leaving only once its cases are in a
             // file: a save that failed or was cancelled keeps them.
-            if (Saving_Model_Data(Deft_Conf.volume_file, tags.data(), n) == 1) saved = true;
+            if (Saving_Model_Data(Deft_Conf.volume_file, tags.data(), n) == 1) {
+                saved = true;
+                int count = int(std::count(tags.begin(), tags.end(), uint8_t(1)));
+                char note[160];
+                snprintf(note, sizeof note, "%d case%s saved in %s", count, count == 1 ? "" : "s",
+                         Deft_Conf.volume_file);
+                PutNote(kNoteRow, kNoteCol, kNoteWidth, note);
+            }
         } else if (key == KEY_CODE_UP && current > 0) {
             mark(false);
             current--;

@@ -63,7 +63,7 @@ TEST_F(Display, RatiosOfTheFirstToTheSecondReading) {
     RECORD1 a{5, 0, 0, 0, 600.0f, -30.0f, 601.0f, 3.0f};
     RECORD1 b{500, 0, 0, 0, 0.0f, -60.0f, 0.0f, 7.0f};
     DisplayRatios(a, b);
-    EXPECT_EQ(screen_text(22, 13, 11), "5MHz/500MHz");
+    EXPECT_EQ(screen_text(22, 13, 11), "5KHz/500KHz");
     EXPECT_EQ(screen_text(22, 28, 9), "X.XXXXXXX");
     EXPECT_EQ(screen_text(22, 40, 8), "0.500000");
     EXPECT_EQ(screen_text(22, 52, 9), "X.XXXXXXX");

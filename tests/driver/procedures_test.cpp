@@ -125,7 +125,7 @@ TEST_F(Procedures, OnePairInEachDialect) {
         EXPECT_EQ(screen_text(17, 13, 5), "50KHz");
         char ratio[16];
         snprintf(ratio, sizeof ratio, "%8.6f", recs[0].resistance / recs[1].resistance);
-        EXPECT_EQ(screen_text(22, 13, 11), "25MHz/50MHz");
+        EXPECT_EQ(screen_text(22, 13, 11), "25KHz/50KHz");
         EXPECT_EQ(screen_text(22, 28, 8), ratio);
     }
 }
@@ -142,7 +142,7 @@ TEST_F(Procedures, WithAMeasureModeTheDualRunShowsHeadingAndRatiosOnly) {
     EXPECT_TRUE(blank_row(13));
     EXPECT_TRUE(blank_row(16));
     EXPECT_TRUE(blank_row(17));
-    EXPECT_EQ(screen_text(22, 13, 11), "25MHz/50MHz");
+    EXPECT_EQ(screen_text(22, 13, 11), "25KHz/50KHz");
 }
 
 TEST_F(Procedures, AContinuousDualRunAsksForBothRecordsEachPass) {

@@ -129,7 +129,7 @@ TEST_F(SimRun, DualReadingsInBothDialects) {
         EXPECT_GT(recs[0].resistance, recs[1].resistance);
         char ratio[16];
         snprintf(ratio, sizeof ratio, "%8.6f", recs[0].resistance / recs[1].resistance);
-        EXPECT_EQ(screen_text(22, 13, 11), "5MHz/500MHz");
+        EXPECT_EQ(screen_text(22, 13, 11), "5KHz/500KHz");
         EXPECT_EQ(screen_text(22, 28, 8), ratio);
     }
 }

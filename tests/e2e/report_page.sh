@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `imputil report` from the command line: a measurement file of three sets,
-# one of them unfittable, gives a well-formed page with one SVG per plotted
-# set, no result files and status 1;
+# one of them unfittable, gives a well-formed page with one SVG per set (the
+# unfittable one by its points alone), no result files and status 1;
 # a missing file gives the modeller's message and a failing status.
 source "$(dirname "$0")/../support/e2e_lib.sh"
 
@@ -34,9 +34,11 @@ t = E.parse("STUDY.html")
 svgs = list(t.iter("{http://www.w3.org/2000/svg}svg"))
 rows = list(t.iter("{http://www.w3.org/1999/xhtml}tr"))
 text = "".join(t.getroot().itertext())
-# Two plotted sets, each with its plots and its residuals.
-assert len(svgs) == 4, len(svgs)
+# Two plotted sets, each with its plots and its residuals, and one shown by
+# its points only.
+assert len(svgs) == 5, len(svgs)
 assert text.count("\u00b1 from the measurement") == 2, text
+assert "Cole plot, measured points only" in text
 assert "SUBJECT 0002 & <partner>" in text
 assert "UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE" in text
 PY
@@ -44,5 +46,5 @@ PY
 "$BIN/imputil" report MISSING.DAT > missing.out 2> missing.err && fail "a missing file was reported as done"
 grep -q "INVALID FILENAME" missing.err || fail "no message for a missing file: $(cat missing.err)"
 [ -e MISSING.html ] && fail "a page was written for a missing file"
-"$BIN/imputil" --help | grep -q "imputil report FILE \[OUTPUT.html\]" || fail "--help does not name the report"
+"$BIN/imputil" --help | grep -q "imputil report \[-j N\] FILE \[OUTPUT.html\]" || fail "--help does not name the report"
 pass

@@ -251,9 +251,45 @@ TEST_F(FileManagerTest, APathLongerThanTheFieldIsKeptWhole) {
     snprintf(PathStr, sizeof PathStr, "%s", (here + "AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\").c_str());
     std::string deep = PathStr;
     ASSERT_GT(deep.size(), 49u);
-    script.key('a').key(KEY_CODE_ENTER).key('q');
+    // What lies beside the frame is there again when it closes.
+    putstr(6, 62, "beside the frame", ATTR_NORMAL);
+    putstr(6, 0, "left", ATTR_NORMAL);
+    std::string before = screen_dump();
+    auto shown_in_field = [deep] {
+        // The path's end within its field, "..." for its head; the frame stays.
+        EXPECT_EQ(trimmed(6, 18, 41), "..." + deep.substr(deep.size() - 38));
+        EXPECT_EQ(screen_text(6, 59, 2), " \xBA") << screen_dump();
+    };
+    script.check(shown_in_field);
+    // Offered for a new path, the field starts empty; Enter keeps the path,
+    // and so does ESC.
+    script.key('a').check([] { EXPECT_EQ(trimmed(6, 18, 41), ""); });
+    script.key(KEY_CODE_ENTER).check(shown_in_field);
+    script.key('a').key(KEY_CODE_ESC).check(shown_in_field);
+    script.key('q');
     run(FM_MANAGE);
     EXPECT_EQ(std::string(PathStr), deep);
+    EXPECT_EQ(screen_dump(), before);
+}
+
+TEST_F(FileManagerTest, ATypedLongHostDirectoryIsTakenAsItsDosName) {
+    fs::create_directories("subject_data_files");
+    spit("subject_data_files/a.dat", "first\n");
+    script.key('a').type((here + "SUBJECT_DATA_FILES").c_str()).key(KEY_CODE_ENTER).check([this] {
+        EXPECT_EQ(trimmed(6, 18, 41), here + "SUBJEC~1\\");
+        EXPECT_EQ(window(0), (std::vector<std::string>{"A.DAT"}));
+    });
+    // Copy and rename there work as in a directory chosen from the list.
+    script.key('c').type("b.dat").key(KEY_CODE_ENTER).key('y');
+    script.key('r').type("c.dat").key(KEY_CODE_ENTER).key('y').check([] {
+        EXPECT_EQ(window(0), (std::vector<std::string>{"B.DAT", "C.DAT"}));
+    });
+    script.key('q');
+    run(FM_MANAGE);
+    EXPECT_EQ(std::string(PathStr), here + "SUBJEC~1\\");
+    EXPECT_EQ(slurp(dos_host_path("SUBJEC~1\\B.DAT")), "first\n");
+    EXPECT_EQ(slurp(dos_host_path("SUBJEC~1\\C.DAT")), "first\n");
+    EXPECT_EQ(dos_host_path("SUBJEC~1\\C.DAT").substr(0, 19), "subject_data_files/");
 }
 
 TEST_F(FileManagerTest, FileSpecChangesTheFileList) {

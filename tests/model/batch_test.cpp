@@ -3,6 +3,8 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
 #include <filesystem>
 #include <random>
 #include <sys/wait.h>
@@ -37,6 +39,61 @@ class BatchTest : public ::testing::Test {
 protected:
     TempDir dir;
 };
+
+// Runs the command with standard error on a pseudo-terminal; what arrived
+// there, in bytes.
+std::string stderr_on_terminal(std::vector<std::string> args, int* status) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    grantpt(master);
+    unlockpt(master);
+    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    EXPECT_GE(slave, 0);
+    termios t;
+    tcgetattr(slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave, TCSANOW, &t);
+    fflush(stderr);
+    int saved = dup(STDERR_FILENO);
+    dup2(slave, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    *status = model_batch(int(args.size()), argv.data());
+    testing::internal::GetCapturedStdout();
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(slave);
+    std::string got;
+    char buf[4096];
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, 100) > 0 && (p.revents & POLLIN)) {
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, size_t(n));
+    }
+    close(master);
+    return got;
+}
+
+TEST_F(BatchTest, ProgressIsShownOnATerminalAndErasedAtTheEndAndNowhereElse) {
+    std::string content;
+    for (int i = 0; i < 3; i++) content += cole_set("S" + std::to_string(i), freqs_log(25));
+    spit("RUN.DAT", content);
+    int status = -1;
+    std::string shown = stderr_on_terminal({"-j", "2", "RUN.DAT"}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(shown.rfind("\r\033[K0 of 3 data sets, 0:00\r", 0), 0u) << shown;
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "erased at the end";
+    // Not a terminal: nothing but the command's own messages.
+    spit("RUN2.DAT", content);
+    BatchResult r = run_batch({"RUN2.DAT"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+}
 
 TEST_F(BatchTest, RefusesBadUsageMissingFilesAndFilesWithoutDataWritingNothing) {
     spit("comma.dat", "A\r\n5,1,2,300,4\r\n500,1,2,250,9\r\n");

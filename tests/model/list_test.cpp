@@ -3,7 +3,9 @@
 #include <set>
 
 #include "imputil/model/model2.h"
+#include "console/dos_bios.h"
 #include "tests/model/model_fixture.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
@@ -251,6 +253,13 @@ TEST_F(ListTest, AFitsEveryFittableSetWithoutWaiting) {
     on_key([this] {
         EXPECT_EQ(current_file_entry, 2);
         EXPECT_TRUE(selected(11));
+        // Below the list, where the fits went.
+        EXPECT_EQ(trimmed(20, 0, 80), " 4 sets fitted, 4 saved in LIST.mod and LIST.mdl");
+        EXPECT_EQ(screen_attr(20, 1), ATTR_LGREEN);
+        return KEY_CODE_DOWN;
+    });
+    on_key([] {  // the next key takes the note away
+        EXPECT_EQ(trimmed(20, 0, 80), "");
         return KEY_CODE_ESC;
     });
     EXPECT_EQ(fetch_file_entry(0), -1);

@@ -8,6 +8,7 @@
 #include "imputil/model/model2.h"
 #include "tests/model/model_fixture.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
@@ -403,6 +404,11 @@ TEST_F(FittingRunTest, ModelMainWithAMissingFile) {
     EXPECT_EQ(model_main(0, "NOFILE.DAT"), 0);
     EXPECT_EQ(screen_text(0, 13, 53), "Impedance/Phase Spectrum Cole-Cole Modelling Software");
     EXPECT_EQ(screen_attr(0, 13), 14);
+    // The version and the maker's notice end within row 1; row 2 stays blank.
+    EXPECT_EQ(trimmed(1, 0, 80),
+              "        Version 1.21E  (c) Kavren Technologies, Inc.  All rights reserved.");
+    EXPECT_EQ(screen_attr(1, 8), 15);
+    EXPECT_EQ(trimmed(2, 0, 80), "");
 }
 
 }  // namespace

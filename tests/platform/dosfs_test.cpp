@@ -240,6 +240,23 @@ TEST_F(DosFs, AliasesListResolveAndNameTheWorkingDirectory) {
     EXPECT_EQ(fs::path(dos_host_path((dos + "\\LOWER.DAT").c_str())), fs::canonical(".") / "lower.dat");
 }
 
+TEST_F(DosFs, RootedPathsTakeTheirDosNames) {
+    fs::create_directories("My Data Files/subject_data");
+    std::string here = dos_getcwd();
+    struct {
+        std::string given, want;
+    } cases[] = {
+        {here + "\\MY DATA FILES\\SUBJECT_DATA\\", here + "\\MYDATA~1\\SUBJEC~1\\"},
+        {here + "\\my data files\\subject_data", here + "\\MYDATA~1\\SUBJEC~1"},
+        {here + "\\MYDATA~1\\..\\MY DATA FILES\\", here + "\\MYDATA~1\\..\\MYDATA~1\\"},
+        // Parts that do not exist are upper-cased; relative paths stay as given.
+        {here + "\\My Data Files\\new_one\\x", here + "\\MYDATA~1\\NEW_ONE\\X"},
+        {"My Data Files\\", "My Data Files\\"},
+        {"c:\\", "C:\\"},
+    };
+    for (auto& c : cases) EXPECT_EQ(dos_alias_path(c.given.c_str()), c.want) << c.given;
+}
+
 TEST_F(DosFs, DriveRootsHaveNoDotEntries) {
     fs::create_directories("disk/SUB");
     setenv("KAVREN_DRIVE_D", fs::canonical("disk").c_str(), 1);

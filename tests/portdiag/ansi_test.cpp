@@ -72,6 +72,20 @@ TEST_F(AnsiTest, EraseLineAndScreen) {
     });
 }
 
+TEST_F(AnsiTest, EraseFillsWithTheBackgroundColourSet) {
+    const char* erases[] = {"\x1b[2J", "\x1b[1;1H\x1b[J", "\x1b[1;1H\x1b[2K", "\x1b[1;41H\x1b[1K"};
+    for (const char* e : erases) {
+        SCOPED_TRACE(e);
+        term_reset();
+        Seen s = show(std::string("\x1b[44m") + e + "\x1b[0mX");
+        EXPECT_EQ(uint8_t(s.attrs[0][20]), 0x17) << "blue behind the blanks";
+        EXPECT_EQ(uint8_t(s.attrs[0][s.col - 1]), ATTR_NORMAL) << "text after the reset";
+    }
+    term_reset();
+    Seen s = show("\x1b[2J");
+    EXPECT_EQ(uint8_t(s.attrs[5][5]), ATTR_NORMAL);
+}
+
 TEST_F(AnsiTest, UnknownAndBrokenSequencesLeaveNothingBehind) {
     check({
         {"\x1bQok", 0, 2, {{0, "ok"}}},
@@ -128,6 +142,24 @@ TEST_F(AnsiTest, ColourAttributeOfReceivedText) {
         {"\x1b[34m\x1b[mX", ATTR_NORMAL},
         {"\x1b[37;40mX", ATTR_NORMAL},
         {"\x1b[99;31mX", ATTR_RED},
+        // Each rendition ends with its own reset.
+        {"\x1b[31m\x1b[39mX", ATTR_NORMAL},
+        {"\x1b[41m\x1b[49mX", ATTR_NORMAL},
+        {"\x1b[1;31m\x1b[22mX", ATTR_RED},
+        {"\x1b[4m\x1b[24mX", ATTR_NORMAL},
+        {"\x1b[5m\x1b[25mX", ATTR_NORMAL},
+        {"\x1b[7m\x1b[27mX", ATTR_NORMAL},
+        {"\x1b[7;31m\x1b[27mX", ATTR_RED},
+        {"\x1b[7;31mX", 0x40},  // reversed: red behind black
+        // Bright colours; the PC's background has no bright half beside blink.
+        {"\x1b[91mX", ATTR_LRED},
+        {"\x1b[94mX", 0x09},
+        {"\x1b[97;104mX", 0x1F},
+        // Extended colours are dropped with their arguments.
+        {"\x1b[38;5;196mX", ATTR_NORMAL},
+        {"\x1b[38;5;196;31mX", ATTR_RED},
+        {"\x1b[48;2;5;5;5;32mX", ATTR_GREEN},
+        {"\x1b[38;2;255;0;0mX", ATTR_NORMAL},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -153,6 +185,10 @@ TEST_F(AnsiTest, ConsoleControls) {
         {"\bx", 0, 1, {{0, "x"}}},
         {"ab\b", 0, 1, {{0, "a"}}},
         {"a\tb", 0, 9, {{0, "a       b"}}},
+        // TAB moves over the text without blanking it, and stops at column 79.
+        {"abcdefghijk\r\tX", 0, 9, {{0, "abcdefghXjk"}}},
+        {"\x1b[1;78H\tX", 1, 0, {{0, std::string(79, ' ') + "X"}}},
+        {"\x1b[1;80H\t\tX", 1, 0, {{0, std::string(79, ' ') + "X"}}},
         {"a\rb", 0, 1, {{0, "b"}}},
         {"a\nb", 1, 2, {{0, "a"}, {1, " b"}}},
         {std::string("a\0b", 3), 0, 2, {{0, "ab"}}},

@@ -79,7 +79,7 @@ TEST_F(ReportTest, FitsEverySetAsTheModelCommandDoesAndWritesNoResultFiles) {
     }
 }
 
-TEST_F(ReportTest, ThePageHoldsEverySetAndParsesAsXmlWithTwoSvgsPerPlottedSet) {
+TEST_F(ReportTest, ThePageHoldsEverySetAndParsesAsXmlWithItsSvgs) {
     // A set of one point beside them: its true reason, as on standard error.
     spit("RUN1.DAT", mixed_file() + "single point\r\n50 1 2 300 4\r\n");
     CommandResult r = run_report({"RUN1.DAT"});
@@ -87,15 +87,20 @@ TEST_F(ReportTest, ThePageHoldsEverySetAndParsesAsXmlWithTwoSvgsPerPlottedSet) {
     EXPECT_NE(r.err.find("single point: UNFITABLE DATA - TOO FEW POINTS"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("RUN1.html"), std::string::npos) << r.out;
     std::string page = slurp("RUN1.html");
-    // The clean and the corrupted set, each with its plots and its residuals.
-    EXPECT_EQ(count(page, "<svg "), 4);
+    // The clean and the corrupted set with their models; the sets that could
+    // not be fitted and the one of status 4 by their measured points only.
+    // The two with models have their residuals too.
+    EXPECT_EQ(count(page, "<svg "), 7);
     EXPECT_EQ(count(page, "class=\"residuals\""), 2);
-    EXPECT_EQ(count(page, "<section class=\"set\""), 2);
-    // Each with its verdict, and the resistances with their uncertainty.
+    EXPECT_EQ(count(page, "<section class=\"set\""), 5);
+    EXPECT_EQ(count(page, "Cole plot, measured points only"), 3);
+    EXPECT_NE(page.find(": 5 data sets, 3 fitted, 2 plotted, 3 shown by their points only.</p>"),
+              std::string::npos);
+    // Each with a model has its verdict, and the resistances their uncertainty.
     EXPECT_EQ(count(page, "<tr><td>Quality</td><td class=\"q"), 2);
     EXPECT_EQ(count(page, "\u00b1 from the measurement"), 2);
     EXPECT_TRUE(std::regex_search(page, std::regex("<td>Ricf</td><td class=\"v\">[0-9.]+ \u00b1 [0-9.]+</td>")));
-    EXPECT_NE(page.find("<tr class=\"unfit\"><td>1</td><td class=\"t\">narrow range</td>"),
+    EXPECT_NE(page.find("<tr class=\"unfit\"><td>1</td><td class=\"t\"><a href=\"#set1\">narrow range</a></td>"),
               std::string::npos);
     EXPECT_NE(page.find("UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE (7 points, 25 to 1000 kHz)"),
               std::string::npos);
@@ -115,8 +120,8 @@ TEST_F(ReportTest, ThePageHoldsEverySetAndParsesAsXmlWithTwoSvgsPerPlottedSet) {
     const char* check =
         "python3 -c \"import sys, xml.etree.ElementTree as E; t = E.parse('RUN1.html'); "
         "n = len(list(t.iter('{http://www.w3.org/2000/svg}svg'))); "
-        "sys.exit(0 if n == 4 else 3)\"";
-    EXPECT_EQ(std::system(check), 0) << "the page is not well-formed XML with four SVGs";
+        "sys.exit(0 if n == 7 else 3)\"";
+    EXPECT_EQ(std::system(check), 0) << "the page is not well-formed XML with seven SVGs";
 }
 
 TEST(ReportText, CaseTextsBecomeWellFormedText) {
@@ -205,8 +210,11 @@ TEST_F(ReportTest, ErrorsAreToldAndLeaveNoPage) {
         int status;
         const char* message;
     } cases[] = {
-        {{}, 2, "usage: imputil report FILE [OUTPUT.html]"},
-        {{"a.dat", "b.html", "c"}, 2, "usage: imputil report FILE [OUTPUT.html]"},
+        {{}, 2, "usage: imputil report [-j N] FILE [OUTPUT.html]"},
+        {{"a.dat", "b.html", "c"}, 2, "usage: imputil report [-j N] FILE [OUTPUT.html]"},
+        {{"-j", "0", "RUN1.DAT"}, 2, "usage: imputil report [-j N] FILE [OUTPUT.html]"},
+        {{"-j", "RUN1.DAT"}, 2, "usage: imputil report [-j N] FILE [OUTPUT.html]"},
+        {{"-j2"}, 2, "usage: imputil report [-j N] FILE [OUTPUT.html]"},
         {{"missing.dat"}, 1, "INVALID FILENAME"},
         {{"comma.dat"}, 1, "INVALID FILE - NO DATA"},
         {{"RUN1.DAT", "no such dir/run.html"},
@@ -225,6 +233,31 @@ TEST_F(ReportTest, ErrorsAreToldAndLeaveNoPage) {
                     e.path().filename() == "taken.html")
             << "left behind: " << e.path();
     EXPECT_TRUE(std::filesystem::is_empty("taken.html"));
+}
+
+TEST_F(ReportTest, HelpAndTheNumberOfJobs) {
+    CommandResult help = run_report({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: imputil report [-j N] FILE [OUTPUT.html]\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("-j N"), std::string::npos);
+    // The page is the same for any number of jobs.
+    spit("RUN1.DAT", mixed_file());
+    // (Its set that cannot be fitted makes the status 1; the page is written.)
+    ASSERT_EQ(run_report({"-j", "1", "RUN1.DAT", "one.html"}).status, 1);
+    ASSERT_EQ(run_report({"-j3", "RUN1.DAT", "three.html"}).status, 1);
+    EXPECT_EQ(slurp("three.html"), slurp("one.html"));
+    EXPECT_EQ(slurp("one.html").find("class=\"left-out\""), std::string::npos);
+}
+
+TEST_F(ReportTest, APageOfAFileBeyond256SetsSaysThatOnlyThoseWereFitted) {
+    std::string content = cole_set("0001", freqs_log(12));
+    for (int i = 2; i <= 257; i++) content += "Case " + std::to_string(i) + "\r\n50 1 2 300 4\r\n";
+    spit("LONG.DAT", content);
+    CommandResult r = run_report({"LONG.DAT"});
+    EXPECT_EQ(r.status, 1);
+    std::string page = slurp("LONG.html");
+    EXPECT_NE(page.find("The file holds more than 256 data sets: only the first 256 were fitted"),
+              std::string::npos);
 }
 
 TEST_F(ReportTest, ThePageIsNamedAfterTheFileUnlessOneIsGiven) {

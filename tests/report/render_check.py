@@ -3,8 +3,9 @@
 their background colour and tells whether each holds drawn points and a
 drawn model curve.
 
-usage: render_check.py SHOT.png PLOTS
-Exits 0 when exactly PLOTS plot areas are found and every one is drawn."""
+usage: render_check.py SHOT.png PLOTS [WITH_MODEL]
+Exits 0 when exactly PLOTS plot areas are found, every one holds drawn
+points and exactly WITH_MODEL of them (default: all) a drawn model curve."""
 import sys
 import zlib
 
@@ -110,18 +111,22 @@ def pixels_near(rows, bpp, box, colour, tolerance=40):
 def main():
     width, height, bpp, rows = read_png(sys.argv[1])
     want = int(sys.argv[2])
+    want_model = int(sys.argv[3]) if len(sys.argv) > 3 else want
     areas = plot_areas(width, height, bpp, rows)
     ok = len(areas) == want
     print("%d plot areas found, %d expected" % (len(areas), want))
+    with_model = 0
     for box in areas:
         points = pixels_near(rows, bpp, box, POINT)
         curve = pixels_near(rows, bpp, box, MODEL)
-        drawn = points >= 20 and curve >= 20
+        drawn = points >= 20
+        with_model += curve >= 20
         ok = ok and drawn
         print("plot at %d,%d size %dx%d: %d point pixels, %d curve pixels%s" %
               (box[0], box[1], box[2] - box[0] + 1, box[3] - box[1] + 1, points, curve,
                "" if drawn else "  NOT DRAWN"))
-    sys.exit(0 if ok else 1)
+    print("%d plots with a model curve, %d expected" % (with_model, want_model))
+    sys.exit(0 if ok and with_model == want_model else 1)
 
 
 if __name__ == "__main__":

@@ -90,7 +90,7 @@ dialect() {
     keys 5 Enter
     wait_for "Enter your Second Frequency (in KHz.)?"
     keys 500 Enter
-    wait_for "5MHz/500MHz" 20
+    wait_for "5KHz/500KHz" 20
     screen | grep -q "Ratios ( 1st/2nd )" || fail "no ratio heading"
     keys Space
     wait_for "Default case number is: 0002"

@@ -201,6 +201,27 @@ TEST_F(Batch, EveryWriteFailureNamesTheFileAndTheReason) {
         << err;
 }
 
+// The example "coeff.dat" that `make demo` writes: a regression started from
+// it ends without a warning on criteria it predicts itself.
+TEST_F(Batch, TheDemosExampleCoefficientsPassTheRegressionsChecks) {
+    std::string script = slurp(std::string(KV_SOURCE_DIR) + "/scripts/demo.sh");
+    size_t open = script.find("example='");
+    ASSERT_NE(open, std::string::npos);
+    size_t close = script.find('\'', open + 9);
+    std::string text = script.substr(open + 9, close - open - 9);
+    for (size_t k; (k = text.find("\\r\\n")) != std::string::npos;) text.replace(k, 4, "\n");
+    COEFFS c;
+    double* v[8] = {&c.male.pECF, &c.female.pECF, &c.male.pICF, &c.female.pICF,
+                    &c.male.dECF, &c.female.dECF, &c.male.dICF, &c.female.dICF};
+    std::istringstream in(text);
+    char comma;
+    for (int i = 0; i < 8; i += 2) ASSERT_TRUE(in >> *v[i] >> comma >> *v[i + 1]) << text;
+    spit("coeff.dat", text);
+    spit("ref.txt", reference_sheet(c, 7, true));
+    EXPECT_EQ(run({"ref.txt", "--regress"}), 0) << out << err;
+    EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+}
+
 TEST_F(Batch, RegressionOnExactCriteriaKeepsTheCoefficients) {
     spit("coeff.dat", kTrueFile);
     spit("ref.txt", reference_sheet(kTrue, 7, true));

@@ -141,11 +141,21 @@ TEST_F(Editor, BackupsRunFromBk0ToBk9AndStartOver) {
     // Save i backed up the file of save i-1, whose male pECF was 40 + i.
     for (int i = 1; i < 10; i++) {
         std::string name = "coeff.bk" + std::to_string(i);
-        // Backups after the first take the listed name's case (COEFF.BK0).
-        EXPECT_EQ(slurp(dos_host_path(name.c_str())).substr(0, 7), " " + std::to_string(40 + i) + ".00,") << name;
+        // Every backup has the case of the file it backs up.
+        EXPECT_EQ(slurp(name).substr(0, 7), " " + std::to_string(40 + i) + ".00,") << name;
     }
     EXPECT_EQ(slurp("coeff.bk0").substr(0, 7), " 50.00,");  // the eleventh save
     EXPECT_EQ(slurp("coeff.dat").substr(0, 7), " 51.00,");
+}
+
+TEST_F(Editor, AnUpperCaseFileKeepsUpperCaseBackups) {
+    std::filesystem::rename("coeff.dat", "COEFF.DAT");
+    ReadCoeffFile();
+    SavingCoeffData(coeff_file);
+    SavingCoeffData(coeff_file);
+    EXPECT_TRUE(std::filesystem::exists("COEFF.BK0"));
+    EXPECT_TRUE(std::filesystem::exists("COEFF.BK1"));
+    EXPECT_FALSE(std::filesystem::exists("coeff.bk0"));
 }
 
 TEST_F(Editor, AFailedBackupIsReportedAndKeepsTheOldFile) {

@@ -126,10 +126,20 @@ TEST_F(SingleCase, SavesVolumeLinesWithTheConfiguredDelimiter) {
     script.key('N');
     script.key('c').type("A B").key(ENTER);
     reference_subject(script);
-    script.key('s').key(ENTER);            // accept KAVREN.VOL, a new file
+    std::string before;
+    script.check([&] { before = screen_dump(); });
+    // Each save says where it went, inside the frame below the commands.
+    script.key('s').key(ENTER).check([] {  // accept KAVREN.VOL, a new file
+        EXPECT_EQ(trimmed(22, 2, 76), " Case saved in KAVREN.VOL");
+        EXPECT_EQ(screen_attr(22, 3), ATTR_LGREEN);
+    });
     script.key('s').key(ENTER).key('1');   // exists now: append
-    script.key('s').key(ESC);              // ESC writes nothing
-    script.key('s').type("OTHER.VOL").key(ENTER);
+    script.key('s').key(ESC).check([&] {   // ESC writes nothing and says nothing
+        EXPECT_EQ(screen_dump(), before);
+    });
+    script.key('s').type("OTHER.VOL").key(ENTER).check([] {
+        EXPECT_EQ(trimmed(22, 2, 76), " Case saved in OTHER.VOL");
+    });
     script.key(ESC);
     run();
     std::string line =

@@ -17,6 +17,7 @@
 #include "tests/support/screen_text.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/keyscript.h"
+#include "tests/volume/validate_fixture.h"
 
 namespace {
 
@@ -156,6 +157,42 @@ TEST(VolumeMain, CompleteComputationAppendsOneRow) {
     EXPECT_EQ(slurp("7300.OUT"), row + row);
     EXPECT_NEAR(inpsheet.vtbw, 10.7640, 5e-5);
     EXPECT_NEAR(inpsheet.ffm, 13.0075, 5e-5);
+}
+
+// After a regression its result screen offers the validation on V, beside
+// the prompt, and shows it in the result's place.
+TEST_F(VolumeMenu, RegressionResultOffersItsValidation) {
+    std::ofstream("FIX.TXT") << sheet_without(-1);
+    script.key('c').key('i').type("FIX.TXT").key(ENTER).key(ENTER).key(ENTER);
+    script.check([] {
+        EXPECT_EQ(trimmed(20, 2, 28), "Press any key to continue...");
+        EXPECT_EQ(trimmed(20, 32, 40), "V validates the regression");
+    });
+    script.key('v');
+    script.check([] {
+        EXPECT_EQ(trimmed(6, 0, 40), "Leave-one-out validation");
+        EXPECT_EQ(trimmed(8, 0, 19), "Vecf     all     12");
+        EXPECT_EQ(trimmed(16, 0, 19), "FFM      female   6");
+        EXPECT_EQ(trimmed(18, 0, 60), "Validation written to 'FIX.VAL'.");
+        EXPECT_EQ(trimmed(20, 2, 28), "Press any key to continue...");
+        EXPECT_EQ(trimmed(20, 32, 40), "");
+    });
+    script.key(' ');
+    script.key('q');
+    run();
+    EXPECT_TRUE(std::filesystem::exists("FIX.VAL"));
+    EXPECT_TRUE(std::filesystem::exists("FIX.VOL"));
+}
+
+// Without regression nothing more is offered.
+TEST_F(VolumeMenu, PlainMultipleCaseOffersNoValidation) {
+    std::ofstream("FIX.TXT") << sheet_without(-1);
+    script.key('m').key('i').type("FIX.TXT").key(ENTER).key(ENTER).key(ENTER);
+    script.check([] { EXPECT_EQ(trimmed(20, 32, 40), ""); });
+    script.key('v');
+    script.key('q');
+    run();
+    EXPECT_FALSE(std::filesystem::exists("FIX.VAL"));
 }
 
 }  // namespace

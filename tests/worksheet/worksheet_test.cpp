@@ -126,10 +126,22 @@ TEST_F(Worksheet, SavingAllCasesWritesOneLineEachAndEmptiesTheList) {
     RECORD a = subject("0001", 70, 56), b = subject("A,B", 0, 0);
     Insert_A_Case(&a);
     Insert_A_Case(&b);
-    // A on the save screen, Enter for KAVREN.VOL, then ESC.
+    // The first case tagged and saved with T, then A on the save screen,
+    // Enter for KAVREN.VOL, 2 to overwrite it, then ESC.
     script.check([] { EXPECT_TRUE(row_has(3, "Case Number   Gender   Height   Weight   Fit Status   Recf   Ricf")); })
+        .key(' ')
+        .key('t')
+        .key('\r')
+        .check([] {  // between the cases and the keys: what went where
+            EXPECT_EQ(screen_row_utf8(22), "   1 case saved in KAVREN.VOL" + std::string(51, ' '));
+            EXPECT_EQ(screen_attr(22, 3), ATTR_LGREEN);
+        })
+        .key(KEY_CODE_DOWN)
+        .check([] { EXPECT_EQ(screen_row_utf8(22), std::string(80, ' ')); })
         .key('a')
         .key('\r')
+        .key('2')  // overwrite
+        .check([] { EXPECT_EQ(screen_row_utf8(22).substr(0, 30), "   2 cases saved in KAVREN.VOL"); })
         .key(27);
     Save_Model_Data();
     EXPECT_EQ(text_of("KAVREN.VOL"),
@@ -233,6 +245,25 @@ TEST_F(Worksheet, WorkFilesPlantedAsLinksAreNotWrittenThrough) {
         EXPECT_EQ(slurp(std::string("victim.") + name), "precious") << name;
         EXPECT_FALSE(std::filesystem::is_symlink(name)) << name;
     }
+}
+
+TEST_F(Worksheet, ResultsShowZeroOnEntryAndStayWhenTheSweepMenuIsLeftUnused) {
+    std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
+    script.key('n').check([] {
+        for (int row = 13; row <= 16; row++) EXPECT_EQ(screen_text(row, 20, 6), "0.00  ") << screen_dump();
+    });
+    script.key('h').type("175\r").key('w').type("72\r").key('o').key('a').key('r');
+    std::string analysed;
+    script.check([&] {
+        EXPECT_EQ(screen_text(15, 20, 3), "17.");
+        analysed = screen_dump();
+    });
+    // Start Analyzing again, and Quit (or ESC) in the Log Spectrum menu.
+    script.key('a').key('q').check([&] { EXPECT_EQ(screen_dump(), analysed); });
+    script.key('a').key(27).check([&] { EXPECT_EQ(screen_dump(), analysed); });
+    script.key(27);
+    DoAll();
+    show_flag = 0;
 }
 
 TEST_F(Worksheet, AFailedStepLeavesNoNumbersOfTheLastSubject) {

@@ -1,0 +1,130 @@
+// "imputil export [-j N] [--format csv|json] [-o OUTPUT] FILE...": the fits of
+// measurement files as one table, written whole or not at all.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "imputil/export/export.h"
+#include "platform/dosfs.h"
+#include "platform/workers.h"
+
+namespace {
+
+void usage(FILE* out) {
+    fputs("usage: imputil export [-j N] [--format csv|json] [-o OUTPUT] FILE...\n"
+          "  Fits every data set of each measurement file exactly as imputil model\n"
+          "  does (no .mod or .mdl is written) and writes one record per set, in\n"
+          "  file order and set order, to OUTPUT or standard output:\n"
+          "    file, set (from 0), case, date (YYYY-MM-DD), time (HH:MM:SS), points,\n"
+          "    points_used, removed_khz (the removed frequencies, joined by ;),\n"
+          "    r0_ohm, rinf_ohm, recf_ohm, ricf_ohm, alpha, fc_khz, td_ns, cm_nf,\n"
+          "    da_deg, fit_r, fit_error, status (0-4), status_text\n"
+          "  Values are the engine's own, not rounded; a value that was not\n"
+          "  computed (a set that could not be fitted) is empty in CSV and null in\n"
+          "  JSON, with the reason in status_text.\n"
+          "  --format csv   RFC 4180 CSV in UTF-8 with one header row (the default)\n"
+          "  --format json  one JSON array of objects\n"
+          "  -j N           fit N data sets at a time (default: one per processor)\n"
+          "  Exit status: 0 when every set of every file was fitted and written;\n"
+          "  1 when a file could not be read or modelled, a set could not be\n"
+          "  fitted, a file holds more than 256 data sets, or OUTPUT could not be\n"
+          "  written (it is then left as it was); 2 for a usage error.\n",
+          out);
+}
+
+int jobs_of(const char* text) {
+    char* end;
+    long n = strtol(text, &end, 10);
+    return *text >= '0' && *text <= '9' && *end == '\0' && n >= 1 && n <= 1024 ? int(n) : 0;
+}
+
+}  // namespace
+
+// Writes text whole to output (standard output for none), or tells why not.
+int write_output(const char* command, const char* output, const std::string& text) {
+    if (!output) {
+        if (fwrite(text.data(), 1, text.size(), stdout) != text.size() || fflush(stdout) != 0) {
+            fprintf(stderr, "imputil %s: cannot write to standard output: %s\n", command,
+                    strerror(errno));
+            return 1;
+        }
+        return 0;
+    }
+    errno = 0;
+    if (dos_write_file_atomic(output, text.data(), text.size()) != 0) {
+        fprintf(stderr, "imputil %s: cannot write %s: %s\n", command, output,
+                errno ? strerror(errno) : "write failed");
+        return 1;
+    }
+    return 0;
+}
+
+int export_batch(int argc, char** argv) {
+    int jobs = processor_count();
+    bool json = false;
+    const char* output = nullptr;
+    std::vector<const char*> files;
+    for (int a = 0; a < argc; a++) {
+        const char* arg = argv[a];
+        if (!strcmp(arg, "--help") || !strcmp(arg, "-h")) {
+            usage(stdout);
+            return 0;
+        }
+        if (!strncmp(arg, "-j", 2)) {
+            const char* n = arg[2] ? arg + 2 : a + 1 < argc ? argv[++a] : "";
+            if (!(jobs = jobs_of(n))) {
+                usage(stderr);
+                return 2;
+            }
+        } else if (!strcmp(arg, "--format") || !strncmp(arg, "--format=", 9)) {
+            const char* f = arg[8] == '=' ? arg + 9 : a + 1 < argc ? argv[++a] : "";
+            if (!strcmp(f, "json")) {
+                json = true;
+            } else if (!strcmp(f, "csv")) {
+                json = false;
+            } else {
+                fprintf(stderr, "imputil export: unknown format '%s' (csv or json)\n", f);
+                return 2;
+            }
+        } else if (!strcmp(arg, "-o")) {
+            if (a + 1 >= argc || !argv[a + 1][0]) {
+                usage(stderr);
+                return 2;
+            }
+            output = argv[++a];
+        } else if (arg[0] == '-' && arg[1]) {
+            fprintf(stderr, "imputil export: unknown option '%s'\n", arg);
+            usage(stderr);
+            return 2;
+        } else if (!arg[0]) {
+            usage(stderr);
+            return 2;
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.empty()) {
+        usage(stderr);
+        return 2;
+    }
+    // A table written over a measurement file would lose its data.
+    if (output)
+        for (const char* f : files)
+            if (dos_same_file(output, f)) {
+                fprintf(stderr, "imputil export: cannot write %s: it is the measurement file %s\n",
+                        output, f);
+                return 1;
+            }
+
+    std::vector<EXPORT_RECORD> records;
+    int status = 0;
+    for (const char* f : files) {
+        size_t before = records.size();
+        if (export_collect(f, jobs, &records) != 0) status = 1;
+        if (records.size() == before) fprintf(stderr, "imputil export: nothing exported from %s\n", f);
+    }
+    std::string text = json ? export_json(records) : export_csv(records);
+    if (write_output("export", output, text) != 0) return 1;
+    return status;
+}

@@ -1,0 +1,116 @@
+// The records of one measurement file: the batch modelling run's fits, kept
+// instead of saved, with each set's date and time from its own lines.
+#include <cstdio>
+#include <cstring>
+
+#include "imputil/export/export.h"
+#include "imputil/model/model.h"
+#include "imputil/model/model2.h"
+#include "platform/dosfs.h"
+
+namespace {
+
+// The fits of the run in progress, by set, and which sets have one.
+std::vector<FIT_RESULT>* fits = nullptr;
+std::vector<char>* have = nullptr;
+
+void keep_fit(int set, const FIT_RESULT& fit) {
+    (*fits)[size_t(set)] = fit;
+    (*have)[size_t(set)] = 1;
+}
+
+// "M-DD-YYYY" (or with '/') as YYYY-MM-DD, "H:MM:SS" as HH:MM:SS; "" for a
+// line that is neither.
+void take_date_or_time(const char* line, EXPORT_RECORD& r) {
+    int a, b, c;
+    char s1, s2, rest;
+    if (sscanf(line, " %d%c%d%c%d %c", &a, &s1, &b, &s2, &c, &rest) != 5 || s1 != s2) return;
+    char out[32];
+    if (s1 == ':') {
+        if (a < 0 || a > 23 || b < 0 || b > 59 || c < 0 || c > 59) return;
+        snprintf(out, sizeof out, "%02d:%02d:%02d", a, b, c);
+        r.time = out;
+    } else if (s1 == '-' || s1 == '/') {
+        if (a < 1 || a > 12 || b < 1 || b > 31 || c < 0 || c > 9999) return;
+        snprintf(out, sizeof out, "%04d-%02d-%02d", c, a, b);
+        r.date = out;
+    }
+}
+
+// The date and time lines that follow each set's header line, read by the
+// modeller's rules so that the line numbers agree with the index.
+void read_dates(const char* name, std::vector<EXPORT_RECORD>& sets, size_t first) {
+    FILE* f = dos_fopen(name, "rb");
+    if (!f) return;
+    char line[MODEL_LINE_SIZE];
+    size_t next = first;           // next set whose header is to come
+    EXPORT_RECORD* open = nullptr;  // set whose date and time lines are being read
+    for (int32_t n = 1; next < sets.size() || open; n++) {
+        if (!read_model_line(f, line)) break;
+        if (next < sets.size() && n == file_header_data[sets[next].set].first_line) {
+            open = &sets[next++];
+            continue;
+        }
+        if (!open) continue;
+        if (!istext(line)) {
+            open = nullptr;
+            continue;
+        }
+        take_date_or_time(line, *open);
+    }
+    fclose(f);
+}
+
+EXPORT_RECORD record_of(const char* name, int set, const FIT_RESULT* fit) {
+    const MODEL_RECORD& e = file_header_data[set];
+    EXPORT_RECORD r;
+    r.file = name;
+    r.set = set;
+    r.case_text = cp437_text(e.case_text);
+    r.points = e.num_points;
+    if (!fit) {
+        const char* why = unfit_reason_of(e);
+        r.status_text = why ? why : "could not be fitted";
+        return r;
+    }
+    r.fitted = true;
+    r.points_used = fit->points_used;
+    for (int s = 1; s < fit->stages; s++) r.removed.push_back(fit->stage[s].removed);
+    r.r0_ohm = fit->r0;
+    r.rinf_ohm = fit->rinf;
+    r.recf_ohm = fit->recf;
+    r.ricf_ohm = fit->ricf;
+    r.alpha = fit->alpha;
+    r.fc_khz = fit->fc;
+    // The units and products of the result files: Td in microseconds times
+    // 1000, Cm in farad times 1e9.
+    r.td_ns = double(fit->td) * 1000;
+    r.cm_nf = double(fit->cm) * 1e9;
+    r.da_deg = fit->da;
+    r.fit_r = fit->fit_r;
+    r.fit_error = fit->fit_error;
+    r.status = fit->status;
+    r.status_text = fit_status_text(fit->status);
+    return r;
+}
+
+}  // namespace
+
+int export_collect(const char* name, int jobs, std::vector<EXPORT_RECORD>* records) {
+    std::vector<FIT_RESULT> by_set(NUM_DATA_SETS);
+    std::vector<char> fitted(NUM_DATA_SETS, 0);
+    fits = &by_set;
+    have = &fitted;
+    number_entries = 0;  // a file that cannot be opened is not indexed
+    int status = model_file_batch(name, keep_fit, jobs);
+    fits = nullptr;
+    have = nullptr;
+    size_t first = records->size();
+    for (int i = 0; i < number_entries; i++)
+        records->push_back(record_of(name, i, fitted[size_t(i)] ? &by_set[size_t(i)] : nullptr));
+    read_dates(name, *records, first);
+    // The exit rule of "imputil model": a set passed over as unfittable, or
+    // one beyond the 256 the index holds, is not all that was asked.
+    if (status == 0 && !model_batch_did_all()) status = 1;
+    return status;
+}

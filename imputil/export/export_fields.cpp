@@ -1,0 +1,134 @@
+// The columns of the export and the texts and numbers in them.
+#include <charconv>
+#include <cmath>
+
+#include "imputil/export/export.h"
+#include "platform/cp437.h"
+
+namespace {
+
+EXPORT_CELL text(const std::string& s) {
+    EXPORT_CELL c;
+    c.kind = EXPORT_CELL::TEXT;
+    c.text = s;
+    return c;
+}
+EXPORT_CELL text_or_empty(const std::string& s) { return s.empty() ? EXPORT_CELL() : text(s); }
+EXPORT_CELL integer(long long v) {
+    EXPORT_CELL c;
+    c.kind = EXPORT_CELL::INTEGER;
+    c.integer = v;
+    return c;
+}
+// A value of the fit: empty where the set has none, or where the engine's
+// value is no number.
+EXPORT_CELL fit_value(const EXPORT_RECORD& r, double v) {
+    EXPORT_CELL c;
+    if (!r.fitted || !std::isfinite(v)) return c;
+    c.kind = EXPORT_CELL::NUMBER;
+    c.number = v;
+    return c;
+}
+
+EXPORT_CELL removed(const EXPORT_RECORD& r) {
+    if (!r.fitted) return EXPORT_CELL();
+    std::string out;
+    for (float f : r.removed) {
+        if (!out.empty()) out += ';';
+        out += export_number(f);
+    }
+    return text(out);
+}
+
+#define FIT_FIELD(name) \
+    {#name, [](const EXPORT_RECORD& r) { return fit_value(r, r.name); }}
+
+}  // namespace
+
+const EXPORT_FIELD export_fields[] = {
+    {"file", [](const EXPORT_RECORD& r) { return text(host_text(r.file)); }},
+    {"set", [](const EXPORT_RECORD& r) { return integer(r.set); }},
+    {"case", [](const EXPORT_RECORD& r) { return text(r.case_text); }},
+    {"date", [](const EXPORT_RECORD& r) { return text_or_empty(r.date); }},
+    {"time", [](const EXPORT_RECORD& r) { return text_or_empty(r.time); }},
+    {"points", [](const EXPORT_RECORD& r) { return integer(r.points); }},
+    {"points_used",
+     [](const EXPORT_RECORD& r) { return r.fitted ? integer(r.points_used) : EXPORT_CELL(); }},
+    {"removed_khz", removed},
+    FIT_FIELD(r0_ohm),
+    FIT_FIELD(rinf_ohm),
+    FIT_FIELD(recf_ohm),
+    FIT_FIELD(ricf_ohm),
+    FIT_FIELD(alpha),
+    FIT_FIELD(fc_khz),
+    FIT_FIELD(td_ns),
+    FIT_FIELD(cm_nf),
+    FIT_FIELD(da_deg),
+    FIT_FIELD(fit_r),
+    FIT_FIELD(fit_error),
+    {"status", [](const EXPORT_RECORD& r) { return r.fitted ? integer(r.status) : EXPORT_CELL(); }},
+    {"status_text", [](const EXPORT_RECORD& r) { return text(r.status_text); }},
+};
+const int export_field_count = int(sizeof export_fields / sizeof export_fields[0]);
+
+std::string export_number(double v) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, res.ptr);
+}
+
+std::string cp437_text(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F)
+            out += char(c);
+        else
+            out += cp437_to_utf8(c);
+    }
+    return out;
+}
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at p[0..n), or 0.
+size_t utf8_length(const unsigned char* p, size_t n) {
+    unsigned char c = p[0];
+    size_t len;
+    char32_t u;
+    if (c >= 0xC2 && c <= 0xDF)
+        len = 2, u = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF)
+        len = 3, u = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4)
+        len = 4, u = c & 0x07;
+    else
+        return 0;
+    if (len > n) return 0;
+    for (size_t i = 1; i < len; i++) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        u = (u << 6) | (p[i] & 0x3F);
+    }
+    if ((len == 3 && u < 0x800) || (len == 4 && (u < 0x10000 || u > 0x10FFFF))) return 0;
+    if (u >= 0xD800 && u <= 0xDFFF) return 0;
+    return len;
+}
+
+}  // namespace
+
+std::string host_text(const std::string& text) {
+    std::string out;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        unsigned char c = p[i];
+        size_t len = c >= 0x80 ? utf8_length(p + i, n - i) : 0;
+        if (len) {
+            out.append(text, i, len);
+            i += len;
+        } else {
+            out += c >= 0x20 && c < 0x7F ? std::string(1, char(c)) : cp437_to_utf8(c);
+            i++;
+        }
+    }
+    return out;
+}

@@ -1,0 +1,218 @@
+// The input sheet of the volume estimation from a table of subjects and the
+// fits of their measurements: the subjects table, the join on the case
+// identifier and the sheet in the form "imputil volume" reads.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <map>
+
+#include "imputil/export/export.h"
+#include "imputil/volume/caseform.h"
+#include "platform/cp437.h"
+
+namespace {
+
+std::string trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return "";
+    size_t b = s.find_last_not_of(" \t\r\n");
+    return s.substr(a, b - a + 1);
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool number_of(const std::string& s, double* v) {
+    const char* end = s.data() + s.size();
+    auto res = std::from_chars(s.data(), end, *v);
+    return !s.empty() && res.ec == std::errc() && res.ptr == end && std::isfinite(*v);
+}
+
+const char* const kNeeded[] = {"id", "gender", "height", "weight"};
+const char* const kCriteria[] = {"vecf", "vtbw", "ffm"};
+
+}  // namespace
+
+bool read_subjects(const std::string& text, std::vector<SUBJECT_ROW>* subjects, std::string* error) {
+    subjects->clear();
+    error->clear();
+    size_t eol = text.find('\n');
+    char delimiter = text.substr(0, eol).find('\t') != std::string::npos ? '\t' : ',';
+    std::vector<std::vector<std::string>> rows;
+    std::vector<int> line_of;
+    if (!csv_rows(text, delimiter, &rows, &line_of, error)) return false;
+    if (rows.empty()) {
+        *error = "no header row\n";
+        return false;
+    }
+    std::map<std::string, size_t> col;
+    for (size_t c = 0; c < rows[0].size(); c++) {
+        std::string name = lower(trim(rows[0][c]));
+        if (name.empty()) continue;
+        if (!col.emplace(name, c).second) *error += "line 1: column " + name + " named twice\n";
+    }
+    for (const char* need : kNeeded)
+        if (!col.count(need)) *error += std::string("line 1: no column ") + need + "\n";
+    if (!error->empty()) return false;
+    bool criteria = false;
+    for (const char* c : kCriteria) criteria |= col.count(c) > 0;
+
+    std::map<std::string, int> first_line;
+    for (size_t r = 1; r < rows.size(); r++) {
+        const std::vector<std::string>& row = rows[r];
+        std::string where = "line " + std::to_string(line_of[r]) + ": ";
+        auto cell = [&](const char* name) {
+            auto it = col.find(name);
+            return it == col.end() || it->second >= row.size() ? std::string() : trim(row[it->second]);
+        };
+        SUBJECT_ROW s;
+        s.line = line_of[r];
+        s.id = cell("id");
+        s.has_criteria = criteria;
+        size_t faults = error->size();
+        if (s.id.empty()) *error += where + "no id\n";
+        // The sheet is text of one line per subject.
+        for (unsigned char c : s.id)
+            if (c < 0x20 || c == 0x7F) {
+                *error += where + "the id holds a control character\n";
+                break;
+            }
+        std::string g = lower(cell("gender"));
+        if (g == "0" || g == "m" || g == "male")
+            s.gender = 0;
+        else if (g == "1" || g == "f" || g == "female")
+            s.gender = 1;
+        else
+            *error += where + "gender '" + g + "' is not 0, 1, M or F\n";
+        for (auto [name, value] : {std::pair{"height", &s.height}, std::pair{"weight", &s.weight}}) {
+            std::string v = cell(name);
+            if (!number_of(v, value) || *value <= 0)
+                *error += where + name + " '" + v + "' is not a number above 0\n";
+        }
+        for (auto [name, value] :
+             {std::pair{"vecf", &s.vecf}, std::pair{"vtbw", &s.vtbw}, std::pair{"ffm", &s.ffm}}) {
+            std::string v = cell(name);
+            if (!v.empty() && (!number_of(v, value) || *value < 0))
+                *error += where + name + " '" + v + "' is not a number of 0 or more\n";
+        }
+        if (!s.id.empty()) {
+            auto [it, fresh] = first_line.emplace(s.id, s.line);
+            if (!fresh)
+                *error += where + "subject " + s.id + " is on line " + std::to_string(it->second) +
+                          " too\n";
+        }
+        if (error->size() == faults) subjects->push_back(s);
+    }
+    if (error->empty() && subjects->empty()) *error = "no subjects\n";
+    return error->empty();
+}
+
+namespace {
+
+// a was measured later than b: by the date and time lines where both have
+// them, otherwise by the order they were read in.
+bool later(const FIT_ROW& a, const FIT_ROW& b) {
+    std::string ta = a.date + " " + a.time, tb = b.date + " " + b.time;
+    if (!a.date.empty() && !b.date.empty() && ta != tb) return ta > tb;
+    return a.order > b.order;
+}
+
+std::string set_name(const FIT_ROW& f) {
+    return f.file + " set " + std::to_string(f.set) + " (" + f.case_text + ")";
+}
+
+// A text of the table in code page 437, as the volume estimation shows it:
+// a character with no code there is kept as it is.
+std::string to_cp437(const std::string& text) {
+    std::string out;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        unsigned char c = p[i];
+        size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (len > n - i) len = 1;
+        char32_t u = len == 1 ? c : c & (0x7F >> len);
+        for (size_t k = 1; k < len; k++) u = (u << 6) | (p[i + k] & 0x3F);
+        int code = c < 0x80 ? -1 : unicode_to_cp437(u);
+        if (code > 0)
+            out += char(code);
+        else
+            out.append(text, i, len);
+        i += len;
+    }
+    return out;
+}
+
+}  // namespace
+
+int join_subjects(const std::vector<SUBJECT_ROW>& subjects, const std::vector<FIT_ROW>& fits,
+                  std::vector<SHEET_LINE>* lines, std::string* notes) {
+    lines->clear();
+    int faults = 0;
+    std::map<std::string, std::vector<const FIT_ROW*>> by_case;
+    for (const FIT_ROW& f : fits) by_case[trim(f.case_text)].push_back(&f);
+    std::map<std::string, int> subject_of;
+    for (const SUBJECT_ROW& s : subjects) subject_of.emplace(s.id, s.line);
+
+    for (const SUBJECT_ROW& s : subjects) {
+        std::string who = "subject " + s.id + " (line " + std::to_string(s.line) + ")";
+        auto it = by_case.find(s.id);
+        const FIT_ROW* best = nullptr;
+        int usable = 0;
+        if (it != by_case.end())
+            for (const FIT_ROW* f : it->second) {
+                // Status 4 is a fit whose results are not to be used.
+                if (!f->fitted || f->status > 3) continue;
+                usable++;
+                if (!best || f->status < best->status || (f->status == best->status && later(*f, *best)))
+                    best = f;
+            }
+        if (!best) {
+            faults++;
+            *notes += who + ": no fit" +
+                      (it == by_case.end() ? std::string()
+                                           : " that can be used (" + std::to_string(it->second.size()) +
+                                                 " data sets not fitted or of status 4)") +
+                      "\n";
+            continue;
+        }
+        if (usable > 1)
+            *notes += who + ": " + std::to_string(usable) + " fits, took " + set_name(*best) +
+                      ", status " + std::to_string(best->status) +
+                      (best->date.empty() ? std::string() : ", " + best->date + " " + best->time) + "\n";
+        lines->push_back({s, *best});
+    }
+    for (const FIT_ROW& f : fits)
+        if (!subject_of.count(trim(f.case_text))) {
+            faults++;
+            *notes += "no subject for " + set_name(f) + "\n";
+        }
+    return faults;
+}
+
+std::string sheet_text(const std::vector<SHEET_LINE>& lines) {
+    // A title row: the sheet's reader passes over a line that starts with ID.
+    std::string out = "ID\tGender\tHeight\tWeight\tRecf\tRicf\tVecf\tVtbw\tFFM\n";
+    for (const SHEET_LINE& l : lines) {
+        std::string id = to_cp437(l.subject.id);
+        std::vector<char> buffer(2 * id.size() + 3);
+        std::string quoted = insertquote(id.data(), buffer.data());
+        // Unquoted, an identifier that starts like a title line would be
+        // taken for one.
+        if (quoted == id && (!id.compare(0, 2, "ID") || !id.compare(0, 15, "Generated as of") ||
+                             !id.compare(0, 17, "--- Predicted ---")))
+            quoted = "\"" + id + "\"";
+        const SUBJECT_ROW& s = l.subject;
+        out += quoted + "\t" + std::to_string(s.gender) + "\t" + export_number(s.height) + "\t" +
+               export_number(s.weight) + "\t" + export_number(l.fit.recf) + "\t" +
+               export_number(l.fit.ricf);
+        if (s.has_criteria)
+            out += "\t" + export_number(s.vecf) + "\t" + export_number(s.vtbw) + "\t" +
+                   export_number(s.ffm);
+        out += "\n";
+    }
+    return out;
+}

@@ -1,0 +1,177 @@
+// "imputil sheet SUBJECTS FITS... [-o INPUT.TXT]": the input sheet of the
+// volume estimation from a subjects table and the fits, written whole or not
+// at all.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "imputil/export/export.h"
+#include "platform/dosfs.h"
+#include "platform/workers.h"
+
+namespace {
+
+void usage(FILE* out) {
+    fputs("usage: imputil sheet SUBJECTS FITS... [-o INPUT.TXT] [-j N]\n"
+          "  Makes the input sheet of imputil volume from a table of subjects and\n"
+          "  their fits, joined on the case identifier, and writes it to INPUT.TXT\n"
+          "  or standard output.\n"
+          "  SUBJECTS  CSV, or TAB-separated, with a header row naming id, gender,\n"
+          "            height, weight and optionally vecf, vtbw, ffm (any order and\n"
+          "            case); gender 0/1 or M/F, height in cm, weight in kg, the\n"
+          "            criteria in litres, litres and kg (empty for none).\n"
+          "  FITS      exports of imputil export (CSV or JSON), or measurement files,\n"
+          "            fitted on the way as imputil model fits them (-j N sets at a\n"
+          "            time). The id is matched with the case text of the fits.\n"
+          "  A subject measured more than once takes its fit of the best status\n"
+          "  (the latest on a tie); fits of status 4 are not used. Each subject\n"
+          "  without a fit, each fit without a subject and each choice among\n"
+          "  several fits is told on standard error.\n"
+          "  Exit status: 0 when every subject and every fit was joined and the\n"
+          "  sheet written; 1 otherwise (a table that cannot be read writes\n"
+          "  nothing); 2 for a usage error.\n",
+          out);
+}
+
+bool slurp(const char* name, std::string* text) {
+    if (dos_is_directory(name)) {
+        errno = EISDIR;
+        return false;
+    }
+    FILE* f = dos_fopen(name, "rb");
+    if (!f) return false;
+    text->clear();
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
+    bool failed = ferror(f);
+    fclose(f);
+    if (failed) errno = EIO;
+    return !failed;
+}
+
+// Each line of the text on standard error, after the command and the file.
+void tell(const char* file, const std::string& faults) {
+    size_t at = 0;
+    while (at < faults.size()) {
+        size_t end = faults.find('\n', at);
+        if (end == std::string::npos) end = faults.size();
+        if (file)
+            fprintf(stderr, "imputil sheet: %s: %.*s\n", file, int(end - at), faults.data() + at);
+        else
+            fprintf(stderr, "imputil sheet: %.*s\n", int(end - at), faults.data() + at);
+        at = end + 1;
+    }
+}
+
+int jobs_of(const char* text) {
+    char* end;
+    long n = strtol(text, &end, 10);
+    return *text >= '0' && *text <= '9' && *end == '\0' && n >= 1 && n <= 1024 ? int(n) : 0;
+}
+
+const int kSheetLine = 255;   // the longest line the volume estimation reads whole
+const int kSheetSubjects = 256;  // the most subjects it takes
+
+}  // namespace
+
+int sheet_batch(int argc, char** argv) {
+    const char* output = nullptr;
+    int jobs = processor_count();
+    std::vector<const char*> names;
+    for (int a = 0; a < argc; a++) {
+        const char* arg = argv[a];
+        if (!strcmp(arg, "--help") || !strcmp(arg, "-h")) {
+            usage(stdout);
+            return 0;
+        }
+        if (!strcmp(arg, "-o")) {
+            if (a + 1 >= argc || !argv[a + 1][0]) {
+                usage(stderr);
+                return 2;
+            }
+            output = argv[++a];
+        } else if (!strncmp(arg, "-j", 2)) {
+            const char* n = arg[2] ? arg + 2 : a + 1 < argc ? argv[++a] : "";
+            if (!(jobs = jobs_of(n))) {
+                usage(stderr);
+                return 2;
+            }
+        } else if ((arg[0] == '-' && arg[1]) || !arg[0]) {
+            if (arg[0]) fprintf(stderr, "imputil sheet: unknown option '%s'\n", arg);
+            usage(stderr);
+            return 2;
+        } else {
+            names.push_back(arg);
+        }
+    }
+    if (names.size() < 2) {
+        usage(stderr);
+        return 2;
+    }
+    if (output)
+        for (const char* n : names)
+            if (dos_same_file(output, n)) {
+                fprintf(stderr, "imputil sheet: cannot write %s: it is the input %s\n", output, n);
+                return 1;
+            }
+
+    std::string text, faults;
+    if (!slurp(names[0], &text)) {
+        fprintf(stderr, "imputil sheet: cannot read %s: %s\n", names[0], strerror(errno));
+        return 1;
+    }
+    std::vector<SUBJECT_ROW> subjects;
+    if (!read_subjects(text, &subjects, &faults)) {
+        tell(names[0], faults);
+        return 1;
+    }
+
+    int status = 0;
+    std::vector<FIT_ROW> fits;
+    for (size_t k = 1; k < names.size(); k++) {
+        const char* name = names[k];
+        if (!slurp(name, &text)) {
+            fprintf(stderr, "imputil sheet: cannot read %s: %s\n", name, strerror(errno));
+            return 1;
+        }
+        if (looks_like_export(text)) {
+            if (!read_export(text, &fits, &faults)) {
+                tell(name, faults);
+                return 1;
+            }
+            continue;
+        }
+        std::vector<EXPORT_RECORD> records;
+        if (export_collect(name, jobs, &records) != 0) status = 1;
+        for (const EXPORT_RECORD& r : records) {
+            fits.push_back(fit_row_of(r));
+            fits.back().order = int(fits.size()) - 1;
+        }
+    }
+
+    std::vector<SHEET_LINE> lines;
+    std::string notes;
+    if (join_subjects(subjects, fits, &lines, &notes) != 0) status = 1;
+    tell(nullptr, notes);
+    if (int(lines.size()) > kSheetSubjects) {
+        fprintf(stderr, "imputil sheet: %d subjects joined; the volume estimation takes at most %d\n",
+                int(lines.size()), kSheetSubjects);
+        return 1;
+    }
+    std::string sheet = sheet_text(lines);
+    for (size_t at = 0, line = 1; at < sheet.size(); line++) {
+        size_t end = sheet.find('\n', at);
+        if (end - at > size_t(kSheetLine)) {
+            fprintf(stderr, "imputil sheet: line %zu of the sheet is longer than %d characters (its id is too long)\n",
+                    line, kSheetLine);
+            return 1;
+        }
+        at = end + 1;
+    }
+    if (write_output("sheet", output, output ? dos_text_bytes(sheet) : sheet) != 0) return 1;
+    if (output)
+        fprintf(stderr, "imputil sheet: %d subjects written to %s\n", int(lines.size()), output);
+    return status;
+}

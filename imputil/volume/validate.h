@@ -1,0 +1,62 @@
+// Leave-one-out validation of a regression: after a multiple-case run with
+// regression, each regressed equation's coefficients derived again without
+// each subject that carries its criterion (the same regressions, the same
+// bounds), and that subject's left-out prediction compared with its
+// criterion. Reported per quantity for all subjects and for each gender
+// with at least 3, as a TAB-separated table (".VAL") and an HTML page with
+// a Bland-Altman plot per quantity.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One left-out prediction.
+struct VALIDATION_POINT {
+    int quantity;     // 0 Vecf, 1 Vtbw, 2 FFM
+    int16_t subject;  // index in the sheet
+    int16_t gender;   // 0 male, 1 female
+    double criterion, predicted;
+};
+
+// One row of the table: a quantity over all subjects (gender -1) or one
+// gender. The *_ok flags are false where a figure is undefined (all
+// predictions alike).
+struct VALIDATION_ROW {
+    int quantity;
+    int gender;
+    int n;
+    double see, see_loo, bias, loa_low, loa_high, ccc;
+    bool see_ok, ccc_ok;
+};
+
+struct VALIDATION {
+    std::vector<VALIDATION_POINT> points;
+    std::vector<VALIDATION_ROW> rows;
+    int not_computed = 0;  // left-out runs or predictions that could not be made
+    std::string faults;    // one line for each of them
+};
+
+extern const char* const Validation_Quantity[3];  // "Vecf", "Vtbw", "FFM"
+
+// The validation of the sheet held (input_sheet, predict, the statistics
+// and regress_coeff as the regression left them). The left-out runs take
+// place in worker processes, so nothing of what this process holds changes.
+// False when no equation was regressed (fewer than 3 criteria of each).
+bool Validate_Regression(VALIDATION* v);
+
+// The rows from the points: n, in-sample SEE (the statistics rows' formula
+// over the sheet's own predictions, given per point in in_sample), LOO SEE,
+// bias, limits of agreement and Lin's concordance.
+void Validation_Rows(const std::vector<VALIDATION_POINT>& points,
+                     const std::vector<double>& in_sample, const double see_all[3],
+                     std::vector<VALIDATION_ROW>* rows);
+
+// The ".VAL" table: a header row (quantity, gender, n, see, see_loo, bias,
+// loa_low, loa_high, ccc) and one row per VALIDATION_ROW, TAB-separated,
+// an undefined figure empty.
+std::string Validation_Table(const VALIDATION& v);
+// The name of the table for an input sheet: INPUT up to its last '.' with
+// ".VAL".
+std::string Validation_File_Name(const char* input);
+// A self-contained page: the table and a Bland-Altman plot per quantity.
+std::string Validation_Page(const char* input, const VALIDATION& v);

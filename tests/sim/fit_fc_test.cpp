@@ -1,0 +1,70 @@
+// The simulator's --fc against the fit: a spectrum of the simulated tissue,
+// fitted by the modelling engine, reports the Fc the simulator was given.
+#include "imputil/model/model.h"
+#include "sim/analyzer.h"
+#include "sim/tissue.h"
+#include "tests/support/command.h"
+#include "tests/support/files.h"
+#include "tests/support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+TISSUE parsed(std::vector<std::string> args) {
+    args.insert(args.begin(), "7300sim");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    SIM_OPTIONS o;
+    std::string error;
+    EXPECT_EQ(options_parse(int(argv.size()), argv.data(), &o, &error), 0) << error;
+    return o.tissue;
+}
+
+// The Fc field of the summary line that "imputil model" prints for one set
+// of the tissue's noiseless readings at 25 log-spaced frequencies.
+double fitted_fc(const TISSUE& t) {
+    std::string data = "FC\r\n 3-07-2024\r\n 9:05:04\r\n";
+    std::mt19937 rng(1);
+    for (int i = 0; i < 25; i++) {
+        int f = int(std::lround(5 * std::pow(200.0, i / 24.0)));
+        READING m = tissue_reading(t, f, rng);
+        char line[128];
+        snprintf(line, sizeof line, "%d  %5.1f  %5.1f  %5.1f  %5.1f\r\n", f, m.r, m.x, m.z, m.p);
+        data += line;
+    }
+    spit("FC.DAT", data);
+    CommandResult r = run_command(model_batch, {"-j", "1", "FC.DAT"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream fields(r.out);
+    std::string field;
+    for (int k = 0; k < 8 && std::getline(fields, field, '\t'); k++) {
+    }
+    return std::atof(field.c_str());  // case, status, Recf, Ricf, Cm, Td, alpha, Fc
+}
+
+TEST(SimFc, TheFitReportsTheFcTheSimulatorWasGiven) {
+    TempDir dir;
+    for (const char* alpha : {"0.7", "0.85"}) {
+        for (const char* fc : {"40", "120"}) {
+            SCOPED_TRACE(std::string("--fc ") + fc + " --alpha " + alpha);
+            TISSUE t = parsed({"--fc", fc, "--alpha", alpha, "--noise", "0", "--delay", "0"});
+            EXPECT_NEAR(fitted_fc(t), std::atof(fc), 0.02 * std::atof(fc));
+        }
+    }
+    // Without --fc the tissue is as it always was (its spectra stay): a time
+    // constant of 1/40 kHz, which the fit reports as about 54.4 at alpha 0.7.
+    TISSUE d = parsed({});
+    EXPECT_EQ(d.fc, 40.0);
+    d.noise = 0, d.delay = 0;
+    EXPECT_NEAR(fitted_fc(d), 54.4, 1.0);
+}
+
+}  // namespace
