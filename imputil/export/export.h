@@ -27,6 +27,16 @@ struct EXPORT_RECORD {
            td_ns = 0, cm_nf = 0, da_deg = 0, fit_r = 0, fit_error = 0;
     int status = 0;           // fit status 0-4 when fitted
     std::string status_text;  // its text, or why the set was not fitted
+    // The fit's quality (imputil/model/quality.h) when fitted: standard
+    // errors from the measurement (none without se_ok), the lin-KK test's
+    // residuals (none without kk_done), the fit's, the verdict and its reasons.
+    bool se_ok = false;
+    double se_r0_ohm = 0, se_rinf_ohm = 0, se_recf_ohm = 0, se_ricf_ohm = 0, se_alpha = 0,
+           se_fc_khz = 0, se_td_ns = 0;
+    bool kk_done = false;
+    double kk_rms_pct = 0, kk_max_pct = 0, fit_rms_pct = 0;
+    int quality = -1;             // QUALITY_GOOD .. QUALITY_REPEAT
+    std::string quality_reasons;  // joined by "; "
 };
 
 // A field's value as the writers take it.
@@ -90,6 +100,7 @@ struct FIT_ROW {
     bool fitted = false;  // a status and the two resistances are held
     int status = 0;
     double recf = 0, ricf = 0;
+    int quality = -1;  // QUALITY_GOOD .. QUALITY_REPEAT; -1 when the export has none
     int order = 0;  // place among all fits read, from 0
 };
 // 1 when text is an export (a JSON array, or CSV whose header row begins
@@ -128,6 +139,10 @@ struct SHEET_LINE {
 };
 int join_subjects(const std::vector<SUBJECT_ROW>& subjects, const std::vector<FIT_ROW>& fits,
                   std::vector<SHEET_LINE>* lines, std::string* notes);
+// Takes out the fits whose quality is worse than min_quality (QUALITY_GOOD
+// keeps only GOOD, QUALITY_CHECK leaves out REPEAT); a fit of no known
+// quality stays. Each one taken out is told in notes; their number.
+int drop_below_quality(std::vector<FIT_ROW>* fits, int min_quality, std::string* notes);
 // The input sheet of "imputil volume" for the joined lines: a title row and
 // one subject per line, TAB-separated, identifiers quoted by its rules.
 std::string sheet_text(const std::vector<SHEET_LINE>& lines);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "imputil/export/export.h"
+#include "imputil/model/quality.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
 #include "platform/dosfs.h"
@@ -91,6 +92,21 @@ EXPORT_RECORD record_of(const char* name, int set, const FIT_RESULT* fit) {
     r.fit_error = fit->fit_error;
     r.status = fit->status;
     r.status_text = fit_status_text(fit->status);
+    QUALITY q = assess_fit(*fit);
+    r.se_ok = q.se_ok;
+    r.se_r0_ohm = q.se_r0;
+    r.se_rinf_ohm = q.se_rinf;
+    r.se_recf_ohm = q.se_recf;
+    r.se_ricf_ohm = q.se_ricf;
+    r.se_alpha = q.se_alpha;
+    r.se_fc_khz = q.se_fc_khz;
+    r.se_td_ns = q.se_td_ns;
+    r.kk_done = q.kk_done;
+    r.kk_rms_pct = q.kk_rms_pct;
+    r.kk_max_pct = q.kk_max_pct;
+    r.fit_rms_pct = q.fit_rms_pct;
+    r.quality = q.verdict;
+    for (const std::string& why : q.reasons) r.quality_reasons += (r.quality_reasons.empty() ? "" : "; ") + why;
     return r;
 }
 

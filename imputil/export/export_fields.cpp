@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "imputil/export/export.h"
+#include "imputil/model/quality.h"
 #include "platform/cp437.h"
 
 namespace {
@@ -42,6 +43,12 @@ EXPORT_CELL removed(const EXPORT_RECORD& r) {
 
 #define FIT_FIELD(name) \
     {#name, [](const EXPORT_RECORD& r) { return fit_value(r, r.name); }}
+// A standard error, empty where the fit has none; a lin-KK figure, empty
+// where the test could not be made.
+#define SE_FIELD(name) \
+    {#name, [](const EXPORT_RECORD& r) { return r.se_ok ? fit_value(r, r.name) : EXPORT_CELL(); }}
+#define KK_FIELD(name) \
+    {#name, [](const EXPORT_RECORD& r) { return r.kk_done ? fit_value(r, r.name) : EXPORT_CELL(); }}
 
 }  // namespace
 
@@ -68,6 +75,20 @@ const EXPORT_FIELD export_fields[] = {
     FIT_FIELD(fit_error),
     {"status", [](const EXPORT_RECORD& r) { return r.fitted ? integer(r.status) : EXPORT_CELL(); }},
     {"status_text", [](const EXPORT_RECORD& r) { return text(r.status_text); }},
+    SE_FIELD(se_r0_ohm),
+    SE_FIELD(se_rinf_ohm),
+    SE_FIELD(se_recf_ohm),
+    SE_FIELD(se_ricf_ohm),
+    SE_FIELD(se_alpha),
+    SE_FIELD(se_fc_khz),
+    SE_FIELD(se_td_ns),
+    KK_FIELD(kk_rms_pct),
+    KK_FIELD(kk_max_pct),
+    FIT_FIELD(fit_rms_pct),
+    {"quality",
+     [](const EXPORT_RECORD& r) { return r.fitted ? text(quality_text(r.quality)) : EXPORT_CELL(); }},
+    {"quality_reasons",
+     [](const EXPORT_RECORD& r) { return r.fitted ? text(r.quality_reasons) : EXPORT_CELL(); }},
 };
 const int export_field_count = int(sizeof export_fields / sizeof export_fields[0]);
 

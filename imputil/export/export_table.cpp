@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "imputil/export/export.h"
+#include "imputil/model/quality.h"
 
 std::string csv_field(const std::string& text, char delimiter) {
     if (text.find_first_of(std::string("\"\r\n") + delimiter) == std::string::npos) return text;
@@ -164,6 +165,14 @@ bool take_fit(FIT_ROW& f, const std::string& status, const std::string& recf,
     return true;
 }
 
+// A fit's quality from its text; empty is none.
+bool take_quality(FIT_ROW& f, const std::string& text, std::string* why) {
+    if (text.empty()) return true;
+    f.quality = quality_from_text(text.c_str());
+    if (f.quality < 0) *why = "quality is not GOOD, CHECK or REPEAT";
+    return f.quality >= 0;
+}
+
 bool read_csv_export(const std::string& text, std::vector<FIT_ROW>* fits, std::string* error) {
     std::vector<std::vector<std::string>> rows;
     std::vector<int> line_of;
@@ -198,6 +207,11 @@ bool read_csv_export(const std::string& text, std::vector<FIT_ROW>* fits, std::s
             return false;
         }
         if (!take_fit(f, row[col["status"]], row[col["recf_ohm"]], row[col["ricf_ohm"]], &why)) {
+            *error = where + why;
+            return false;
+        }
+        // An export made before the quality was judged has no such column.
+        if (col.count("quality") && !take_quality(f, row[col["quality"]], &why)) {
             *error = where + why;
             return false;
         }
@@ -248,6 +262,11 @@ bool read_json_export(const std::string& text, std::vector<FIT_ROW>* fits, std::
             *error = where + why;
             return false;
         }
+        std::string quality;
+        if (o.contains("quality") && (!text_of("quality", &quality) || !take_quality(f, quality, &why))) {
+            *error = where + (why.empty() ? "quality is not a text" : why);
+            return false;
+        }
         fits->push_back(f);
     }
     return true;
@@ -288,5 +307,6 @@ FIT_ROW fit_row_of(const EXPORT_RECORD& r) {
     f.status = r.status;
     f.recf = r.recf_ohm;
     f.ricf = r.ricf_ohm;
+    if (r.fitted) f.quality = r.quality;
     return f;
 }

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "imputil/export/export.h"
+#include "imputil/model/quality.h"
 #include "imputil/volume/caseform.h"
 #include "platform/cp437.h"
 
@@ -191,6 +192,21 @@ int join_subjects(const std::vector<SUBJECT_ROW>& subjects, const std::vector<FI
             *notes += "no subject for " + set_name(f) + "\n";
         }
     return faults;
+}
+
+int drop_below_quality(std::vector<FIT_ROW>* fits, int min_quality, std::string* notes) {
+    int dropped = 0;
+    std::vector<FIT_ROW> kept;
+    for (FIT_ROW& f : *fits) {
+        if (f.fitted && f.quality > min_quality) {
+            *notes += set_name(f) + ": left out, quality " + quality_text(f.quality) + "\n";
+            dropped++;
+            continue;
+        }
+        kept.push_back(std::move(f));
+    }
+    *fits = std::move(kept);
+    return dropped;
 }
 
 std::string sheet_text(const std::vector<SHEET_LINE>& lines) {

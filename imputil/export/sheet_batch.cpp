@@ -7,13 +7,14 @@
 #include <cstring>
 
 #include "imputil/export/export.h"
+#include "imputil/model/quality.h"
 #include "platform/dosfs.h"
 #include "platform/workers.h"
 
 namespace {
 
 void usage(FILE* out) {
-    fputs("usage: imputil sheet SUBJECTS FITS... [-o INPUT.TXT] [-j N]\n"
+    fputs("usage: imputil sheet SUBJECTS FITS... [-o INPUT.TXT] [-j N] [--min-quality Q]\n"
           "  Makes the input sheet of imputil volume from a table of subjects and\n"
           "  their fits, joined on the case identifier, and writes it to INPUT.TXT\n"
           "  or standard output.\n"
@@ -28,6 +29,8 @@ void usage(FILE* out) {
           "  (the latest on a tie); fits of status 4 are not used. Each subject\n"
           "  without a fit, each fit without a subject and each choice among\n"
           "  several fits is told on standard error.\n"
+          "  --min-quality Q  leave out the fits whose quality is below Q: CHECK\n"
+          "            leaves out REPEAT, GOOD keeps only GOOD (each one told).\n"
           "  Exit status: 0 when every subject and every fit was joined and the\n"
           "  sheet written; 1 otherwise (a table that cannot be read writes\n"
           "  nothing); 2 for a usage error.\n",
@@ -79,6 +82,7 @@ const int kSheetSubjects = 256;  // the most subjects it takes
 int sheet_batch(int argc, char** argv) {
     const char* output = nullptr;
     int jobs = processor_count();
+    int min_quality = -1;
     std::vector<const char*> names;
     for (int a = 0; a < argc; a++) {
         const char* arg = argv[a];
@@ -92,6 +96,13 @@ int sheet_batch(int argc, char** argv) {
                 return 2;
             }
             output = argv[++a];
+        } else if (!strcmp(arg, "--min-quality")) {
+            if (a + 1 >= argc || (min_quality = quality_from_text(argv[a + 1])) < 0) {
+                if (a + 1 < argc) fprintf(stderr, "imputil sheet: --min-quality takes GOOD, CHECK or REPEAT\n");
+                usage(stderr);
+                return 2;
+            }
+            a++;
         } else if (!strncmp(arg, "-j", 2)) {
             const char* n = arg[2] ? arg + 2 : a + 1 < argc ? argv[++a] : "";
             if (!(jobs = jobs_of(n))) {
@@ -153,6 +164,7 @@ int sheet_batch(int argc, char** argv) {
 
     std::vector<SHEET_LINE> lines;
     std::string notes;
+    if (min_quality >= 0) drop_below_quality(&fits, min_quality, &notes);
     if (join_subjects(subjects, fits, &lines, &notes) != 0) status = 1;
     tell(nullptr, notes);
     if (int(lines.size()) > kSheetSubjects) {

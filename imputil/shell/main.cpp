@@ -25,7 +25,7 @@ void usage(FILE* out) {
             "                               fit them and write a page with their Cole plots\n"
             "       imputil export [-j N] [--format csv|json] [-o OUTPUT] FILE...\n"
             "                               fit them and write one record per set\n"
-            "       imputil sheet SUBJECTS FITS... [-o INPUT.TXT] [-j N]\n"
+            "       imputil sheet SUBJECTS FITS... [-o INPUT.TXT] [-j N] [--min-quality Q]\n"
             "                               make an input sheet from subjects and fits\n"
             "       imputil volume INPUT [OUTPUT] [--regress] [--validate [--report PAGE.html]]\n"
             "                               estimate volumes for an input sheet; validate\n"

@@ -110,6 +110,49 @@ TEST(Join, EachSubjectTakesItsBestLatestFitAndEveryLooseEndIsNamed) {
               "\"ID7\"\t1\t150\t50\t800\t1600\t0\t0\t0\n");
 }
 
+// The quality column of an export read back, and the sets below a least
+// quality left out of a sheet, each one told; an export of before the
+// quality was judged keeps every fit.
+TEST(Sheet, MinQualityLeavesOutTheFitsBelowIt) {
+    const std::string head = "file,set,case,date,time,status,recf_ohm,ricf_ohm";
+    std::vector<FIT_ROW> fits;
+    std::string error;
+    ASSERT_TRUE(read_export(head + ",quality\nr1.dat,0,A,,,0,500,1000,GOOD\nr1.dat,1,B,,,0,510,1020,REPEAT\n"
+                                   "r1.dat,2,C,,,1,520,1040,CHECK\nr1.dat,3,D,,,1,530,1060,\n",
+                            &fits, &error))
+        << error;
+    ASSERT_EQ(fits.size(), 4u);
+    EXPECT_EQ(fits[1].quality, 2);
+    EXPECT_EQ(fits[3].quality, -1);
+    std::vector<FIT_ROW> check = fits, good = fits;
+    std::string notes;
+    EXPECT_EQ(drop_below_quality(&check, 1, &notes), 1);
+    EXPECT_EQ(notes, "r1.dat set 1 (B): left out, quality REPEAT\n");
+    notes.clear();
+    EXPECT_EQ(drop_below_quality(&good, 0, &notes), 2);
+    ASSERT_EQ(good.size(), 2u);
+    EXPECT_EQ(good[0].case_text, "A");
+    EXPECT_EQ(good[1].case_text, "D");  // no quality known: kept
+    EXPECT_FALSE(read_export(head + ",quality\nr1.dat,0,A,,,0,500,1000,FINE\n", &fits, &error));
+    EXPECT_EQ(error, "line 2: quality is not GOOD, CHECK or REPEAT");
+    fits.clear();
+    ASSERT_TRUE(read_export(head + "\nr1.dat,0,A,,,0,500,1000\n", &fits, &error)) << error;
+    EXPECT_EQ(fits.at(0).quality, -1);
+
+    // The command: B's only fit left out, so B has none (status 1).
+    TempDir dir;
+    spit("fits.csv", head + ",quality\nr1.dat,0,A,,,0,500,1000,GOOD\nr1.dat,1,B,,,0,510,1020,REPEAT\n");
+    spit("subjects.csv", "id,gender,height,weight\nA,0,170,70\nB,1,160,60\n");
+    std::string bin = "'" + std::string(KV_BIN_DIR) + "/imputil' sheet subjects.csv fits.csv ";
+    EXPECT_EQ(std::system((bin + "-o ALL.TXT 2>err.txt").c_str()), 0) << slurp("err.txt");
+    EXPECT_NE(std::system((bin + "--min-quality check -o KEPT.TXT 2>err.txt").c_str()), 0);
+    EXPECT_NE(slurp("err.txt").find("r1.dat set 1 (B): left out, quality REPEAT"), std::string::npos) << slurp("err.txt");
+    EXPECT_NE(slurp("err.txt").find("subject B (line 3): no fit"), std::string::npos) << slurp("err.txt");
+    std::string kept = slurp("KEPT.TXT");
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), 2) << kept;
+    EXPECT_EQ(WEXITSTATUS(std::system((bin + "--min-quality FINE 2>err.txt >/dev/null").c_str())), 2);
+}
+
 // The road of a study: measurement files to an export, the export and a
 // subjects table to a sheet, the sheet through the volume estimation. Recf
 // and Ricf arrive as imputil model's ".mod" prints them.
