@@ -1,6 +1,7 @@
 // imputil: the operator's program. Without arguments it runs the menus in
 // this terminal; the batch commands run the computations without a screen.
 #include "imputil/model/model.h"
+#include "imputil/model/model2.h"
 #include "imputil/report/report.h"
 #include "imputil/shell/program.h"
 #include "imputil/volume/volume.h"
@@ -8,7 +9,9 @@
 #include "platform/screen.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -32,6 +35,12 @@ void usage(FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The copy of the grid search every fit of this run takes.
+    std::string refused;
+    if (!grid_choose(getenv("KAVREN_GRID"), &refused)) {
+        fprintf(stderr, "imputil: %s\n", refused.c_str());
+        return 2;
+    }
     if (argc > 1) {
         const char* cmd = argv[1];
         if (!strcmp(cmd, "--help") || !strcmp(cmd, "-h")) {
@@ -40,6 +49,8 @@ int main(int argc, char** argv) {
         }
         if (!strcmp(cmd, "--version")) {
             printf("%s\n", kVersion);
+            printf("grid search: %s (KAVREN_GRID=auto; this processor runs %s)\n",
+                   grid_copy_name(grid_widest_isa()), grid_runnable_copies().c_str());
             return 0;
         }
         if (!strcmp(cmd, "report")) {
