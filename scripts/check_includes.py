@@ -31,7 +31,6 @@ LIBS = {
     "kv_model": ("imputil/model", None),
     "kv_volume": ("imputil/volume", None),
     "kv_report": ("imputil/report", None),
-    "kv_caseform": ("imputil/worksheet", {"caseform"}),
     "kv_worksheet": ("imputil/worksheet", None),
     "kv_shell": ("imputil/shell", None),
 }
@@ -50,13 +49,12 @@ ALLOWED = {
     "kv_files": BASE | {"kv_core"},
     "kv_collect": BASE | {"kv_core", "kv_files", "kv_exchange"},
     "kv_model": BASE | {"kv_core", "kv_files"},
-    "kv_caseform": BASE | {"kv_core", "kv_files", "kv_collect"},
-    "kv_volume": BASE | {"kv_core", "kv_files", "kv_caseform"},
+    "kv_volume": BASE | {"kv_core", "kv_files"},
     "kv_report": BASE | {"kv_core", "kv_files", "kv_model"},
     "kv_worksheet": BASE | {"kv_core", "kv_files", "kv_collect", "kv_model",
-                            "kv_volume", "kv_caseform"},
+                            "kv_volume"},
     "kv_shell": BASE | {"kv_core", "kv_files", "kv_collect", "kv_model",
-                        "kv_volume", "kv_caseform", "kv_worksheet", "kv_report"},
+                        "kv_volume", "kv_worksheet", "kv_report"},
 }
 
 # Where a library may use only some headers of another: user -> {header, ...}.

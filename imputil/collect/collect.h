@@ -54,9 +54,6 @@ std::string sweep_command();
 void PlaceHeader(int layout);
 // 0 to go on (mode "w", "a" or empty for no saving), -1 to abandon the run.
 int SaveOutputPrompt(char mode[2]);
-// Kind 7 (data file): 1 append, 2 write new or overwrite, 3 cancel.
-// Kind 6 (frequency file): 1 write, 2 cancel.
-int CheckFile(char* path, int kind);
 // Appends the exchange file's records to the configured data file, with the
 // case header when `header` is set. 1 when saved; 0 when the operator gave up
 // after being told why the file could not be written (mode may then have

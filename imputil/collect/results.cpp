@@ -5,6 +5,7 @@
 #include "console/dos_bios.h"
 #include "imputil/core/config.h"
 #include "imputil/core/globals.h"
+#include "imputil/files/file.h"
 #include "imputil/files/util.h"
 #include "platform/dosfs.h"
 #include "platform/keyboard.h"
@@ -179,21 +180,6 @@ int SaveOutputPrompt(char mode[2]) {
     if (answer == KEY_CODE_ESC) return -1;
     if (answer == 'N') return 0;
     return output_name_prompt(mode);
-}
-
-int CheckFile(char* path, int kind) {
-    if (!dos_exists(path)) return kind == 7 ? 2 : 1;
-    upper(path);
-    char title[160];
-    snprintf(title, sizeof title, "%.60s already exists, would you like to:", path);
-    char c1[] = "1. Append to the end of file";
-    char c2[] = "2. Over write";
-    char c3[] = "3. Cancel operation";
-    char* data_choices[] = {c1, c2, c3};
-    char* freq_choices[] = {c2, c3};
-    int key = kind == 7 ? ChoicesDialogBox(title, data_choices, 3)
-                        : ChoicesDialogBox(title, freq_choices, 2);
-    return key - '0';
 }
 
 int SavingDataFile(char* /*name*/, char* mode, int header) {

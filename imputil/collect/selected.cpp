@@ -4,6 +4,7 @@
 
 #include "console/dos_bios.h"
 #include "imputil/core/globals.h"
+#include "imputil/files/file.h"
 #include "platform/dosfs.h"
 
 #include <cerrno>

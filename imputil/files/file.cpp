@@ -104,3 +104,18 @@ int DelAFile(const char* dir, const char* name) {
     }
     return 1;
 }
+
+int CheckFile(char* path, int kind) {
+    if (!dos_exists(path)) return kind == 7 ? 2 : 1;
+    to_upper(path);
+    char title[160];
+    snprintf(title, sizeof title, "%.60s already exists, would you like to:", path);
+    char c1[] = "1. Append to the end of file";
+    char c2[] = "2. Over write";
+    char c3[] = "3. Cancel operation";
+    char* data_choices[] = {c1, c2, c3};
+    char* freq_choices[] = {c2, c3};
+    int key = kind == 7 ? ChoicesDialogBox(title, data_choices, 3)
+                        : ChoicesDialogBox(title, freq_choices, 2);
+    return key - '0';
+}

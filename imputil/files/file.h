@@ -14,3 +14,7 @@ int CopyFile(const char* dir, const char* name, char* target);
 int RenAFile(const char* dir, const char* name, char* newname);
 // Deletes dir + name. 1 when done; -1 after telling the operator why not.
 int DelAFile(const char* dir, const char* name);
+// The question before a file that exists is written: path is upper-cased in
+// place when it exists. Kind 7 (data file): 1 append, 2 write new or
+// overwrite, 3 cancel. Kind 6 (frequency file): 1 write, 2 cancel.
+int CheckFile(char* path, int kind);

@@ -1,10 +1,11 @@
 // The input-file dialog of a multiple-case computation: the input sheet
 // and the output spreadsheet names.
-#include "imputil/volume/volume.h"
+#include "imputil/volume/volume_input.h"
 
 #include "console/dos_bios.h"
 #include "imputil/core/globals.h"
 #include "imputil/files/fileman.h"
+#include "imputil/volume/volume_sheet.h"
 #include "platform/dosfs.h"
 #include "platform/keyboard.h"
 

@@ -1,11 +1,12 @@
 // One multiple-case computation: predictions of the whole sheet (with or
 // without regression of new coefficients) and the output spreadsheet.
-#include "imputil/volume/volume.h"
+#include "imputil/volume/volume_output.h"
 
 #include "console/dos_bios.h"
 #include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/regress.h"
+#include "imputil/volume/volume_sheet.h"
 #include "platform/dosfs.h"
 #include "platform/teletype.h"
 

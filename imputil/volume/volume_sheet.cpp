@@ -1,6 +1,6 @@
 // The input sheet: file names of a computation, the reader of subject
 // lines and the derived name of the output spreadsheet.
-#include "imputil/volume/volume.h"
+#include "imputil/volume/volume_sheet.h"
 
 #include "console/dos_bios.h"
 #include "imputil/core/run.h"

@@ -9,10 +9,10 @@
 #include "imputil/core/globals.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
+#include "imputil/volume/caseform.h"
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/predict.h"
 #include "imputil/volume/volume.h"
-#include "imputil/worksheet/caseform.h"
 #include "imputil/worksheet/store.h"
 #include "platform/dosfs.h"
 #include "platform/keyboard.h"
@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstring>
 
-std::list<CASE_INFO> Clist;
 int16_t show_flag = 0;
 
 namespace {
@@ -202,8 +201,6 @@ void Insert_A_Case(const RECORD* rec) {
     c->ffm = float(rec->ffm);
     c->fit_status = rec->status;
 }
-
-void Remove_Model_Data() { Clist.clear(); }
 
 int DoAllHandler(int field) {
     int result = 1;

@@ -5,10 +5,9 @@
 #include "console/dos_bios.h"
 #include "imputil/collect/collect.h"
 #include "imputil/core/config.h"
+#include "imputil/volume/caseform.h"
 #include "imputil/volume/predict.h"
-#include "imputil/volume/volume.h"
-#include "imputil/worksheet/caseform.h"
-#include "imputil/worksheet/doall.h"
+#include "imputil/volume/volume_output.h"
 #include "platform/dosfs.h"
 #include "platform/keyboard.h"
 #include "platform/teletype.h"
@@ -19,6 +18,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+std::list<CASE_INFO> Clist;
 
 namespace {
 
@@ -65,6 +66,8 @@ void draw_case(const CASE_INFO& c, int slot, bool tagged) {
 }
 
 }  // namespace
+
+void Remove_Model_Data() { Clist.clear(); }
 
 void clean_model_files() {
     empty_file("7300.mod");

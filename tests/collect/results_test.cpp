@@ -1,6 +1,7 @@
 // The result screens, the data file's bytes and the existing-file question.
 #include "tests/collect/collect_fixture.h"
 
+#include "imputil/files/file.h"
 #include "tests/support/full_disk.h"
 
 #include <sys/stat.h>

@@ -13,7 +13,7 @@
 #include "imputil/volume/predict.h"
 #include "imputil/volume/single.h"
 #include "imputil/volume/volume.h"
-#include "imputil/worksheet/caseform.h"
+#include "imputil/volume/caseform.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"

@@ -7,7 +7,7 @@
 #include "imputil/core/globals.h"
 #include "imputil/model/model.h"
 #include "imputil/volume/predict.h"
-#include "imputil/worksheet/caseform.h"
+#include "imputil/volume/caseform.h"
 #include "imputil/worksheet/doall.h"
 #include "imputil/worksheet/store.h"
 #include "platform/clock.h"

@@ -1,9 +1,9 @@
 // Captions, identifier quoting and the output-file prompt of the case forms.
-#include "imputil/worksheet/caseform.h"
+#include "imputil/volume/caseform.h"
 
 #include "console/dos_bios.h"
-#include "imputil/collect/collect.h"
 #include "imputil/core/config.h"
+#include "imputil/files/file.h"
 #include "imputil/files/util.h"
 #include "platform/dosfs.h"
 #include "platform/teletype.h"
