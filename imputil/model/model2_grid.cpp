@@ -31,7 +31,6 @@ static const bool atan_taylor_filled = [] {
     return true;
 }();
 
-
 constexpr int PADDED = MAX_POINTS + 8;  // per-point work, room for a vector beyond the last
 constexpr int LANES = 8;                // candidates evaluated side by side
 constexpr int BOUND_LANES = 16;         // candidates bounded side by side
@@ -180,7 +179,6 @@ int setup_deltas(float* values, float step, float lower, float upper, int stride
     return result;
 }
 
-
 static void gather_points_in_use() {
     grid.n_used = grid.n_high = 0;
     for (int i = 0; i < number_in_set; i++) {
@@ -196,7 +194,6 @@ static void gather_points_in_use() {
         if (grid.used_high[j]) grid.high_entry[grid.n_high++] = j;
     }
 }
-
 
 // The terms of every listed point for candidate k into set s, as
 // setup_freq_data.
