@@ -40,7 +40,8 @@ ld exact_residual(float phase, float X, float R) { return ld(phase) - std::atan2
 
 // Kinds of points: ordinary ones (a fifth of them turned close to the
 // series' limit), magnitudes near 1 and near 3e18 (dot near the ends of its
-// range), models on the resistance axis, candidates turned by almost nothing.
+// range), models on the resistance axis, candidates turned by almost nothing
+// (down to reactances and turns below the normal floats).
 Pair random_pair(std::mt19937& rng) {
     auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
     int kind = int(rng() % 10);
@@ -48,7 +49,10 @@ Pair random_pair(std::mt19937& rng) {
     double angle0 = kind == 8 ? 0 : uniform(0, 1.55);
     double u = uniform(-0.25, 0.25);
     if (kind < 2) u = (rng() % 2 ? 1 : -1) * uniform(0.24, 0.25);
-    if (kind == 9) u = uniform(-1, 1) * std::pow(10.0, -uniform(3, 30));
+    if (kind == 9) {  // on the axis too, where X and the turn leave the normal floats
+        u = uniform(-1, 1) * std::pow(10.0, -uniform(3, 46));
+        if (rng() % 2) angle0 = 0;
+    }
     double angle = angle0 + std::atan(u);
     double s = uniform(0.6, 1.6);
     Pair p;
