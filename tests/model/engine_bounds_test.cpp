@@ -107,13 +107,19 @@ TEST(EngineBounds, TheLibraryAngleLiesWithinItsAllowance) {
     }
 }
 
+// The three roundings together, and each share of the allowance as the
+// bounds compute it: the current point's (its residual's rounding) and the
+// candidate's (the grid's residual's and ours).
 TEST(EngineBounds, TheResidualsRoundingLiesWithinItsAllowance) {
     for (const Pair& p : bounded_pairs(3, 200000)) {
-        ld rounding = std::fabs(ld(p.e0) - libm_residual_double(p.phase, p.X0, p.R0)) +
-                      std::fabs(ld(p.g) - libm_residual_double(p.phase, p.X, p.R)) +
-                      std::fabs(ld(p.e) - (ld(p.e0) - ld(p.turn)));
+        ld reference = std::fabs(ld(p.e0) - libm_residual_double(p.phase, p.X0, p.R0));
+        ld candidate = std::fabs(ld(p.g) - libm_residual_double(p.phase, p.X, p.R)) +
+                       std::fabs(ld(p.e) - (ld(p.e0) - ld(p.turn)));
         ld allowed = ld(RESIDUAL_ROUNDING) * (std::fabs(ld(p.e0)) + std::fabs(ld(p.e)) + std::fabs(ld(p.turn)));
-        ASSERT_LE(rounding, allowed + kUnderflow) << p.e0 << " " << p.e << " " << p.turn;
+        ASSERT_LE(reference + candidate, allowed + kUnderflow) << p.e0 << " " << p.e << " " << p.turn;
+        ASSERT_LE(reference, ld(reference_allowance(p.e0)) - ld(LIBM) + kUnderflow) << p.e0;
+        ld candidates_share = ld(residual_allowance(p.turn, p.e, 0)) - ld(TURN) * std::fabs(ld(p.turn));
+        ASSERT_LE(candidate, candidates_share + kUnderflow) << p.e << " " << p.turn;
     }
 }
 
@@ -250,6 +256,36 @@ TEST(EngineBounds, TheSumsRoundingLiesWithinItsAllowance) {
         sum_bracket(sum, sum, part, part, lo, hi);
         ASSERT_LE(ld(lo), exact);
         ASSERT_GE(ld(hi), exact);
+    }
+}
+
+// Sums that round the worst way: after a first term of 1, terms just above
+// half an ulp of the partial sum round every addition of the grid's sum up,
+// while our upper terms, exactly half an ulp, leave ours at 1 (ties to
+// even); the other way round for the lower bound. The bracket must then take
+// both sums' rounding in full, ours and the grid's.
+TEST(EngineBounds, TheBracketHoldsSumsThatRoundTheWorstWay) {
+    for (int n : {1, 16, 100, 599}) {
+        // The grid's terms as far from ours as SQUARE lets them: above ours
+        // by its whole factor, below by half of it.
+        const float half = 0x1p-24f, above = half * float(1 + SQUARE);
+        const float just_above = half * (1 + 0x1p-22f), just_below = half * (1 - 0x1p-22f);
+        float grid_up = 1, grid_down = 1, ours_hi = 1, ours_lo = 1, part_hi = 1, part_lo = 1;
+        for (int i = 0; i < n; i++) {
+            grid_up += above;
+            ours_hi += half;
+            grid_down += just_below;
+            ours_lo += just_above;
+            part_hi += ours_hi;
+            part_lo += ours_lo;
+        }
+        ASSERT_GT(grid_up, ours_hi);   // the roundings do go the worst way
+        ASSERT_LT(grid_down, ours_lo);
+        float lo, hi;
+        sum_bracket(ours_hi, ours_hi, part_hi, part_hi, lo, hi);
+        EXPECT_GE(hi, grid_up) << n;  // above the grid's sum of terms below our upper ones
+        sum_bracket(ours_lo, ours_lo, part_lo, part_lo, lo, hi);
+        EXPECT_LE(lo, grid_down) << n;  // below the grid's sum of terms above our lower ones
     }
 }
 
