@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <sys/wait.h>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 #include "imputil/model/model2.h"
@@ -25,6 +25,10 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kCorpus[] = {"CLEAN", "NOISY", "LOWEND", "LARGE"};
+
+// LOWEND and LARGE hold sets that cannot be fitted (a range that ends too
+// low, 550 points): their runs fit the rest and say they could not do all.
+int recorded_status(const std::string& name) { return name == "LOWEND" || name == "LARGE" ? 1 : 0; }
 
 std::string golden(const std::string& name) {
     return std::string(KV_SOURCE_DIR) + "/tests/model/golden/" + name;
@@ -55,7 +59,9 @@ std::vector<std::string> runnable_copies() {
 
 void expect_recorded(const std::string& name, const std::string& options, const std::string& copy = "auto") {
     SCOPED_TRACE(name + " " + options + " " + copy);
-    ASSERT_EQ(run_model(name, options, copy), 0) << slurp(name + ".err");
+    int status = run_model(name, options, copy);
+    ASSERT_TRUE(WIFEXITED(status)) << slurp(name + ".err");
+    ASSERT_EQ(WEXITSTATUS(status), recorded_status(name)) << slurp(name + ".err");
     bool update = getenv("KV_GOLDEN_UPDATE") != nullptr;
     for (const char* ext : {".mod", ".mdl", ".out"}) {
         std::string got = slurp(name + ext);
@@ -122,9 +128,15 @@ TEST(Golden, EveryCopyOfTheGridSearchWritesTheSameBytesOnGeneratedSets) {
         std::string name = "GEN" + std::to_string(seed);
         write_generated(name, seed, 40);
         std::string want[3];
+        int want_status = -1;
         for (const std::string& copy : runnable_copies()) {
             SCOPED_TRACE(name + " " + copy);
-            ASSERT_EQ(run_model(name, "", copy, ""), 0) << slurp(name + ".err");
+            // Some sets cannot be fitted: the status says so, the same for every copy.
+            int status = run_model(name, "", copy, "");
+            ASSERT_TRUE(WIFEXITED(status)) << slurp(name + ".err");
+            if (copy == "reference") want_status = WEXITSTATUS(status);
+            EXPECT_EQ(WEXITSTATUS(status), want_status) << slurp(name + ".err");
+            EXPECT_NE(slurp(name + ".mod"), "");
             const char* ext[3] = {".mod", ".mdl", ".out"};
             for (int e = 0; e < 3; e++) {
                 std::string got = slurp(name + ext[e]);
