@@ -15,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "sim/tissue.h"
 #include "tests/support/keyscript.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,153 @@ TEST_F(Worksheet, AFailedStepLeavesNoNumbersOfTheLastSubject) {
         delete[] inpsheet.id;
         inpsheet.id = nullptr;
     }
+}
+
+TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
+    std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
+    script.check([] {
+        EXPECT_TRUE(screen_is(R"(
+
+
+
+
+
+
+
+
+
+
+                      ┌────────────────────────────────┐
+                      │ Compute FFM and %fat ?(y/n)    │
+                      └────────────────────────────────┘
+
+
+
+
+
+
+
+
+
+
+
+
+)"));
+    }).key('y').check([] {
+        EXPECT_TRUE(screen_is(R"(
+
+
+
+
+
+
+
+
+
+
+       ┌────────────────────────────────────────────────────────────────┐
+       │ Computation of FFM and %fat assumes a fixed percentage water   │
+       │ in the FFM. A disturbed water status can significantly reduce  │
+       │ the accuracies of these predictions.                           │
+       │                 Press any key to continue...                   │
+       └────────────────────────────────────────────────────────────────┘
+
+
+
+
+
+
+
+
+
+)"));
+    }).key(' ').check([] {
+        EXPECT_TRUE(screen_is(R"(
+
+
+
+
+
+
+ ╔═══════════════════ Complete Computation (Single case) ═════════════════════╗
+ ║                                                                            ║
+ ║   Case    0001                                                             ║
+ ║ Gender    MALE                                                             ║
+ ║ Height    0.00        centimeters                                          ║
+ ║ Weight    0.00        Kilogrammes                                          ║
+ ║  _________________________                                                 ║
+ ║           Recf :                                                           ║
+ ║           Ricf :                                                           ║
+ ║ Predicted Vecf :                                                           ║
+ ║ Predicted Vtbw :                                                           ║
+ ║  Predicted FFM :                                                           ║
+ ║     Fat Weight :                                                           ║
+ ║    Percent Fat :                                                           ║
+ ║                                                                            ║
+ ║ Start Analyzing    Save    Quit     Show(modeling data)                    ║
+ ║                                                                            ║
+ ╚════════════════════════════════════════════════════════════════════════════╝
+
+)"));
+    });
+    script.key('h').type("175\r").key('w').type("72\r").key('a').key('r').check([] {
+        EXPECT_TRUE(screen_is(R"(
+
+
+
+
+
+
+ ╔═══════════════════ Complete Computation (Single case) ═════════════════════╗
+ ║                                                                            ║
+ ║   Case    0001                                                             ║
+ ║ Gender    MALE                                                             ║
+ ║ Height    175.00      centimeters                                          ║
+ ║ Weight    72.00       Kilogrammes                                          ║
+ ║  _________________________                                                 ║
+ ║           Recf : 599.96                                                    ║
+ ║           Ricf : 1401.23                                                   ║
+ ║ Predicted Vecf : 17.28                                                     ║
+ ║ Predicted Vtbw : 42.02                                                     ║
+ ║  Predicted FFM : 57.14                                                     ║
+ ║     Fat Weight : 14.86                                                     ║
+ ║    Percent Fat : 20.64 %                                                   ║
+ ║                                                                            ║
+ ║ Start Analyzing    Save    Quit     Show(modeling data)                    ║
+ ║                                                                            ║
+ ╚════════════════════════════════════════════════════════════════════════════╝
+
+)"));
+    }).key('o').check([] {
+        EXPECT_TRUE(screen_is(R"(
+
+
+
+
+
+
+ ╔═══════════════════ Complete Computation (Single case) ═════════════════════╗
+ ║                                                                            ║
+ ║   Case    0001                                                             ║
+ ║ Gender    MALE                            Recf= 600.0Ω   Ricf=1401.2Ω      ║
+ ║ Height    175.00      centimeters         Cm=  1.99nF    Td=  0.1ns        ║
+ ║ Weight    72.00       Kilogrammes         alpha=0.700    Rinf= 420.1Ω      ║
+ ║  _________________________                R0= 600.0Ω     Fc=  54.4KHz      ║
+ ║           Recf : 599.96                   DA=  23.1°     Fit(r)= 0.9999    ║
+ ║           Ricf : 1401.23                  Fit Status : Excellent Fit       ║
+ ║ Predicted Vecf : 17.28                                                     ║
+ ║ Predicted Vtbw : 42.02                                                     ║
+ ║  Predicted FFM : 57.14                                                     ║
+ ║     Fat Weight : 14.86                                                     ║
+ ║    Percent Fat : 20.64 %                                                   ║
+ ║                                                                            ║
+ ║ Start Analyzing    Save    Quit     Show(modeling data)                    ║
+ ║                                                                            ║
+ ╚════════════════════════════════════════════════════════════════════════════╝
+
+)"));
+    }).key(27);
+    DoAll();
 }
 
 }  // namespace
