@@ -1,5 +1,5 @@
 # Thin wrapper around CMake: `make build`, `make test`, `make demo`,
-# `make sanitize`, `make fuzz`.
+# `make sanitize`, `make fuzz`, `make install`, `make package`.
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 # The sanitizer and fuzzing builds keep folders of their own.
@@ -9,9 +9,13 @@ FUZZ_CXX ?= clang++
 FUZZ_TIME ?= 60
 FUZZ_PARALLEL ?= 4
 FUZZ_TARGETS ?=
+# make install PREFIX=P DESTDIR=D: the programs under D/P (DESTDIR as usual
+# for staged installs).
+PREFIX ?= /usr/local
+DESTDIR ?=
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build test demo bench deps clean sanitize fuzz
+.PHONY: all build test demo bench deps clean sanitize fuzz install package
 
 all: build
 
@@ -53,6 +57,13 @@ fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -DKV_FUZZ=ON -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_TIME) $(FUZZ_PARALLEL) $(FUZZ_TARGETS)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package (build/kavren7300_VERSION_ARCH.deb), installing into /usr.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

@@ -117,9 +117,18 @@ bool open_port(const RUN& run) {
     if (rc != COM_OK) {
         FILE* f = create_exchange(EXCHANGE_FILE);
         close_exchange(&f);
-        // An error box spans at most the screen's width.
+        // An error box spans at most the screen's width; a long device path
+        // is shown by its end.
+        const bool denied = ComAccessDenied(code);
+        const char* tail = denied ? ": needs read and write access (group dialout)" : "";
+        const char* dev = ComDevice(code);
+        const int room = 76 - int(strlen("Can't open COM1 ()")) - int(strlen(tail));
         char msg[77];
-        snprintf(msg, sizeof msg, "Can't open %s (%s)", port_names[run.port], ComDevice(code));
+        if (int(strlen(dev)) > room)
+            snprintf(msg, sizeof msg, "Can't open %s (...%s)%s", port_names[run.port],
+                     dev + strlen(dev) - (room - 3), tail);
+        else
+            snprintf(msg, sizeof msg, "Can't open %s (%s)%s", port_names[run.port], dev, tail);
         PutError(msg, 10);
         return false;
     }

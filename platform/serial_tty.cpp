@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -161,6 +162,12 @@ int stty_set_raw(int fd) {
     save_found(fd, t);
     make_raw(&t);
     return tcsetattr(fd, TCSANOW, &t);
+}
+
+int stty_access_denied(const char* path) {
+    struct stat st;
+    if (!path || stat(path, &st) != 0) return 0;
+    return access(path, R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM);
 }
 
 void stty_close(int fd) {

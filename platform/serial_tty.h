@@ -18,6 +18,11 @@ enum {
 // `exclusive` takes a lock so that a second program cannot use it too. The
 // descriptor, or -1 with *why set.
 int stty_open(const char* path, int* why, bool exclusive = true);
+// 1 when the device exists but this user may not both read and write it (on
+// Debian a serial port is for the group dialout), so that a failed open can
+// say what to do about it. Looks without opening: opening a port raises its
+// modem lines.
+int stty_access_denied(const char* path);
 // Puts back the settings stty_set_raw found, then closes.
 void stty_close(int fd);
 // Raw line: no echo, no line editing, no character translation, receiver on,

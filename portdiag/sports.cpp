@@ -52,12 +52,16 @@ void show_missing_devices() {
     for (int i = 0; i < 4; i++) {
         if (kPorts[i]->installed) continue;
         const char* path = ComDevice(kPorts[i]->code);
+        // A device this user may not open is marked: it needs read and write
+        // access (the group dialout), not another path.
+        const char* mark = ComAccessDenied(kPorts[i]->code) ? " (no access)" : "";
+        const size_t room = size_t(kPathMax) - strlen(mark);
         size_t len = strlen(path);
-        char entry[40];
-        if (len > size_t(kPathMax))
-            snprintf(entry, sizeof entry, "COM%d: ...%s", i + 1, path + len - (kPathMax - 3));
+        char entry[48];
+        if (len > room)
+            snprintf(entry, sizeof entry, "COM%d: ...%s%s", i + 1, path + len - (room - 3), mark);
         else
-            snprintf(entry, sizeof entry, "COM%d: %s", i + 1, path);
+            snprintf(entry, sizeof entry, "COM%d: %s%s", i + 1, path, mark);
         putstr(16 + shown / 2, 9 + kSlot * (shown % 2), entry, ATTR_INFO);
         shown++;
     }

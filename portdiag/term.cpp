@@ -46,6 +46,7 @@ const uint8_t kLineBits[] = {MS_CTS, MS_DSR, MS_RI, MS_DCD};
 
 const char kNoErrors[] = "no errors    ";
 const char kNotOpened[] = "cannot open  ";
+const char kNoAccess[] = "no access    ";  // the user lacks read/write access to the device
 // Beyond the line's error bits: the device went away (the far end of a
 // pseudo-terminal closed, an adapter pulled).
 constexpr uint16_t LINE_DOWN = 0x8000;
@@ -111,7 +112,7 @@ void open_port() {
     floopback = 0;
     if (ComOpen(kPortCodes[indx.port], kRateDivisors[indx.rate], kFramingLcr[indx.framing], kBufferSize,
                 kBufferSize) != COM_OK) {
-        show_error_field(kNotOpened);
+        show_error_field(ComAccessDenied(kPortCodes[indx.port]) ? kNoAccess : kNotOpened);
         last_error = 0;
         return;
     }

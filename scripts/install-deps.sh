@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need beyond a stock machine image.
 # Run as root it uses apt-get; otherwise it only names what is missing.
-# Chromium is optional: the test that renders a fit report in a real browser
-# is skipped without it, so a failed or slow install of it never fails this.
+# Chromium and lintian are optional: the test that renders a fit report in a
+# real browser, and the package's lintian check, are skipped without them, so a
+# failed or slow install of either never fails this.
 # With --bench it also adds what only the benchmark's comparison uses (scipy
 # for Debian's python3); the build and the tests never need it.
 set -u
@@ -17,8 +18,14 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 pkg-config --exists ncursesw 2>/dev/null || need+=(libncurses-dev)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev libgmock-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+# make package and its tests: dpkg-shlibdeps finds the package's dependencies,
+# groff renders the manual pages, man finds an installed one.
+command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+command -v groff >/dev/null || need+=(groff-base)
+command -v man >/dev/null || need+=(man-db)
 optional=()
 [ -x /usr/bin/chromium ] || optional+=(chromium)
+command -v lintian >/dev/null || optional+=(lintian)
 [ ${#need[@]} -eq 0 ] && [ ${#optional[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
   updated=0
@@ -31,12 +38,12 @@ if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
     echo "installing (optional, at most 5 minutes): ${optional[*]}"
     { [ $updated = 1 ] || timeout 120 apt-get update -qq; } &&
       DEBIAN_FRONTEND=noninteractive timeout 300 apt-get install -y -qq "${optional[@]}" >/dev/null ||
-      echo "not installed: ${optional[*]}; the browser render test will be skipped" >&2
+      echo "not installed: ${optional[*]}; the browser render test or the lintian check will be skipped" >&2
   fi
   exit 0
 fi
 if [ ${#optional[@]} -gt 0 ]; then
-  echo "optional packages (the browser render test is skipped without them): ${optional[*]}" >&2
+  echo "optional packages (the browser render test and the lintian check are skipped without them): ${optional[*]}" >&2
 fi
 if [ ${#need[@]} -gt 0 ]; then
   echo "missing packages (install them as root): ${need[*]}" >&2

@@ -128,6 +128,10 @@ uint8_t ComStatus();
 // The device path a port code stands for ("/dev/ttyS0", or the KAVREN_COMn
 // setting), "" for a code that is none of COM1-COM4. For messages.
 const char* ComDevice(uint16_t port);
+// 1 when the port's device exists but this user may not read and write it:
+// why an open failed, told so that the operator can ask for the access (on
+// Debian, the group dialout).
+int ComAccessDenied(uint16_t port);
 // 1 when the active port's device has gone away (the far end of a
 // pseudo-terminal closed, a USB adapter pulled); its modem lines then read off.
 int ComLineDown();

@@ -153,6 +153,11 @@ ComLine* ttyline_open(const char* path, int* why) {
     return line;
 }
 
+int ComAccessDenied(uint16_t port) {
+    if (memline_attached(port)) return 0;
+    return stty_access_denied(ComDevice(port));
+}
+
 int ComProbe(uint16_t port, COM_INFO* info) {
     *info = COM_INFO{};
     const char* path = ComDevice(port);

@@ -3,8 +3,13 @@
 #include "sim/serve.h"
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
+    if (argc == 2 && !strcmp(argv[1], "--version")) {
+        printf("7300sim %s\n", KV_VERSION);
+        return 0;
+    }
     SIM_OPTIONS opt;
     std::string error;
     int r = options_parse(argc, argv, &opt, &error);

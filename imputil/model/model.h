@@ -109,17 +109,22 @@ void display_title();
 int do_fitting(int set);  // 0 when the operator aborted the fit, 1 otherwise
 void display_fit_list();
 void show_fit_precision();
-int save_fit_data();  // format_fit_data, then append_fit_data; 1 saved, 0 not
+// The engine's fit (get_fit_result) through format_fit_data and
+// append_fit_data; 1 saved, 0 not.
+int save_fit_data();
 // Loads data set `set` and fits it without drawing or asking anything beyond
 // what the engine shows: 1 when the fit was aborted with ESC, 0 when done
 // (the engine then holds the result).
 int fit_data_set(int set);
-// The current fit as the result files get it: the ".mod" summary line and
-// the ".mdl" report block, with "\n" line ends.
+// A fit as the result files get it: the ".mod" summary line and the ".mdl"
+// report block, with "\n" line ends.
 struct FIT_TEXT {
     std::string summary, report;
 };
-void format_fit_data(FIT_TEXT& text);
+struct FIT_RESULT;  // imputil/model/model2.h
+void format_fit_data(const FIT_RESULT& fit, const char* case_text, FIT_TEXT& text);
+// A completed fit's status, Recf and Ricf into its index entry.
+void record_fit(MODEL_RECORD& entry, const FIT_RESULT& fit);
 // Appends both to the result files beside file_name, each block whole or not
 // at all; a file that cannot take it is told (name and reason). In a batch
 // run echoes the summary on standard output, saved or not; shows the status
@@ -144,10 +149,11 @@ void result_file_name(char* out, size_t size, const char* ext);
 int model_batch(int argc, char** argv);
 // The run of the batch command on name, for it and for other batch commands
 // that want the same fits: the checker (bad points reported and left in
-// place), the index, and every fittable set fitted in automatic mode. Each
-// completed fit goes to fitted(set) while the engine still holds it, in the
-// order of the sets and in this process; with nullptr it is saved to the
-// result files, the sets fitted by `jobs` worker processes. 0 when done, 1
-// after an error, a set that could not be fitted or a fit that could not be
-// saved (told on standard error).
-int model_file_batch(const char* name, void (*fitted)(int set), int jobs = 1);
+// place), the index, and every fittable set fitted in automatic mode, by
+// `jobs` worker processes. Each completed fit goes to fitted(set, fit) in the
+// order of the sets and in this process (its index entry already holds the
+// fit's status, Recf and Ricf); with nullptr it is saved to the result files.
+// 0 when done, 1 after an error, a set that could not be fitted or a fit that
+// could not be saved (told on standard error).
+int model_file_batch(const char* name, void (*fitted)(int set, const FIT_RESULT& fit),
+                     int jobs = 1);

@@ -130,3 +130,45 @@ int model_data();              // 1 aborted with ESC, 0 complete
 // current parameters, for the result listings.
 float calc_impedance(int i);
 float calc_phase(int i);
+
+// ---- A completed fit, whole ------------------------------------------------
+// What a fit yields, as the result files, the report and the export take it:
+// every value exactly as the engine holds it (floats, not rounded for
+// display). A plain structure of fixed size, so that it can be copied as
+// bytes (the batch command's workers hand it back that way).
+struct FIT_POINT {
+    float freq;        // kHz, as loaded
+    float impedance;   // measured magnitude, ohm
+    float phase;       // measured phase, degrees
+    float calc_z;      // calc_impedance of the final fit, ohm
+    float calc_phase;  // calc_phase of the final fit (delay term included), degrees
+    int16_t in_use;    // 1 = took part in the final fit, 0 = removed
+};
+// Stage 0 is the fit with all frequencies, stage s the fit after the s-th
+// removal.
+struct FIT_STAGE {
+    int16_t removed_point;  // point removed to reach the stage; -1 at stage 0
+    float removed;          // its frequency, kHz; -1 at stage 0
+    float fit_r, recf, ricf, rinf, cm, td, alpha, fc, da;
+};
+struct FIT_RESULT {
+    // The model's parameters: Z(f) = rinf + rp / (1 + (j f tor)^alpha).
+    float rinf, rp, alpha, tor;
+    float r0;         // rinf + rp, ohm (the same value as recf)
+    float recf, ricf; // ohm
+    float cm;         // membrane capacitance, farad
+    float td;         // time delay, microseconds
+    float fc;         // characteristic frequency, kHz
+    float da;         // depression angle, degrees
+    float fit_r;
+    float fit_error;  // root mean square of the weighted errors
+    int16_t status;   // fit status 0-4 (fit_status_text)
+    int16_t limited;  // a parameter sat on a search bound in the last search
+    int16_t points;       // points loaded: point[0 .. points-1]
+    int16_t points_used;  // of them in use in the final fit
+    int16_t stages;       // stage[0 .. stages-1]: one more than the removals
+    FIT_POINT point[MAX_POINTS];
+    FIT_STAGE stage[MAX_HISTORY];
+};
+// The fit the engine holds after model_data returned 0.
+void get_fit_result(FIT_RESULT& fit);

@@ -1,6 +1,7 @@
 // Results and fit status of the current parameters, and the model values
 // the result listings show.
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 #include "imputil/model/model2.h"
@@ -77,4 +78,54 @@ float calc_phase(int i) {
     model_point(i, R, X);
     float p = float(datan2(X, R) * RAD_TO_DEG + 0.36 * freq[i] * Td);
     return std::isfinite(p) ? p : 0.0f;
+}
+
+void get_fit_result(FIT_RESULT& fit) {
+    // Padding too is cleared: the structure travels as bytes.
+    memset(&fit, 0, sizeof fit);
+    fit.rinf = Rinf[0];
+    fit.rp = Rp[0];
+    fit.alpha = alpha[0];
+    fit.tor = tor[0];
+    fit.r0 = Re;
+    fit.recf = Re;
+    fit.ricf = Ri;
+    fit.cm = Cm;
+    fit.td = Td;
+    fit.fc = Fc;
+    fit.da = DA;
+    fit.fit_r = fit_r;
+    fit.fit_error = fit_error;
+    fit.status = fit_status;
+    fit.limited = fit_limited;
+    int n = number_in_set < 0 ? 0 : number_in_set > MAX_POINTS ? MAX_POINTS : number_in_set;
+    fit.points = int16_t(n);
+    for (int i = 0; i < n; i++) {
+        FIT_POINT& p = fit.point[i];
+        p.freq = freq[i];
+        p.impedance = impedance[i];
+        p.phase = phase[i];
+        p.calc_z = calc_impedance(i);
+        p.calc_phase = calc_phase(i);
+        p.in_use = in_use[i] ? 1 : 0;
+        fit.points_used += p.in_use;
+    }
+    int stages = deleted < 0 ? 1 : deleted + 1 > MAX_HISTORY ? MAX_HISTORY : deleted + 1;
+    fit.stages = int16_t(stages);
+    for (int s = 0; s < stages; s++) {
+        FIT_STAGE& st = fit.stage[s];
+        int p = H_deleted[s];
+        bool none = s == 0 || p < 0 || p >= n;
+        st.removed_point = int16_t(none ? -1 : p);
+        st.removed = none ? -1.0f : freq[p];
+        st.fit_r = H_r[s];
+        st.recf = H_Re[s];
+        st.ricf = H_Ri[s];
+        st.rinf = H_Rinf[s];
+        st.cm = H_Cm[s];
+        st.td = H_Td[s];
+        st.alpha = H_alpha[s];
+        st.fc = H_Fc[s];
+        st.da = H_DA[s];
+    }
 }

@@ -25,83 +25,56 @@ namespace {
 // What the fit of one data set gives back to the run.
 struct SET_RESULT {
     int16_t fitted = 0;  // 0: no result (the fit was aborted or its worker failed)
-    int16_t status = 0;  // the index entry's fit status, Recf and Ricf
-    float recf = 0, ricf = 0;
-    FIT_TEXT text;
+    FIT_RESULT fit;
 };
 
-SET_RESULT fit_one(int set) {
-    SET_RESULT r;
+void fit_one(int set, SET_RESULT& r) {
+    r.fitted = 0;
     current_file_entry = int16_t(set);
-    if (fit_data_set(set) != 0) return r;
+    if (fit_data_set(set) != 0) return;
     r.fitted = 1;
-    r.status = fit_status;
-    r.recf = Re;
-    r.ricf = Ri;
-    format_fit_data(r.text);
-    return r;
+    get_fit_result(r.fit);
 }
 
 // A result as bytes from a worker, and back.
-template <class T>
-void put(std::string& out, const T& v) {
-    out.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-void put_text(std::string& out, const std::string& s) {
-    put(out, uint64_t(s.size()));
-    out += s;
-}
-template <class T>
-bool get(const std::string& in, size_t& at, T& v) {
-    if (in.size() - at < sizeof v) return false;
-    memcpy(&v, in.data() + at, sizeof v);
-    at += sizeof v;
-    return true;
-}
-bool get_text(const std::string& in, size_t& at, std::string& s) {
-    uint64_t n;
-    if (!get(in, at, n) || in.size() - at < n) return false;
-    s.assign(in, at, size_t(n));
-    at += size_t(n);
-    return true;
-}
-
+// The structure is plain data of a fixed size; a fit without a result is
+// no bytes.
 std::string to_bytes(const SET_RESULT& r) {
-    std::string out;
-    put(out, r.fitted);
-    put(out, r.status);
-    put(out, r.recf);
-    put(out, r.ricf);
-    put_text(out, r.text.summary);
-    put_text(out, r.text.report);
-    return out;
+    if (!r.fitted) return std::string(1, '\0');
+    return std::string(reinterpret_cast<const char*>(&r.fit), sizeof r.fit);
 }
 
 bool from_bytes(const std::string& in, SET_RESULT& r) {
-    size_t at = 0;
-    return get(in, at, r.fitted) && get(in, at, r.status) && get(in, at, r.recf) &&
-           get(in, at, r.ricf) && get_text(in, at, r.text.summary) &&
-           get_text(in, at, r.text.report) && at == in.size();
+    r.fitted = 0;
+    if (in.size() != sizeof r.fit) return false;
+    memcpy(&r.fit, in.data(), sizeof r.fit);
+    // Counts out of range would index beyond the arrays.
+    if (r.fit.points < 0 || r.fit.points > MAX_POINTS || r.fit.stages < 1 ||
+        r.fit.stages > MAX_HISTORY)
+        return false;
+    r.fitted = 1;
+    return true;
 }
 
 // Records a set's result in the index and appends it to the result files,
 // or hands it to fitted while the engine still holds it. Returns 0 when the
 // set has no result.
-int keep_result(int set, const SET_RESULT& r, void (*fitted)(int set)) {
+int keep_result(int set, const SET_RESULT& r, void (*fitted)(int set, const FIT_RESULT& fit)) {
     if (!r.fitted) {
         fprintf(stderr, "%s: data set %d (%s) could not be fitted\n", file_name, set,
                 file_header_data[set].case_text);
         return 0;
     }
     MODEL_RECORD& e = file_header_data[set];
-    e.status = r.status;
-    e.recf = r.recf;
-    e.ricf = r.ricf;
+    record_fit(e, r.fit);
     current_file_entry = int16_t(set);
-    if (fitted)
-        fitted(set);
-    else
-        append_fit_data(r.text);
+    if (fitted) {
+        fitted(set, r.fit);
+    } else {
+        FIT_TEXT text;
+        format_fit_data(r.fit, e.case_text, text);
+        append_fit_data(text);
+    }
     return 1;
 }
 
@@ -111,7 +84,7 @@ int batch_fits = 0;  // sets the last model_file_batch had to fit
 // process, one after the other) or, without it, saved. Each set passed over
 // is told with its case text and the reason. Returns the number of sets that
 // could not be fitted.
-int fit_all_sets(int jobs, void (*fitted)(int set)) {
+int fit_all_sets(int jobs, void (*fitted)(int set, const FIT_RESULT& fit)) {
     std::vector<int> sets;
     for (int set = 0; set < number_entries; set++) {
         if (const char* why = unfit_reason(set)) {
@@ -123,14 +96,16 @@ int fit_all_sets(int jobs, void (*fitted)(int set)) {
     }
     batch_fits = int(sets.size());
     int failed = 0;
+    // One result at a time, off the stack: the structure is large.
+    static SET_RESULT r;
     auto one_by_one = [&] {
         for (int set : sets) {
-            SET_RESULT r = fit_one(set);
+            fit_one(set, r);
             if (!keep_result(set, r, fitted)) failed++;
         }
         return failed;
     };
-    if (fitted || jobs <= 1 || sets.size() <= 1) return one_by_one();
+    if (jobs <= 1 || sets.size() <= 1) return one_by_one();
     bool ran = run_in_workers(
         jobs, int(sets.size()),
         [] {
@@ -138,11 +113,14 @@ int fit_all_sets(int jobs, void (*fitted)(int set)) {
             // stream would share its position with every other process.
             fptr = dos_fopen(file_name, "rb");
         },
-        [&](int task) { return fptr ? to_bytes(fit_one(sets[task])) : std::string(); },
+        [&](int task) {
+            if (!fptr) return std::string();
+            fit_one(sets[task], r);
+            return to_bytes(r);
+        },
         [&](int task, bool ok, const std::string& bytes) {
-            SET_RESULT r;
-            if (!ok || !from_bytes(bytes, r)) r = SET_RESULT();
-            if (!keep_result(sets[task], r, nullptr)) failed++;
+            if (!ok || !from_bytes(bytes, r)) r.fitted = 0;
+            if (!keep_result(sets[task], r, fitted)) failed++;
         });
     return ran ? failed : one_by_one();  // no worker could be started
 }
@@ -156,7 +134,7 @@ int parse_jobs(const char* text) {
 
 }  // namespace
 
-int model_file_batch(const char* name, void (*fitted)(int set), int jobs) {
+int model_file_batch(const char* name, void (*fitted)(int set, const FIT_RESULT& fit), int jobs) {
     if (strlen(name) >= sizeof file_name) {
         fprintf(stderr, "INVALID FILENAME\n");
         return 1;

@@ -47,45 +47,45 @@ __attribute__((format(printf, 2, 3))) static void appendf(std::string& out, cons
     if (n > 0) out.append(buf, size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1);
 }
 
-static void format_summary(std::string& out, const MODEL_RECORD& r) {
-    appendf(out, "%s\t%1u\t%5.1f\t%5.1f\t%5.2f\t%5.1f\t%5.3f\t%5.1f\t%5.1f\n", r.case_text,
-            unsigned(fit_status), double(Re), double(Ri), double(Cm) * 1e9, double(Td) * 1000,
-            double(alpha[0]), double(Fc), double(DA));
+static void format_summary(std::string& out, const FIT_RESULT& fit, const char* case_text) {
+    appendf(out, "%s\t%1u\t%5.1f\t%5.1f\t%5.2f\t%5.1f\t%5.3f\t%5.1f\t%5.1f\n", case_text,
+            unsigned(fit.status), double(fit.recf), double(fit.ricf), double(fit.cm) * 1e9,
+            double(fit.td) * 1000, double(fit.alpha), double(fit.fc), double(fit.da));
 }
 
-static void format_report(std::string& out, const MODEL_RECORD& r) {
-    appendf(out, "%s\n", r.case_text);
+static void format_report(std::string& out, const FIT_RESULT& fit, const char* case_text) {
+    appendf(out, "%s\n", case_text);
     out += " Deleted   Fit    Recf    Ricf    R0     Rinf   Cm    Td    alpha    Fc    DA\n";
     out += "   KHz      r     ohms    ohms    ohms   ohms   nF    ns             KHz   deg\n";
-    for (int s = 0; s <= deleted && s < MAX_HISTORY; s++) {
-        int p = H_deleted[s];
-        if (s == 0 || p < 0 || p >= number_in_set)
+    for (int s = 0; s < fit.stages; s++) {
+        const FIT_STAGE& st = fit.stage[s];
+        if (st.removed_point < 0)
             out += "  none";
         else
-            appendf(out, "  %4.0f", double(freq[p]));
+            appendf(out, "  %4.0f", double(st.removed));
         appendf(out, "\t%6.4f\t%6.1f\t%6.1f\t%6.1f\t%6.1f\t%6.2f\t%5.1f\t%6.4f\t%5.1f\t%4.1f\n",
-                double(H_r[s]), double(H_Re[s]), double(H_Ri[s]), double(H_Re[s]), double(H_Rinf[s]),
-                double(H_Cm[s]) * 1e9, double(H_Td[s]) * 1000, double(H_alpha[s]), double(H_Fc[s]),
-                double(H_DA[s]));
+                double(st.fit_r), double(st.recf), double(st.ricf), double(st.recf), double(st.rinf),
+                double(st.cm) * 1e9, double(st.td) * 1000, double(st.alpha), double(st.fc),
+                double(st.da));
     }
     out += " Frequency        Impedance              Phase\n";
     out += "    KHz       Measured Calculated  Measured Calculated\n";
-    for (int i = 0; i < number_in_set; i++) {
-        appendf(out, "   %4.0f        %5.1f     %5.1f       %4.1f      %4.1f", double(freq[i]),
-                double(impedance[i]), double(calc_impedance(i)), double(phase[i]), double(calc_phase(i)));
-        out += in_use[i] ? "            \n" : " -- DELETED \n";
+    for (int i = 0; i < fit.points; i++) {
+        const FIT_POINT& p = fit.point[i];
+        appendf(out, "   %4.0f        %5.1f     %5.1f       %4.1f      %4.1f", double(p.freq),
+                double(p.impedance), double(p.calc_z), double(p.phase), double(p.calc_phase));
+        out += p.in_use ? "            \n" : " -- DELETED \n";
     }
     out += "\n\n";
-    out += fit_status_text(fit_status);
+    out += fit_status_text(fit.status);
     out += "\n\n";
 }
 
-void format_fit_data(FIT_TEXT& text) {
-    const MODEL_RECORD& r = file_header_data[current_file_entry];
+void format_fit_data(const FIT_RESULT& fit, const char* case_text, FIT_TEXT& text) {
     text.summary.clear();
     text.report.clear();
-    format_summary(text.summary, r);
-    format_report(text.report, r);
+    format_summary(text.summary, fit, case_text);
+    format_report(text.report, fit, case_text);
 }
 
 // Appends one block to a result file, whole or not at all; a failure is
@@ -116,7 +116,9 @@ int append_fit_data(const FIT_TEXT& fit) {
 }
 
 int save_fit_data() {
-    FIT_TEXT fit;
-    format_fit_data(fit);
-    return append_fit_data(fit);
+    FIT_RESULT fit;
+    get_fit_result(fit);
+    FIT_TEXT text;
+    format_fit_data(fit, file_header_data[current_file_entry].case_text, text);
+    return append_fit_data(text);
 }

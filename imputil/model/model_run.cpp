@@ -88,6 +88,12 @@ int fit_data_set(int set) {
     return model_data();
 }
 
+void record_fit(MODEL_RECORD& entry, const FIT_RESULT& fit) {
+    entry.status = fit.status;
+    entry.recf = fit.recf;
+    entry.ricf = fit.ricf;
+}
+
 int do_fitting(int set) {
     MODEL_RECORD& r = file_header_data[set];
     save_scrn(3, 0, 21, 79);
@@ -106,9 +112,9 @@ int do_fitting(int set) {
         rest_scrn();
         return 0;
     }
-    r.status = fit_status;
-    r.recf = Re;
-    r.ricf = Ri;
+    FIT_RESULT fit;
+    get_fit_result(fit);
+    record_fit(r, fit);
 
     if (auto_mode) {
         save_fit_data();

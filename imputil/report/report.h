@@ -9,23 +9,8 @@
 #include <vector>
 
 #include "imputil/model/model.h"
+#include "imputil/model/model2.h"
 #include "imputil/report/report_plot.h"
-
-// One loaded point of a fitted set, with the engine's model values for it.
-struct REPORT_POINT {
-    float freq;        // kHz
-    float impedance;   // measured magnitude, ohm
-    float phase;       // measured phase, degrees
-    float calc_z;      // model magnitude, ohm
-    float calc_phase;  // model phase with the delay term, degrees
-    bool in_use;       // false: removed by the fit
-};
-
-// One stage of a fit: all frequencies, then one more removed at each stage.
-struct REPORT_STAGE {
-    float removed;  // kHz of the frequency removed to reach it; < 0 at stage 0
-    float fit_r, recf, ricf, alpha;
-};
 
 // One data set of the file and, when it was fitted, the fit.
 struct REPORT_SET {
@@ -34,12 +19,12 @@ struct REPORT_SET {
     std::string when;       // its date and time lines, joined by a blank
     bool fittable = false;  // passes the modeller's fittable test
     bool fitted = false;    // a completed fit is held below
-    COLE_MODEL model;
-    float recf = 0, ricf = 0, cm = 0, td = 0, fc = 0, da = 0, fit_r = 0, fit_error = 0;
-    int status = 4;
-    std::vector<REPORT_POINT> points;
-    std::vector<REPORT_STAGE> stages;
-    bool plotted() const { return fitted && status <= 3; }
+    FIT_RESULT fit{};       // the fit, as the engine gave it
+    // The fit's status; 4 (no valid fit) for a set without one.
+    int status() const { return fitted ? fit.status : 4; }
+    bool plotted() const { return fitted && fit.status <= 3; }
+    // The fitted model, as the plots evaluate it.
+    COLE_MODEL model() const { return {fit.rinf, fit.rp, fit.alpha, fit.tor, fit.td}; }
 };
 
 // Checks, indexes and fits name as the batch modelling run does and fills

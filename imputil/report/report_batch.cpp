@@ -13,34 +13,11 @@ namespace {
 // The fits of the run in progress, by set.
 std::vector<REPORT_SET>* fits = nullptr;
 
-// The engine holds the fit of set: keep what the page shows of it.
-void keep_fit(int set) {
+// A completed fit of set: kept whole for the page.
+void keep_fit(int set, const FIT_RESULT& fit) {
     REPORT_SET& s = (*fits)[size_t(set)];
     s.fitted = true;
-    s.model.rinf = Rinf[0];
-    s.model.rp = Rp[0];
-    s.model.alpha = alpha[0];
-    s.model.tor = tor[0];
-    s.model.td = Td;
-    s.recf = Re;
-    s.ricf = Ri;
-    s.cm = Cm;
-    s.td = Td;
-    s.fc = Fc;
-    s.da = DA;
-    s.fit_r = fit_r;
-    s.fit_error = fit_error;
-    s.status = fit_status;
-    s.points.clear();
-    for (int i = 0; i < number_in_set; i++)
-        s.points.push_back(
-            {freq[i], impedance[i], phase[i], calc_impedance(i), calc_phase(i), in_use[i] != 0});
-    s.stages.clear();
-    for (int k = 0; k <= deleted && k < MAX_HISTORY; k++) {
-        int p = H_deleted[k];
-        float removed = k == 0 || p < 0 || p >= number_in_set ? -1.0f : freq[p];
-        s.stages.push_back({removed, H_r[k], H_Re[k], H_Ri[k], H_alpha[k]});
-    }
+    s.fit = fit;
 }
 
 // The date and time lines that follow each set's header line, read by the

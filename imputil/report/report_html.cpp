@@ -33,16 +33,12 @@ const char STYLE[] =
 
 const char UNFITTABLE[] = "UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE";
 
-int points_used(const REPORT_SET& s) {
-    int n = 0;
-    for (const REPORT_POINT& p : s.points) n += p.in_use;
-    return n;
-}
-
 void removed_list(std::string& out, const REPORT_SET& s) {
     bool any = false;
-    for (const REPORT_POINT& p : s.points)
+    for (int i = 0; i < s.fit.points; i++) {
+        const FIT_POINT& p = s.fit.point[i];
         if (!p.in_use) appendf(&out, "%s%.0f", any ? ", " : "", double(p.freq)), any = true;
+    }
     out += any ? " kHz" : "none";
 }
 
@@ -51,7 +47,7 @@ void summary_row(std::string& out, const REPORT_SET& s) {
     if (!s.fittable)
         out += "<tr class=\"unfit\">";
     else
-        appendf(&out, "<tr class=\"s%d\">", s.status);
+        appendf(&out, "<tr class=\"s%d\">", s.status());
     appendf(&out, "<td>%d</td><td class=\"t\">", s.index);
     if (s.plotted()) appendf(&out, "<a href=\"#set%d\">", s.index);
     html_text(out, e.case_text);
@@ -72,15 +68,15 @@ void summary_row(std::string& out, const REPORT_SET& s) {
         }
         return;
     }
-    int used = points_used(s);
-    appendf(&out, "<td>%d</td><td>%d</td>", used, int(s.points.size()) - used);
+    const FIT_RESULT& f = s.fit;
+    appendf(&out, "<td>%d</td><td>%d</td>", f.points_used, f.points - f.points_used);
     // A fit that could not be obtained shows no numbers.
-    if (s.status <= 3)
+    if (f.status <= 3)
         appendf(&out, "<td>%.1f</td><td>%.1f</td><td>%.3f</td><td>%.1f</td><td>%.1f</td>",
-                double(s.recf), double(s.ricf), s.model.alpha, double(s.fc), double(s.td) * 1000);
+                double(f.recf), double(f.ricf), double(f.alpha), double(f.fc), double(f.td) * 1000);
     else
         out += "<td>\u2013</td><td>\u2013</td><td>\u2013</td><td>\u2013</td><td>\u2013</td>";
-    appendf(&out, "<td class=\"t\">%d %s</td></tr>\n", s.status, fit_status_text(s.status));
+    appendf(&out, "<td class=\"t\">%d %s</td></tr>\n", f.status, fit_status_text(f.status));
 }
 
 void number_row(std::string& out, const char* name, const char* fmt, double v, const char* unit) {
@@ -90,32 +86,33 @@ void number_row(std::string& out, const char* name, const char* fmt, double v, c
 }
 
 void numbers(std::string& out, const REPORT_SET& s) {
+    const FIT_RESULT& f = s.fit;
     appendf(&out,
             "<table class=\"numbers\">\n<tr><td>Fit status</td><td class=\"s%d\" colspan=\"2\">%d "
             "%s</td></tr>\n",
-            s.status, s.status, fit_status_text(s.status));
-    number_row(out, "Recf", "%.1f", s.recf, "\u03a9");
-    number_row(out, "Ricf", "%.1f", s.ricf, "\u03a9");
-    number_row(out, "R0", "%.1f", s.recf, "\u03a9");
-    number_row(out, "R\u221e", "%.1f", s.model.rinf, "\u03a9");
-    number_row(out, "Cm", "%.2f", double(s.cm) * 1e9, "nF");
-    number_row(out, "Td", "%.1f", double(s.td) * 1000, "ns");
-    number_row(out, "alpha", "%.4f", s.model.alpha, "");
-    number_row(out, "Fc", "%.1f", s.fc, "kHz");
-    number_row(out, "DA", "%.1f", s.da, "\u00b0");
-    number_row(out, "Fit r", "%.4f", s.fit_r, "");
-    number_row(out, "Fit error", "%.3f", s.fit_error, "");
-    int used = points_used(s);
-    appendf(&out, "<tr><td>Points used</td><td class=\"v\">%d</td><td>of %d</td></tr>\n", used,
-            int(s.points.size()));
+            f.status, f.status, fit_status_text(f.status));
+    number_row(out, "Recf", "%.1f", f.recf, "\u03a9");
+    number_row(out, "Ricf", "%.1f", f.ricf, "\u03a9");
+    number_row(out, "R0", "%.1f", f.recf, "\u03a9");
+    number_row(out, "R\u221e", "%.1f", f.rinf, "\u03a9");
+    number_row(out, "Cm", "%.2f", double(f.cm) * 1e9, "nF");
+    number_row(out, "Td", "%.1f", double(f.td) * 1000, "ns");
+    number_row(out, "alpha", "%.4f", f.alpha, "");
+    number_row(out, "Fc", "%.1f", f.fc, "kHz");
+    number_row(out, "DA", "%.1f", f.da, "\u00b0");
+    number_row(out, "Fit r", "%.4f", f.fit_r, "");
+    number_row(out, "Fit error", "%.3f", f.fit_error, "");
+    appendf(&out, "<tr><td>Points used</td><td class=\"v\">%d</td><td>of %d</td></tr>\n",
+            f.points_used, f.points);
     out += "<tr><td>Removed</td><td colspan=\"2\">";
     removed_list(out, s);
     out +=
         "</td></tr>\n<tr><th colspan=\"3\">Stages of the fit</th></tr>\n<tr><td colspan=\"3\">"
         "<table class=\"stages\"><tr><th>Removed</th><th>Fit r</th><th>Recf</th><th>Ricf</th>"
         "<th>alpha</th></tr>\n";
-    for (const REPORT_STAGE& st : s.stages) {
-        if (st.removed < 0)
+    for (int k = 0; k < f.stages; k++) {
+        const FIT_STAGE& st = f.stage[k];
+        if (st.removed_point < 0)
             out += "<tr><td>none</td>";
         else
             appendf(&out, "<tr><td>%.0f kHz</td>", double(st.removed));

@@ -99,7 +99,7 @@ void markers(std::string& out, const REPORT_SET& s, const std::vector<XY>& xy, c
     for (size_t i = 0; i < xy.size(); i++) {
         if (!std::isfinite(xy[i].x) || !std::isfinite(xy[i].y)) continue;
         double x = axis_place(ax, xy[i].x), y = axis_place(ay, xy[i].y);
-        if (s.points[i].in_use) {
+        if (s.fit.point[i].in_use) {
             appendf(&out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\" fill=\"%s\"/>\n", x, y, POINT);
             continue;
         }
@@ -108,7 +108,7 @@ void markers(std::string& out, const REPORT_SET& s, const std::vector<XY>& xy, c
         if (label)
             appendf(&out,
                     "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" fill=\"%s\">%.0f kHz</text>\n",
-                    x + 6, y - 5, REMOVED, double(s.points[i].freq));
+                    x + 6, y - 5, REMOVED, double(s.fit.point[i].freq));
     }
 }
 
@@ -116,7 +116,8 @@ void markers(std::string& out, const REPORT_SET& s, const std::vector<XY>& xy, c
 // 0 (a log axis has no place for the others). False when there is none.
 bool measured_band(const REPORT_SET& s, double* lo, double* hi) {
     *lo = HUGE_VAL, *hi = 0;
-    for (const REPORT_POINT& p : s.points) {
+    for (int i = 0; i < s.fit.points; i++) {
+        const FIT_POINT& p = s.fit.point[i];
         if (!(p.freq > 0)) continue;
         *lo = std::fmin(*lo, p.freq);
         *hi = std::fmax(*hi, p.freq);
@@ -126,15 +127,17 @@ bool measured_band(const REPORT_SET& s, double* lo, double* hi) {
 
 void cole_plot(std::string& out, const REPORT_SET& s, const std::vector<double>& band) {
     std::vector<XY> measured, model, all;
-    for (const REPORT_POINT& p : s.points) {
+    COLE_MODEL m = s.model();
+    for (int i = 0; i < s.fit.points; i++) {
+        const FIT_POINT& p = s.fit.point[i];
         COLE_VALUE v = cole_measured(p.impedance, p.phase);
         measured.push_back({v.r, v.x});
     }
     for (double f : band) {
-        COLE_VALUE v = cole_model_delayed(s.model, f);
+        COLE_VALUE v = cole_model_delayed(m, f);
         model.push_back({v.r, v.x});
     }
-    std::vector<XY> arc = cole_arc(s.model, CURVE_STEPS);
+    std::vector<XY> arc = cole_arc(m, CURVE_STEPS);
     all = measured;
     all.insert(all.end(), model.begin(), model.end());
     all.insert(all.end(), arc.begin(), arc.end());
@@ -155,7 +158,7 @@ void cole_plot(std::string& out, const REPORT_SET& s, const std::vector<double>&
     const struct {
         double r;
         const char* name;
-    } ends[] = {{s.model.rinf, "R\u221e"}, {s.model.rinf + s.model.rp, "R0"}};
+    } ends[] = {{m.rinf, "R\u221e"}, {m.rinf + m.rp, "R0"}};
     for (const auto& e : ends) {
         double x = axis_place(ar, e.r);
         // Above the axis, clear of the tick labels below the plot.
@@ -176,10 +179,13 @@ void frequency_plot(std::string& out, const REPORT_SET& s, const std::vector<dou
         to.push_back({f, v});
         if (f > 0 && std::isfinite(v)) lo = std::fmin(lo, v), hi = std::fmax(hi, v);
     };
-    for (const REPORT_POINT& p : s.points)
+    for (int i = 0; i < s.fit.points; i++) {
+        const FIT_POINT& p = s.fit.point[i];
         take(measured, p.freq, magnitude ? p.impedance : p.phase);
+    }
+    COLE_MODEL m = s.model();
     for (double f : band) {
-        COLE_VALUE v = cole_model_delayed(s.model, f);
+        COLE_VALUE v = cole_model_delayed(m, f);
         take(model, f, magnitude ? v.z : v.phase);
     }
     if (lo > hi) lo = hi = 0;

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char kVersion[] = "imputil 1.00c";
+const char kVersion[] = "imputil " KV_VERSION;
 
 void usage(FILE* out) {
     fprintf(out,

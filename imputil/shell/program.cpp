@@ -14,6 +14,7 @@
 #include "imputil/files/util.h"
 #include "imputil/volume/volume.h"
 #include "platform/dosfs.h"
+#include "platform/installed.h"
 
 #include <cstdio>
 #include <cstring>
@@ -64,7 +65,11 @@ void warning_message() {
     box1(4, 34, 2, 10, ATTR_YELLOW);
 
     char buf[532] = {0};
-    if (FILE* f = dos_fopen("kavren.msg", "rb")) {
+    // The laboratory's own text in the working directory; otherwise the example
+    // an installed suite brings.
+    FILE* f = dos_fopen("kavren.msg", "rb");
+    if (!f) f = installed_doc_open("kavren.msg");
+    if (f) {
         size_t n = fread(buf, 1, 531, f);
         buf[n] = 0;
         fclose(f);

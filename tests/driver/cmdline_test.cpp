@@ -5,9 +5,13 @@
 
 #include "console/dos_bios.h"
 #include "platform/dosfs.h"
+#include "platform/serial_tty.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -150,6 +154,37 @@ TEST_F(CommandLine, APortThatCannotBeOpenedEndsTheRunWithNoRecords) {
         EXPECT_NE(waits[0].find("Can't open COM1 (" + dev + ")"), std::string::npos) << waits[0];
         EXPECT_FALSE(port_open());
     }
+}
+
+// A port whose device this user may not open says what the operator can do
+// about it. Tests run as root, whom no permission stops, so the run is made
+// by a child that has become the user nobody.
+TEST_F(CommandLine, APortThisUserMayNotOpenAsksForReadAndWriteAccess) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+    memport_reset();
+    char slave[128];
+    int master = stty_open_pty(slave, sizeof slave);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(chown(slave, 0, 0), 0);
+    ASSERT_EQ(chmod(slave, 0600), 0);
+    ASSERT_EQ(chmod(".", 0777), 0);  // the child writes its exchange file here
+    setenv("KAVREN_COM1", slave, 1);
+    fresh_screen();
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        int rc = run({"SINGLE", "50", "0", "1", "0", "1"});
+        bool told = waits.size() == 1 &&
+                    waits[0].find(std::string("Can't open COM1 (") + slave +
+                                  "): needs read and write access (group dialout)") != std::string::npos;
+        if (!told && !waits.empty()) fprintf(stderr, "%s\n", waits[0].c_str());
+        _exit(rc != 0 && told ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(master);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot become the user nobody here";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

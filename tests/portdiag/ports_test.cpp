@@ -3,9 +3,13 @@
 #include "portdiag_fixture.h"
 
 #include "platform/keyboard.h"
+#include "platform/serial_tty.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -98,18 +102,58 @@ TEST_F(PortInfoTest, StartUpCheckFindsTheDevicesThatExist) {
     EXPECT_EQ(ComInstalled(-1), 1);
 
     // The information screen names the device of each port not installed.
-    headless_keys({KEY_CODE_ENTER});
-    headless_on_idle([] {
+    bool seen = false;
+    headless_on_idle([&] {
+        seen = true;
         EXPECT_EQ(text(7, 32, 36), "UNKNOWN" + std::string(11, ' ') + "UNKNOWN  UNKNOWN  ");
-        EXPECT_EQ(text(16, 9, 60), "COM1: ...ent/kavren-tty          COM3: /dev/null               ");
-        EXPECT_EQ(text(17, 9, 30), "COM4: ...nt/kavren-tty4       ");
+        EXPECT_EQ(text(16, 9, 60), "COM1: ...existent/kavren-tty  COM3: /dev/null               ");
+        EXPECT_EQ(text(17, 9, 30), "COM4: ...xistent/kavren-tty4  ");
         EXPECT_EQ(screen_attr(16, 9), 0x1E);
         return int(KEY_CODE_ENTER);
     });
     RS232Info();
+    EXPECT_TRUE(seen) << "the screen waited for Enter";
     unsetenv("KAVREN_COM1");
     unsetenv("KAVREN_COM3");
     unsetenv("KAVREN_COM4");
+}
+
+// A device this user may not open is marked on the information screen, so
+// that the operator asks for access instead of looking for another path. The
+// tests run as root, whom no permission stops: a child that has become the
+// user nobody looks.
+TEST_F(PortInfoTest, ADeviceThisUserMayNotOpenIsMarkedNoAccess) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+    memport_reset();
+    char slave[128];
+    int master = stty_open_pty(slave, sizeof slave);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(chown(slave, 0, 0), 0);
+    ASSERT_EQ(chmod(slave, 0600), 0);
+    setenv("KAVREN_COM1", slave, 1);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        cport1.initcheck();
+        std::string row;
+        headless_on_idle([&] {
+            row = text(16, 9, 30);
+            return int(KEY_CODE_ENTER);
+        });
+        RS232Info();
+        std::string dev = slave;
+        std::string want = "COM1: " + dev + " (no access)";
+        if (want.size() > 30) want = "COM1: ..." + dev.substr(dev.size() - 7) + " (no access)";
+        want.resize(30, ' ');
+        if (row != want) fprintf(stderr, "row 16: [%s], wanted [%s]\n", row.c_str(), want.c_str());
+        _exit(cport1.installed == 0 && row == want ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(master);
+    unsetenv("KAVREN_COM1");
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot become the user nobody here";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(PortInfoTest, InformationScreenLayoutWaitsForEnterAndRestores) {

@@ -1,5 +1,6 @@
 // The report command: the same fits as "imputil model", the page's content
 // and its well-formedness, the output name and the errors.
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -42,29 +43,36 @@ TEST_F(ReportTest, FitsEverySetAsTheModelCommandDoesAndWritesNoResultFiles) {
     for (const REPORT_SET& s : sets) {
         if (!s.fitted) continue;
         char line[256];
+        const FIT_RESULT& f = s.fit;
         snprintf(line, sizeof line, "%s\t%1u\t%5.1f\t%5.1f\t%5.2f\t%5.1f\t%5.3f\t%5.1f\t%5.1f\r\n",
-                 s.entry.case_text, unsigned(s.status), s.recf, s.ricf, s.cm * 1e9, s.td * 1000,
-                 s.model.alpha, s.fc, s.da);
+                 s.entry.case_text, unsigned(f.status), f.recf, f.ricf, f.cm * 1e9, f.td * 1000,
+                 f.alpha, f.fc, f.da);
         mine += line;
     }
     EXPECT_EQ(mine, mod);
 
-    EXPECT_LE(sets[0].status, 1);
-    EXPECT_EQ(sets[3].status, 4);
-    // The corrupted readings were removed, and only they.
+    EXPECT_LE(sets[0].status(), 1);
+    EXPECT_EQ(sets[3].status(), 4);
+    // The corrupted readings were removed, and only they, in the stages too.
+    const FIT_RESULT& f = sets[2].fit;
     std::vector<float> removed;
-    for (const REPORT_POINT& p : sets[2].points)
-        if (!p.in_use) removed.push_back(p.freq);
+    for (int i = 0; i < f.points; i++)
+        if (!f.point[i].in_use) removed.push_back(f.point[i].freq);
     EXPECT_EQ(removed, (std::vector<float>{15, 128}));
-    ASSERT_EQ(sets[2].stages.size(), 3u);
-    EXPECT_LT(sets[2].stages[0].removed, 0);
+    EXPECT_EQ(f.points_used, f.points - 2);
+    ASSERT_EQ(f.stages, 3);
+    EXPECT_LT(f.stage[0].removed_point, 0);
+    std::vector<float> staged = {f.stage[1].removed, f.stage[2].removed};
+    std::sort(staged.begin(), staged.end());
+    EXPECT_EQ(staged, removed);
 
     // The model curves pass through the engine's model values, the ends of
     // the measured band included.
     for (const REPORT_SET& s : sets) {
         if (!s.plotted()) continue;
-        for (const REPORT_POINT& p : s.points) {
-            COLE_VALUE v = cole_model_delayed(s.model, p.freq);
+        for (int i = 0; i < s.fit.points; i++) {
+            const FIT_POINT& p = s.fit.point[i];
+            COLE_VALUE v = cole_model_delayed(s.model(), p.freq);
             EXPECT_NEAR(v.z, p.calc_z, 0.01 + 1e-5 * p.calc_z) << p.freq;
             EXPECT_NEAR(v.phase, p.calc_phase, 0.01) << p.freq;
         }
