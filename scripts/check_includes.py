@@ -4,6 +4,8 @@
 The layers are written once, in layers.txt at the top of the tree: each
 library, its folder and the libraries it may use, from the bottom up. Compared
 with the code:
+  - every library the CMakeLists make has its line there (tests, benchmarks,
+    fuzz targets and packaging aside);
   - a library may use only libraries on lines above its own in layers.txt;
   - its target_link_libraries lines (taken from the CMakeLists.txt files,
     followed through PUBLIC and INTERFACE links) stay within what it may use;
@@ -59,6 +61,26 @@ def read_layers(root):
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 LINK = re.compile(r"target_link_libraries\(\s*(\S+)([^)]*)\)", re.S)
 ADD_EXE = re.compile(r"add_executable\(\s*(\S+)\s+([^)]*)\)", re.S)
+ADD_LIB = re.compile(r"add_library\(\s*(\S+)")
+# Folders whose libraries are no layer of the programs.
+NOT_LAYERS = ("tests", "bench", "fuzz", "packaging")
+
+
+def unnamed_libraries(root, libs):
+    """Libraries the CMakeLists make that layers.txt does not name."""
+    found = []
+    for here, dirs, files in os.walk(root):
+        rel = os.path.relpath(here, root)
+        top = rel.split(os.sep)[0]
+        if rel != "." and (top.startswith(("build", ".")) or top in NOT_LAYERS):
+            dirs[:] = []
+            continue
+        if "CMakeLists.txt" in files:
+            text = re.sub(r"#.*", "", open(os.path.join(here, "CMakeLists.txt")).read())
+            for m in ADD_LIB.finditer(text):
+                if m.group(1) not in libs:
+                    found.append((os.path.join(rel, "CMakeLists.txt"), m.group(1)))
+    return sorted(set(found))
 
 
 def read_links(root):
@@ -162,6 +184,8 @@ def main():
     global LIBS, ALLOWED, ONLY
     LIBS, ALLOWED, ONLY, problems = read_layers(root)
     links, exes = read_links(root)
+    for where, lib in unnamed_libraries(root, LIBS):
+        problems.append(f"{where}: library {lib} has no line in layers.txt")
 
     for lib in LIBS:
         extra = links.get(lib, set()) - ALLOWED[lib]
