@@ -52,7 +52,7 @@ TEST_F(PortdiagScreens, PortInformation) {
     ComClose();
     memport_set_lines(PORT_COM2, MS_CTS | MS_DSR);
     cport4.installed = 0;  // named by its device
-    setenv("KAVREN_COM4", "/dev/ttyS3", 1);
+    setenv("KAVREN_COM4", "/nonexistent/kvtty4", 1);
     headless_on_idle([] {
         EXPECT_TRUE(screen_is(R"(
 
@@ -71,7 +71,7 @@ TEST_F(PortdiagScreens, PortInformation) {
        ║ Ring Indicator (RI)       No       No       No               ║
        ║ Data Set Ready (DSR)     Yes      Yes      Yes               ║
        ║ Clear to Send (CTS)      Yes      Yes      Yes               ║
-       ║ COM4: /dev/ttyS3                                             ║
+       ║ COM4: /nonexistent/kvtty4                                    ║
        ║                                                              ║
        ║                 Press RETURN to continue...                  ║
        ╚══════════════════════════════════════════════════════════════╝
