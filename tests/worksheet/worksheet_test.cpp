@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 #include <iterator>
 #include <string>
@@ -222,6 +223,9 @@ TEST_F(Worksheet, AFailedStepLeavesNoNumbersOfTheLastSubject) {
 }
 
 TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
+    // Height, weight and the fit panel's flag carry over from an earlier use.
+    Clear_Record(&inpsheet);
+    show_flag = 0;
     std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
     script.check([] {
         EXPECT_TRUE(screen_is(R"(
@@ -364,6 +368,32 @@ TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
  ╚════════════════════════════════════════════════════════════════════════════╝
 
 )"));
+        EXPECT_TRUE(screen_attrs_are(R"(
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+.ffffffffffffffffffffmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmffffffffffffffffffffff.
+.f............................................................................f.
+.f...rccc....ffff.............................................................f.
+.f.rccccc....ffff............................ffffffffffff...ffffffffffff......f.
+.f.rccccc....fffffffffff.....................fffffffffff....ffffffffff........f.
+.f.rccccc....ffffffffff......................fffffffffff....ffffffffffff......f.
+.f..ccccccccccccccccccccccccc................ffffffffff.....ffffffffffff......f.
+.f...........cccccc.fffffffffff..............ffffffffff.....ffffffffffffff....f.
+.f...........cccccc.ffffffffffff.............ffffffffffff.ggggggggggggg.......f.
+.f.cccccccccccccccc.ffffffffff................................................f.
+.f.cccccccccccccccc.ffffffffff................................................f.
+.f..ccccccccccccccc.ffffffffff................................................f.
+.f.....cccccccccccc.ffffffffff................................................f.
+.f....ccccccccccccc.ffffffffffff..............................................f.
+.f............................................................................f.
+.f.ccccccrcccccccc....rccc....rccc.....hhhh...................................f.
+.f............................................................................f.
+.ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff.
+................................................................................)", {{'.', 7}, {'f', 15}, {'m', 13}, {'c', 11}, {'r', 12}, {'g', 10}, {'h', 0x70}}));
     }).key(27);
     DoAll();
 }
