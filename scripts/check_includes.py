@@ -28,7 +28,8 @@ USE = re.compile(r"^([^\[\]]+)(?:\[([^\]]*)\])?$")
 
 def read_layers(root):
     """LIBS (library -> (folder, stems or None)), ALLOWED (library -> what it
-    may use), ONLY ((user, used) -> headers) and the libraries in order."""
+    may use), ONLY ((user, used) -> its only headers) and what is wrong with
+    the file itself."""
     libs, allowed, only, order, problems = {}, {}, {}, [], []
     path = os.path.join(root, "layers.txt")
     for lineno, line in enumerate(open(path), 1):
