@@ -159,6 +159,16 @@ int dos_append_text(const char* dospath, const std::string& text) {
     return 0;
 }
 
+int dos_truncate(const char* dospath, long size) {
+    std::string h = host_or_fail(dospath);
+    if (h.empty()) return -1;
+    if (size < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return truncate(h.c_str(), off_t(size)) == 0 ? 0 : -1;
+}
+
 int dos_host_writable(const std::string& host) {
     struct stat st;
     if (stat(host.c_str(), &st) == 0) {

@@ -59,6 +59,11 @@ std::string dos_text_bytes(const std::string& text);
 // 0 on success, -1 on failure (errno set).
 int dos_append_text(const char* dospath, const std::string& text);
 
+// Cuts an existing file back to its first size bytes (through a link, to
+// its target), as when what was appended last is to be taken back.
+// 0 on success, -1 on failure (errno set).
+int dos_truncate(const char* dospath, long size);
+
 // Whether a host file may be opened for writing as DOS would allow it: an
 // existing file needs its owner's write permission, a new one a directory
 // whose owner may write it. The permission bits count on their own, so that

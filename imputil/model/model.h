@@ -94,8 +94,10 @@ extern int16_t sets_left_out;
 int count_index_entries();
 // 1 when set is fittable; with show, also writes the prompt on row 24.
 int valid_data_check(int set, int show);
-// Why set cannot be fitted ("UNFITABLE DATA - ..."), nullptr when it can.
+// Why set cannot be fitted ("UNFITABLE DATA - ..."), nullptr when it can;
+// the one text the list, the batch messages and the report all give.
 const char* unfit_reason(int set);
+const char* unfit_reason_of(const MODEL_RECORD& r);
 // mode 0: the list screen until ESC, returns -1; else fits every fittable set
 // and returns the number of fits completed. -1 after an error message.
 int fetch_file_entry(int mode);
@@ -125,11 +127,18 @@ struct FIT_RESULT;  // imputil/model/model2.h
 void format_fit_data(const FIT_RESULT& fit, const char* case_text, FIT_TEXT& text);
 // A completed fit's status, Recf and Ricf into its index entry.
 void record_fit(MODEL_RECORD& entry, const FIT_RESULT& fit);
-// Appends both to the result files beside file_name, each block whole or not
-// at all; a file that cannot take it is told (name and reason). In a batch
-// run echoes the summary on standard output, saved or not; shows the status
-// text. 1 saved to both, 0 otherwise.
+// Appends both to the result files beside file_name, the report before its
+// summary line, to both files or to neither (the report is cut back when the
+// line cannot follow); a file that cannot take it is told (name and reason).
+// In a batch run echoes the summary on standard output, saved or not; shows
+// the status text. 1 saved to both, 0 otherwise.
 int append_fit_data(const FIT_TEXT& text);
+// At the start of a run that saves fits of file_name: a save cut off (the
+// program killed, the machine down) leaves one fit in one result file and
+// not in the other, or a part of one. That fit is removed, and the removal
+// told, so that the two files hold the same fits again. Files that differ
+// by more are told and left as they are.
+void check_result_files();
 // Fits of this run that could not be saved whole; the batch command's exit
 // status counts them.
 extern int16_t fits_not_saved;
@@ -145,7 +154,7 @@ void result_file_name(char* out, size_t size, const char* ext);
 // its case text and the reason) and errors to standard error. The sets are
 // fitted by N worker processes side by side (default: one per processor); the
 // files come out the same for every N. Returns the exit status: 0 when
-// something was fitted and every fit was saved.
+// every set was fitted and saved (model_batch_did_all).
 int model_batch(int argc, char** argv);
 // The run of the batch command on name, for it and for other batch commands
 // that want the same fits: the checker (bad points reported and left in
@@ -153,7 +162,12 @@ int model_batch(int argc, char** argv);
 // `jobs` worker processes. Each completed fit goes to fitted(set, fit) in the
 // order of the sets and in this process (its index entry already holds the
 // fit's status, Recf and Ricf); with nullptr it is saved to the result files.
-// 0 when done, 1 after an error, a set that could not be fitted or a fit that
-// could not be saved (told on standard error).
+// 0 when done, 1 after an error, a fit that did not complete or a fit that
+// could not be saved (told on standard error); sets passed over as
+// unfittable leave it 0 and are counted by model_batch_did_all.
 int model_file_batch(const char* name, void (*fitted)(int set, const FIT_RESULT& fit),
                      int jobs = 1);
+// After a model_file_batch that returned 0: true when it did all the file
+// asks, every set fitted (none passed over as unfittable) and no set beyond
+// the 256 the index holds. The exit rule of every batch command that fits.
+bool model_batch_did_all();

@@ -78,7 +78,8 @@ int keep_result(int set, const SET_RESULT& r, void (*fitted)(int set, const FIT_
     return 1;
 }
 
-int batch_fits = 0;  // sets the last model_file_batch had to fit
+int batch_fits = 0;        // sets the last model_file_batch had to fit
+int sets_passed_over = 0;  // ... and the sets it could not fit
 
 // Fits the fittable sets, `jobs` at a time, each handed to fitted (in this
 // process, one after the other) or, without it, saved. Each set passed over
@@ -90,6 +91,7 @@ int fit_all_sets(int jobs, void (*fitted)(int set, const FIT_RESULT& fit)) {
         if (const char* why = unfit_reason(set)) {
             std::string text = std::string(file_header_data[set].case_text) + ": " + why;
             model_error(text.c_str(), 10);
+            sets_passed_over++;
         } else {
             sets.push_back(set);
         }
@@ -134,6 +136,8 @@ int parse_jobs(const char* text) {
 
 }  // namespace
 
+bool model_batch_did_all() { return batch_fits > 0 && sets_passed_over == 0 && !sets_left_out; }
+
 int model_file_batch(const char* name, void (*fitted)(int set, const FIT_RESULT& fit), int jobs) {
     if (strlen(name) >= sizeof file_name) {
         fprintf(stderr, "INVALID FILENAME\n");
@@ -149,12 +153,14 @@ int model_file_batch(const char* name, void (*fitted)(int set, const FIT_RESULT&
     strcpy(file_name, name);
     fits_not_saved = 0;
     batch_fits = 0;
+    sets_passed_over = 0;
     check_imp_data(file_name);
     fptr = open_measurement_file(file_name);
     if (!fptr) {
         fprintf(stderr, "INVALID FILENAME\n");
         status = 1;
     } else {
+        if (!fitted) check_result_files();
         new_file = 1;
         auto_mode = 1;
         fetch_file_headers();
@@ -182,9 +188,10 @@ void usage(FILE* out) {
           "  left in place.\n"
           "  -j N  fit N data sets at a time (default: one per processor); the\n"
           "        results are the same and in the same order for every N.\n"
-          "  Exit status: 0 when done, 1 when FILE cannot be read or modelled (or\n"
-          "  holds more than 256 data sets, of which only the first 256 are fitted),\n"
-          "  2 for a usage error.\n",
+          "  Exit status: 0 when every data set was fitted and saved; 1 when FILE\n"
+          "  cannot be read, a set cannot be fitted (told with the reason) or its\n"
+          "  fit not saved, or FILE holds more than 256 data sets (only the first\n"
+          "  256 are fitted); 2 for a usage error.\n",
           out);
 }
 
@@ -210,9 +217,7 @@ int model_batch(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
-    // Done only when there was something to fit (and, by model_file_batch,
-    // it was fitted and saved).
+    // Done only when every set was fitted and (by model_file_batch) saved.
     int status = model_file_batch(argv[a], nullptr, jobs);
-    // A file beyond 256 sets had its first 256 fitted, not all it holds.
-    return status == 0 && (batch_fits == 0 || sets_left_out) ? 1 : status;
+    return status == 0 && !model_batch_did_all() ? 1 : status;
 }

@@ -1,10 +1,13 @@
 // The fit result files beside a measurement file: a one-line summary per fit
-// (".mod") and a detailed report per fit (".mdl"), both appended to.
+// (".mod") and a detailed report per fit (".mdl"), both appended to, a fit
+// to both or to neither.
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/dos_bios.h"
 #include "imputil/core/run.h"
@@ -53,10 +56,15 @@ static void format_summary(std::string& out, const FIT_RESULT& fit, const char* 
             double(fit.td) * 1000, double(fit.alpha), double(fit.fc), double(fit.da));
 }
 
+// The two lines after a report's case line; they also tell a report when a
+// ".mdl" file is read back.
+static const char REPORT_HEADING[] =
+    " Deleted   Fit    Recf    Ricf    R0     Rinf   Cm    Td    alpha    Fc    DA\n"
+    "   KHz      r     ohms    ohms    ohms   ohms   nF    ns             KHz   deg\n";
+
 static void format_report(std::string& out, const FIT_RESULT& fit, const char* case_text) {
     appendf(out, "%s\n", case_text);
-    out += " Deleted   Fit    Recf    Ricf    R0     Rinf   Cm    Td    alpha    Fc    DA\n";
-    out += "   KHz      r     ohms    ohms    ohms   ohms   nF    ns             KHz   deg\n";
+    out += REPORT_HEADING;
     for (int s = 0; s < fit.stages; s++) {
         const FIT_STAGE& st = fit.stage[s];
         if (st.removed_point < 0)
@@ -108,8 +116,18 @@ int append_fit_data(const FIT_TEXT& fit) {
     result_file_name(mdl_name, sizeof mdl_name, ".mdl");
     // The summary is the batch command's answer, saved or not.
     if (run_context.batch) fputs(fit.summary.c_str(), stdout);
-    bool ok = append_block(mod_name, fit.summary);
-    if (!append_block(mdl_name, fit.report)) ok = false;
+    // The report first, then its summary line, and the report taken back
+    // when the line cannot follow: the two files hold the same fits. A run
+    // cut off between the two leaves a report without its line, which the
+    // next start removes (check_result_files), never a line without its
+    // report.
+    long mdl_size = dos_filesize(mdl_name);
+    bool ok = append_block(mdl_name, fit.report);
+    if (ok && !append_block(mod_name, fit.summary)) {
+        ok = false;
+        int back = mdl_size < 0 ? dos_remove(mdl_name) : dos_truncate(mdl_name, mdl_size);
+        if (back != 0) report_file_failure("Fit report not taken back from", mdl_name, errno);
+    }
     if (!ok && fits_not_saved < INT16_MAX) fits_not_saved++;
     show_fit_precision();
     return ok ? 1 : 0;
@@ -121,4 +139,108 @@ int save_fit_data() {
     FIT_TEXT text;
     format_fit_data(fit, file_header_data[current_file_entry].case_text, text);
     return append_fit_data(text);
+}
+
+namespace {
+
+// A whole file's bytes; false when it cannot be read (or is missing).
+bool read_bytes(const char* name, std::string& out) {
+    out.clear();
+    FILE* f = dos_fopen(name, "rb");
+    if (!f) return false;
+    char buf[16384];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    bool ok = !ferror(f);
+    fclose(f);
+    return ok;
+}
+
+bool is_status_text(const std::string& text) {
+    for (int s = 0; s <= 4; s++)
+        if (text == fit_status_text(s)) return true;
+    return text.empty();
+}
+
+// Where each whole report at the start of a ".mdl" file's bytes ends, in
+// order, up to the first bytes that are no whole report: a case line, the
+// heading, rows without an empty line among them, two empty lines, the
+// status text and two line ends.
+std::vector<size_t> report_ends(const std::string& d) {
+    static const std::string heading = dos_text_bytes(REPORT_HEADING);
+    std::vector<size_t> ends;
+    size_t at = 0;
+    while (at < d.size()) {
+        size_t eol = d.find("\r\n", at);
+        if (eol == std::string::npos || d.compare(eol + 2, heading.size(), heading) != 0) break;
+        size_t rows_end = d.find("\r\n\r\n\r\n", eol + 2 + heading.size());
+        if (rows_end == std::string::npos) break;
+        size_t status = rows_end + 6;
+        size_t status_end = d.find("\r\n\r\n", status);
+        if (status_end == std::string::npos || !is_status_text(d.substr(status, status_end - status)))
+            break;
+        at = status_end + 4;
+        ends.push_back(at);
+    }
+    return ends;
+}
+
+// Whether bytes after the last whole report are the start of one that a
+// write cut short: a case line, or a case line and the start of the
+// heading. Anything else is no report of this program's and stays.
+bool is_cut_report(const std::string& tail) {
+    static const std::string heading = dos_text_bytes(REPORT_HEADING);
+    size_t eol = tail.find("\r\n");
+    if (eol == std::string::npos) return tail.size() < sizeof MODEL_RECORD().case_text + 1;
+    std::string rest = tail.substr(eol + 2);
+    if (rest.size() <= heading.size()) return heading.compare(0, rest.size(), rest) == 0;
+    return rest.compare(0, heading.size(), heading) == 0;
+}
+
+// The byte just after the first n lines of text.
+size_t after_lines(const std::string& text, size_t n) {
+    size_t at = 0;
+    for (size_t i = 0; i < n; i++) at = text.find('\n', at) + 1;
+    return at;
+}
+
+}  // namespace
+
+void check_result_files() {
+    char mod_name[sizeof file_name + 8], mdl_name[sizeof file_name + 8];
+    result_file_name(mod_name, sizeof mod_name, ".mod");
+    result_file_name(mdl_name, sizeof mdl_name, ".mdl");
+    std::string mod, mdl;
+    bool have_mod = read_bytes(mod_name, mod), have_mdl = read_bytes(mdl_name, mdl);
+    if (!have_mod && !have_mdl) return;
+    size_t lines = size_t(std::count(mod.begin(), mod.end(), '\n'));
+    std::vector<size_t> ends = report_ends(mdl);
+    size_t reports = ends.size();
+    size_t whole = reports ? ends.back() : 0;
+    bool foreign_tail = whole < mdl.size() && !is_cut_report(mdl.substr(whole));
+    size_t keep = std::min(lines, reports);
+    // A save that was cut off leaves one fit more in one file than in the
+    // other, or a part of one; more than that was not done by a save.
+    if (lines > keep + 1 || reports > keep + 1 || (foreign_tail && lines != reports)) {
+        char text[2 * sizeof mod_name + 80];
+        snprintf(text, sizeof text, "%s and %s disagree: %zu summaries, %zu reports", mod_name,
+                 mdl_name, lines, reports);
+        model_error(text, 10);
+        return;
+    }
+    size_t mod_to = after_lines(mod, keep);
+    size_t mdl_to = foreign_tail ? mdl.size() : keep ? ends[keep - 1] : 0;
+    bool cut_mod = mod_to < mod.size(), cut_mdl = mdl_to < mdl.size();
+    if (!cut_mod && !cut_mdl) return;
+    if (cut_mod && dos_truncate(mod_name, long(mod_to)) != 0) {
+        report_file_failure("Unfinished fit not removed from", mod_name, errno);
+        return;
+    }
+    if (cut_mdl && dos_truncate(mdl_name, long(mdl_to)) != 0) {
+        report_file_failure("Unfinished fit not removed from", mdl_name, errno);
+        return;
+    }
+    std::string text = "Unfinished fit of an interrupted save removed from ";
+    text += cut_mod && cut_mdl ? std::string(mod_name) + " and " + mdl_name : cut_mod ? mod_name : mdl_name;
+    model_error(text.c_str(), 10);
 }

@@ -219,20 +219,22 @@ int count_index_entries() {
     return number_entries;
 }
 
-const char* unfit_reason(int set) {
-    const MODEL_RECORD& r = file_header_data[set];
+const char* unfit_reason_of(const MODEL_RECORD& r) {
     if (r.num_points < MIN_FIT_POINTS) return "UNFITABLE DATA - TOO FEW POINTS";
     if (r.num_points > MAX_FIT_POINTS) return "UNFITABLE DATA - TOO MANY POINTS";
     if (r.freq_min > 20.0f || r.freq_max < 150.0f) return "UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE";
     return nullptr;
 }
 
+const char* unfit_reason(int set) { return unfit_reason_of(file_header_data[set]); }
+
 int valid_data_check(int set, int show) {
-    int ok = unfit_reason(set) == nullptr;
+    const char* why = unfit_reason(set);
+    int ok = why == nullptr;
     if (show) {
         if (!ok) {
             lineclr(24, 1, 77);
-            putstr(24, 1, "UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE", ATTR_RED);
+            putstr(24, 1, why, ATTR_RED);
         } else {
             putstr(24, 1, "Press ENTER to fit selected data, A to fit all.", ATTR_NORMAL);
             putstr(24, 7, "ENTER", ATTR_LGREEN);

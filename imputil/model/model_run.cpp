@@ -37,6 +37,7 @@ int model_main(int16_t mode, const char* name) {
         model_error("INVALID FILENAME", 10);
         return 0;
     }
+    check_result_files();
     new_file = 1;
     number_entries = 0;
     fetch_file_headers();

@@ -41,6 +41,8 @@ std::string report_svg(const REPORT_SET& set);
 void html_text(std::string& out, const char* text);
 
 // "imputil report FILE [OUTPUT.html]": argv[0] is FILE. Returns the exit
-// status: 0 when the page was written, 1 when the file could not be read or
-// holds no data or the page could not be written, 2 for a usage error.
+// status: 0 when the page was written and every set was fitted, 1 when the
+// file could not be read or holds no data, the page could not be written,
+// or (the page written all the same) a set could not be fitted or the file
+// holds more than 256 sets; 2 for a usage error.
 int report_batch(int argc, char** argv);

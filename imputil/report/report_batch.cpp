@@ -100,6 +100,7 @@ int report_batch(int argc, char** argv) {
     for (const REPORT_SET& s : sets) plotted += s.plotted();
     printf("Report of %d data sets (%d plotted) written to %s\n", int(sets.size()), plotted,
            output.c_str());
-    // The page holds the first 256 sets of a longer file: not all it was asked.
-    return sets_left_out ? 1 : 0;
+    // The page shows every set, but a set that could not be fitted (or one
+    // beyond the 256 the index holds) is not all that was asked.
+    return model_batch_did_all() ? 0 : 1;
 }

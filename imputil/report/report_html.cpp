@@ -31,8 +31,6 @@ const char STYLE[] =
     "break-inside:avoid;border:none}.plots{display:block}svg{width:100%;height:auto}"
     "a{color:inherit;text-decoration:none}}\n";
 
-const char UNFITTABLE[] = "UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE";
-
 void removed_list(std::string& out, const REPORT_SET& s) {
     bool any = false;
     for (int i = 0; i < s.fit.points; i++) {
@@ -63,7 +61,7 @@ void summary_row(std::string& out, const REPORT_SET& s) {
         if (s.fittable) {
             out += "not fitted</td></tr>\n";
         } else {
-            appendf(&out, "%s (%u points, %.0f to %.0f kHz)</td></tr>\n", UNFITTABLE,
+            appendf(&out, "%s (%u points, %.0f to %.0f kHz)</td></tr>\n", unfit_reason_of(e),
                     unsigned(e.num_points), double(e.freq_min), double(e.freq_max));
         }
         return;

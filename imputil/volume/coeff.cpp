@@ -3,6 +3,7 @@
 #include "imputil/volume/coeff.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -209,7 +210,7 @@ int16_t Make_Coeff_New(const char* name) {
         text += buf;
     }
     if (dos_write_file_atomic(name, text.data(), text.size()) != 0) {
-        Error_Handler(VOL_ERR_WRITE, name);
+        Error_Handler(VOL_ERR_WRITE, name, errno);
         return 0;
     }
     return 1;
@@ -238,9 +239,16 @@ void Error_Text(int16_t code, const char* name, char* text, size_t size) {
 
 int Vol_Errors_Told = 0;
 
-void Error_Handler(int16_t code, const char* name) {
+void Error_Handler(int16_t code, const char* name, int err) {
     Vol_Errors_Told++;
     char text[200];
     Error_Text(code, name, text, sizeof text);
-    run_report(text, 10);
+    std::string told = text;
+    if (err != 0) {
+        std::string reason = std::string(": ") + std::strerror(err);
+        // A box cut in the reason would show half of it: there it goes only
+        // where it fits whole.
+        if (run_context.batch || told.size() + reason.size() <= 75) told += reason;
+    }
+    run_report(told.c_str(), 10);
 }

@@ -106,9 +106,12 @@ enum {
 
 // Reports an error: "Error %d: " with the code and its message, in a box at
 // row 10 that waits for a key; in a batch run one line on standard error.
-void Error_Handler(int16_t code, const char* name = nullptr);
+// err, when not 0, is the system's reason (an errno value), told after the
+// message ("Error 306: Can't Write File X: No space left on device"); the
+// screen's box shows it where its 75 columns have room.
+void Error_Handler(int16_t code, const char* name = nullptr, int err = 0);
 // How many errors Error_Handler has told in this run, so a caller can see
 // whether a computation it made told one.
 extern int Vol_Errors_Told;
-// The text Error_Handler shows, into text of size bytes.
+// The text Error_Handler shows, into text of size bytes (without a reason).
 void Error_Text(int16_t code, const char* name, char* text, size_t size);

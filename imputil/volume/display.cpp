@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -153,7 +154,7 @@ int16_t Make_Backup(const char* name) {
         backup = (sep == std::string::npos ? std::string() : full.substr(0, sep + 1)) + chosen;
     }
     if (dos_copy(name, backup.c_str()) != 0) {
-        Error_Handler(VOL_ERR_WRITE, backup.c_str());
+        Error_Handler(VOL_ERR_WRITE, backup.c_str(), errno);
         return 0;
     }
     return 1;
@@ -352,7 +353,7 @@ bool ReplaceCoeffFile() {
         bool backed_up = find_file(coeff_file) != 1 || Make_Backup(coeff_file);
         if (backed_up && !dos_same_file(w.name(), coeff_file) &&
             dos_copy(w.name(), coeff_file) != 0)
-            Error_Handler(VOL_ERR_WRITE, coeff_file);
+            Error_Handler(VOL_ERR_WRITE, coeff_file, errno);
         lineclr(22, 36, 18);
     }
     rest_scrn();

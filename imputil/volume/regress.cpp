@@ -13,6 +13,8 @@
 #include "platform/teletype.h"
 
 const char ProgMess[] = "Stop, no new %s coefficients produced.";
+int Regress_Steps = 0;
+const char* Regress_Why = nullptr;
 
 namespace {
 
@@ -31,6 +33,16 @@ const int BALANCE_LIMIT = 10000;
 
 // Set by every warning: a regression that saw one did not end as asked.
 bool warned = false;
+
+const char WHY_WARNING_STOP[] = "a warning stopped it";
+const char WHY_WARNING[] = "it ended with a warning";
+const char WHY_NO_CORRELATION[] = "the predictions show no correlation with the criteria";
+
+// What a regression that did not stop ends with: true, or false with why.
+bool ended(bool stopped) {
+    if (!stopped && warned) Regress_Why = WHY_WARNING;
+    return !stopped && !warned;
+}
 
 // A title in attribute 7; in a batch run a line on standard output.
 void show_title(int row, int col, const char* text) { run_show(row, col, text, ATTR_NORMAL); }
@@ -287,14 +299,12 @@ void restore_lbm(Sex sex) {
     working(sex).dICF = original(sex).dICF;
 }
 
-// Prints one "first call" heading before the progress values.
+// One step of a search on the screen, below its heading, which the first
+// step of the program run draws. The steps are the screen's to watch; a
+// batch run reports only what each regression ends with.
 void progress_line(bool& first, const char* heading, const char* values) {
-    if (run_context.batch) {
-        if (first) std::printf("%s\n", heading);
-        first = false;
-        std::printf("%s\n", values);
-        return;
-    }
+    Regress_Steps++;
+    if (run_context.batch) return;
     if (first) {
         Vertical_Scroll(0, 10, 0, 14, 79, 0, ATTR_NORMAL);
         locate(15, 0);
@@ -305,16 +315,20 @@ void progress_line(bool& first, const char* heading, const char* values) {
     tty_write(values);
 }
 
-// First-call marks, one pair per output: batch lines do not use up the
-// screen's headings.
-bool first_pecf[2] = {true, true}, first_picf[2] = {true, true}, first_lbm[2] = {true, true};
+// First-call marks of the screen's headings.
+bool first_pecf = true, first_picf = true, first_lbm = true;
 
 }  // namespace
 
 bool Pecf_Regression() {
+    Regress_Steps = 0;
+    Regress_Why = nullptr;
     show_title(8, 0, "Pecf Regression ...");
     const double m0 = input_coeff.male.pECF, f0 = input_coeff.female.pECF;
-    if (Type_Vecf == 0) return false;
+    if (Type_Vecf == 0) {
+        Regress_Why = "no subject has a Vecf criterion";
+        return false;
+    }
 
     warned = false;
     bool stopped = false;
@@ -326,6 +340,7 @@ bool Pecf_Regression() {
         if (F == 0.0) {
             // No factor (reported): the coefficients stay as they were.
             stopped = true;
+            Regress_Why = "no factor brings the predictions to the criteria";
             show_stop(8, "Pecf");
         } else {
             regress_coeff.male.pECF *= F;
@@ -362,6 +377,7 @@ bool Pecf_Regression() {
             }
             if (end == END_STOP) {
                 if (stop_name) Warning_Handler(stop_value, VOL_WARN_PECF_ORIGINAL, stop_name);
+                Regress_Why = stop_name ? WHY_WARNING_STOP : WHY_NO_CORRELATION;
                 stop_round(&GENDER_COEFFS::pECF, 8, "Pecf");
                 stopped = true;
                 break;
@@ -375,7 +391,7 @@ bool Pecf_Regression() {
     show_at(8, 0, "New Pecf: %5.1f, %5.1f  -  Pearson = %f, SEE = %f, OFFSET = %f",
             regress_coeff.male.pECF, regress_coeff.female.pECF, Stat_Result[0].pearson,
             Stat_Result[0].see, Stat_Result[0].offset);
-    return !stopped && !warned;
+    return ended(stopped);
 }
 
 double Balance_Criteria_Predict() {
@@ -423,15 +439,19 @@ double Balance_Criteria_Predict() {
             return 0.0;
         }
     }
-    if (run_context.batch) std::printf("Multiplication factor: %f\n", k);
     return k;
 }
 
 bool Picf_Regression() {
+    Regress_Steps = 0;
+    Regress_Why = nullptr;
     show_title(9, 0, "Picf Regression ...");
     const double m0 = input_coeff.male.pICF, f0 = input_coeff.female.pICF;
     const double em = input_coeff.male.pECF, ef = input_coeff.female.pECF;
-    if (Type_Vecf == 0 && Type_Vtbw == 0) return false;
+    if (Type_Vecf == 0 && Type_Vtbw == 0) {
+        Regress_Why = "no subject has a Vecf or Vtbw criterion";
+        return false;
+    }
 
     warned = false;
     bool stopped = false;
@@ -440,6 +460,7 @@ bool Picf_Regression() {
         if (k == 0.0) {
             // No factor (reported): the coefficients stay as they were.
             stopped = true;
+            Regress_Why = "no factor balances the Vtbw predictions against the criteria";
             show_stop(9, "Picf");
         } else {
             regress_coeff.male.pICF = m0 * k;
@@ -470,6 +491,7 @@ bool Picf_Regression() {
             }
             if (end == END_STOP) {
                 if (stop_code) Warning_Handler(stop_value, stop_code, stop_name);
+                Regress_Why = stop_code ? WHY_WARNING_STOP : WHY_NO_CORRELATION;
                 stop_round(&GENDER_COEFFS::pICF, 9, "Picf");
                 stopped = true;
                 break;
@@ -484,7 +506,7 @@ bool Picf_Regression() {
     show_at(9, 0, "New Picf: %5.1f, %5.1f  -  Pearson = %f, SEE = %f, OFFSET = %f",
             regress_coeff.male.pICF, regress_coeff.female.pICF, Stat_Result[1].pearson,
             Stat_Result[1].see, Stat_Result[1].offset);
-    return !stopped && !warned;
+    return ended(stopped);
 }
 
 bool Adjust_Dicf(Sex sex, int16_t n) {
@@ -535,6 +557,8 @@ bool Adjust_Dicf(Sex sex, int16_t n) {
 }
 
 bool Decf_Dicf_Regression() {
+    Regress_Steps = 0;
+    Regress_Why = nullptr;
     show_title(10, 0, "Decf and Dicf Regression ...");
     const GENDER_COEFFS& m = regress_coeff.male;
     const GENDER_COEFFS& f = regress_coeff.female;
@@ -549,6 +573,10 @@ bool Decf_Dicf_Regression() {
     bool female_ok = females >= 3 ? Adjust_Dicf(FEMALE, females) : false;
     // Success needs the female iteration to have had its three criteria.
     bool result = females >= 3 && (male_ok || female_ok) && !warned;
+    if (females < 3)
+        Regress_Why = "fewer than 3 female subjects have an FFM criterion";
+    else if (!result)
+        Regress_Why = warned ? WHY_WARNING : WHY_NO_CORRELATION;
 
     // The line is shorter than a stop message at column 30: its tail would
     // read on as "... coefficients produced."
@@ -628,13 +656,13 @@ void Warning_Handler(double value, int16_t code, const char* name) {
 void Display_Pecf_Parameters(double m, double f, double r, double offset) {
     char values[160];
     std::snprintf(values, sizeof values, "%f     %f     %f     %f    ", m, f, r, offset);
-    progress_line(first_pecf[run_context.batch], "Pecf-male     Pecf-female     Pearson        OFFSET", values);
+    progress_line(first_pecf, "Pecf-male     Pecf-female     Pearson        OFFSET", values);
 }
 
 void Display_Picf_Parameters(double m, double f, double r, double offset) {
     char values[160];
     std::snprintf(values, sizeof values, "%f     %f     %f     %f    ", m, f, r, offset);
-    progress_line(first_picf[run_context.batch], "Picf-male     Picf-female     Pearson       OFFSET", values);
+    progress_line(first_picf, "Picf-male     Picf-female     Pearson       OFFSET", values);
 }
 
 void Display_Decf_Dicf_Parameters(double dECF_m, double dECF_f, double dICF_m, double dICF_f,
@@ -642,5 +670,5 @@ void Display_Decf_Dicf_Parameters(double dECF_m, double dECF_f, double dICF_m, d
     char values[160];
     std::snprintf(values, sizeof values, "%5.3f   %5.3f   %5.3f   %5.3f   %f  %f  ", dECF_m,
                   dECF_f, dICF_m, dICF_f, r, offset);
-    progress_line(first_lbm[run_context.batch], "Decf_m  Decf_f  Dicf_m  Dicf_f  Pearson      OFFSET", values);
+    progress_line(first_lbm, "Decf_m  Decf_f  Dicf_m  Dicf_f  Pearson      OFFSET", values);
 }

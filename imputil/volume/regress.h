@@ -9,6 +9,12 @@
 #include "imputil/volume/predict.h"
 
 extern const char ProgMess[];  // "Stop, no new %s coefficients produced."
+// Why the last regression did not end as asked ("a warning stopped it",
+// ...), nullptr when it did.
+extern const char* Regress_Why;
+// Steps the searches of the last regression took (each one line of values
+// on the screen).
+extern int Regress_Steps;
 
 // Each true when it ended as asked: false when it had no criteria, stopped
 // (its coefficients then restored), or saw a warning or an error. The
@@ -30,7 +36,8 @@ bool Adjust_Dicf(Sex sex, int16_t n);
 // (in batch mode one line on standard error, no wait).
 void Warning_Handler(double value, int16_t code, const char* name = nullptr);
 
-// Progress lines (in batch mode on standard output).
+// The steps of each search, below their heading on the screen; a batch run
+// leaves them out and prints only the regressions' results.
 void Display_Pecf_Parameters(double m, double f, double r, double offset);
 void Display_Picf_Parameters(double m, double f, double r, double offset);
 void Display_Decf_Dicf_Parameters(double dECF_m, double dECF_f, double dICF_m, double dICF_f,

@@ -33,8 +33,9 @@ void usage(FILE* out = stderr) {
           "  are skipped and counted.\n"
           "  coeff.dat: four lines pECF, pICF, dECF, dICF, each MALE,FEMALE.\n"
           "\n"
-          "  Exit status: 0 when every subject was computed (and, with --regress,\n"
-          "  every regression ended as asked), 1 otherwise, 2 for a usage error.\n",
+          "  Exit status: 0 when every subject and statistics row was computed (and,\n"
+          "  with --regress, every regression ended as asked), 1 otherwise, with the\n"
+          "  reason on standard error; 2 for a usage error.\n",
           out);
 }
 
@@ -89,10 +90,9 @@ int volume_batch(int argc, char** argv) {
     Produce_New_Coeff = regress ? 1 : 0;
 
     int16_t result = MultipleCase(1);
-    // Done means every subject computed and, with --regress, every
-    // regression ended as asked.
     // Done only when every subject and every statistics row was computed and
-    // any regression ended as asked.
+    // any regression ended as asked; each that was not has been told on
+    // standard error.
     bool stats_ok = !Stat_Failed[0] && !Stat_Failed[1] && !Stat_Failed[2];
     bool done = result == 1 && Subjects_Not_Computed() == 0 && stats_ok && (!regress || Regress_Failed == 0);
     Free_Input_Sheet();

@@ -10,6 +10,7 @@
 #include "platform/dosfs.h"
 #include "platform/teletype.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -100,9 +101,12 @@ int16_t Write_Text_File(const char* name, const std::string& text, bool append) 
         char buf[4096];
         size_t n;
         while ((n = fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-        bool failed = ferror(f);
+        int err = ferror(f) ? (errno ? errno : EIO) : 0;
         fclose(f);
-        if (failed) return 0;
+        if (err) {
+            errno = err;
+            return 0;
+        }
     }
     data += dos_text_bytes(text);
     return dos_write_file_atomic(name, data.data(), data.size()) == 0 ? 1 : 0;
@@ -110,14 +114,34 @@ int16_t Write_Text_File(const char* name, const std::string& text, bool append) 
 
 int16_t Make_Output_File(int16_t mode) {
     const char* name = Outp_File ? Outp_File : "";
+    errno = 0;
     if (!*name || !Write_Text_File(name, Output_File_Text(mode), mode != 1)) {
-        Error_Handler(VOL_ERR_WRITE, name);
+        Error_Handler(VOL_ERR_WRITE, name, *name ? errno : 0);
         return 0;
     }
     return 1;
 }
 
 int16_t Regress_Failed = 0;
+
+namespace {
+
+// A batch run's status says a regression gave no new coefficients; its
+// standard error says why. The screen has the regression's own lines.
+void tell_not_derived(const char* what, const char* why) {
+    if (run_context.batch)
+        std::fprintf(stderr, "imputil volume: no new %s coefficients: %s\n", what,
+                     why ? why : "it did not end as asked");
+}
+
+void tell_too_few(const char* what, const char* criterion, int16_t n) {
+    char why[96];
+    std::snprintf(why, sizeof why, "%d subject%s with %s criterion, at least 3 needed", n,
+                  n == 1 ? "" : "s", criterion);
+    tell_not_derived(what, why);
+}
+
+}  // namespace
 
 int16_t MultipleCase(int16_t mode) {
     Vertical_Scroll(0, 4, 0, 20, 79, 0, ATTR_NORMAL);
@@ -146,24 +170,36 @@ int16_t MultipleCase(int16_t mode) {
     } else {
         Vecf_values = Count_Vecf();
         if (Vecf_values >= 3) {
-            if (!Pecf_Regression()) failed |= 1;
+            if (!Pecf_Regression()) {
+                failed |= 1;
+                tell_not_derived("Pecf", Regress_Why);
+            }
         } else {
             Calculate_Predictions(1);
             failed |= 1;
+            tell_too_few("Pecf", "a Vecf", Vecf_values);
         }
         Vtbw_values = Count_Vtbw();
         if (Vtbw_values >= 3) {
-            if (!Picf_Regression()) failed |= 2;
+            if (!Picf_Regression()) {
+                failed |= 2;
+                tell_not_derived("Picf", Regress_Why);
+            }
         } else {
             Calculate_Predictions(2);
             failed |= 2;
+            tell_too_few("Picf", "a Vtbw", Vtbw_values);
         }
         FFM_values = Count_FFM();
         if (FFM_values >= 3) {
-            if (!Decf_Dicf_Regression()) failed |= 4;
+            if (!Decf_Dicf_Regression()) {
+                failed |= 4;
+                tell_not_derived("Decf and Dicf", Regress_Why);
+            }
         } else {
             Calculate_Predictions(4);
             failed |= 4;
+            tell_too_few("Decf and Dicf", "an FFM", FFM_values);
         }
         // A coefficient file that could not be written is no success.
         if (!Make_Coeff_New(coeff_new_file)) failed |= 8;

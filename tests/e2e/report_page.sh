@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# `imputil report` from the command line: a measurement file of three sets
-# gives a well-formed page with one SVG per plotted set and no result files;
+# `imputil report` from the command line: a measurement file of three sets,
+# one of them unfittable, gives a well-formed page with one SVG per plotted
+# set, no result files and status 1;
 # a missing file gives the modeller's message and a failing status.
 source "$(dirname "$0")/../support/e2e_lib.sh"
 
@@ -20,7 +21,11 @@ subject("SHORT", [50, 100, 200, 400, 800, 1000], 400, 200, 0.02, 0.8, 0.01)
 open("STUDY.DAT", "w", newline="").write("\r\n".join(lines) + "\r\n")
 PY
 
-"$BIN/imputil" report STUDY.DAT > report.out 2> report.err || fail "imputil report failed: $(cat report.err)"
+# SHORT cannot be fitted: the page shows it, and the status says not all was done.
+status=0
+"$BIN/imputil" report STUDY.DAT > report.out 2> report.err || status=$?
+[ "$status" -eq 1 ] || fail "imputil report ended with $status: $(cat report.err)"
+grep -q "SHORT: UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE" report.err || fail "no reason for SHORT: $(cat report.err)"
 grep -q "STUDY.html" report.out || fail "no word of the page: $(cat report.out)"
 [ -e STUDY.mod ] || [ -e STUDY.mdl ] && fail "the report wrote result files"
 python3 - <<'PY' || fail "the page is not what it should be"

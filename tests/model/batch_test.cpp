@@ -1,9 +1,16 @@
 // The batch command "imputil model FILE": the whole modelling run without an
 // operator, on the headless screen.
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <regex>
 #include <sys/stat.h>
 
+#include "imputil/core/run.h"
 #include "imputil/model/model2.h"
 #include "tests/model/model_fixture.h"
 #include "tests/support/command.h"
@@ -88,7 +95,7 @@ TEST_F(BatchTest, FitsEveryFittableSetAndEchoesTheSummaries) {
     spit("RUN1.DAT", content);
 
     BatchResult r = run_batch({"RUN1.DAT"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << "a set was passed over: not all was done";
     EXPECT_NE(r.err.find("Bad data point in case 0001 at line 3"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("narrow range: UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE"), std::string::npos)
         << r.err;
@@ -120,7 +127,7 @@ TEST_F(BatchTest, FitsEveryFittableSetAndEchoesTheSummaries) {
 
     // A second run appends.
     BatchResult again = run_batch({"RUN1.DAT"});
-    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.status, 1);
     EXPECT_EQ(slurp("RUN1.mod"), mod + mod);
     EXPECT_EQ(slurp("RUN1.mdl"), mdl + mdl);
 }
@@ -159,38 +166,140 @@ TEST_F(BatchTest, AFitThatCannotBeSavedIsToldAndTheStatusSaysSo) {
     chmod("ro", 0755);
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.out.rfind("0001\t", 0), 0u) << "the summary line is printed all the same";
-    EXPECT_NE(r.err.find("Fit not saved to ro/RUN.mod: Permission denied"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Fit not saved to ro/RUN.mdl: Permission denied"), std::string::npos) << r.err;
     EXPECT_FALSE(file_exists("ro/RUN.mod"));
     EXPECT_FALSE(file_exists("ro/RUN.mdl"));
 }
 
-TEST_F(BatchTest, OnAFullDiskEachReportIsAppendedWholeOrNotAtAll) {
-    // What the reports are with room enough.
+// The reports of a ".mdl": the case line before each heading.
+std::vector<std::string> report_cases(const std::string& mdl) {
+    std::vector<std::string> cases;
+    const std::string heading = "\r\n Deleted   Fit";
+    for (size_t at = mdl.find(heading); at != std::string::npos; at = mdl.find(heading, at + 1)) {
+        size_t line = mdl.rfind("\r\n", at == 0 ? 0 : at - 1);
+        line = line == std::string::npos || line >= at ? 0 : line + 2;
+        cases.push_back(mdl.substr(line, at - line));
+    }
+    return cases;
+}
+
+// The fits of a ".mod": the case text of each line.
+std::vector<std::string> summary_cases(const std::string& mod) {
+    std::vector<std::string> cases;
+    for (const std::string& line : split_lines(mod, "\r\n")) cases.push_back(line.substr(0, line.find('\t')));
+    return cases;
+}
+
+TEST_F(BatchTest, OnAFullDiskBothResultFilesHoldTheSameWholeFits) {
+    // What the files are with room enough.
     std::string data = four_sets();
     std::filesystem::create_directory("whole");
     spit("whole/RUN.DAT", data);
     ASSERT_EQ(run_batch({"whole/RUN.DAT"}).status, 0);
-    const std::string whole = slurp("whole/RUN.mdl");
+    const std::string whole_mod = slurp("whole/RUN.mod"), whole_mdl = slurp("whole/RUN.mdl");
 
-    // Three pages of tmpfs hold the measurements and the summaries but not
-    // the reports; the stand-in's file-size limit lets three reports in.
-    spit("RUN.DAT", data);  // before the limit counts
-    FullDisk disk(12288);
-    std::string dir = ".";
-    if (disk.mounted()) {
-        dir = disk.path();
-        spit(dir + "/RUN.DAT", data);
+    // Disks that fill at different points of the run: at the summary line
+    // after its report went in (the report then taken back), or in a later
+    // report (the .mod made at the start, while a page is still free). The
+    // stand-in's limit stops the .mdl.
+    const struct {
+        size_t bytes;
+        bool mod_first;
+    } disks[] = {{12288, false}, {16384, true}, {20480, true}, {24576, false}};
+    for (const auto& d : disks) {
+        SCOPED_TRACE(std::to_string(d.bytes) + (d.mod_first ? " with a .mod" : ""));
+        std::filesystem::remove("RUN.mod");
+        std::filesystem::remove("RUN.mdl");
+        spit("RUN.DAT", data);  // before the limit counts
+        if (d.mod_first) spit("RUN.mod", "");
+        FullDisk disk(d.bytes);
+        std::string dir = ".";
+        if (disk.mounted()) {
+            dir = disk.path();
+            spit(dir + "/RUN.DAT", data);
+            if (d.mod_first) spit(dir + "/RUN.mod", "");
+        }
+        BatchResult r = run_batch({dir + "/RUN.DAT"});
+        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(split_lines(r.out, "\n").size(), 4u) << r.out;
+        EXPECT_TRUE(std::regex_search(r.err, std::regex("Fit not saved to .*RUN\\.(mod|mdl): ")))
+            << r.err;
+        // The first fits whole in both, and nothing of the rest in either.
+        std::string mod = file_exists(dir + "/RUN.mod") ? slurp(dir + "/RUN.mod") : "";
+        std::string mdl = file_exists(dir + "/RUN.mdl") ? slurp(dir + "/RUN.mdl") : "";
+        EXPECT_LT(mdl.size(), whole_mdl.size());
+        EXPECT_EQ(whole_mod.compare(0, mod.size(), mod), 0) << mod;
+        EXPECT_EQ(whole_mdl.compare(0, mdl.size(), mdl), 0);
+        EXPECT_TRUE(mdl.empty() || whole_mdl.find(" Deleted   Fit", mdl.size()) == mdl.size() + 6)
+            << "a cut block";
+        EXPECT_EQ(summary_cases(mod), report_cases(mdl));
     }
-    BatchResult r = run_batch({dir + "/RUN.DAT"});
-    EXPECT_NE(r.status, 0);
-    EXPECT_EQ(split_lines(r.out, "\n").size(), 4u) << r.out;
-    EXPECT_NE(r.err.find("RUN.mdl: "), std::string::npos) << r.err;
-    // The first reports whole, and nothing of the one that did not fit.
-    std::string mdl = file_exists(dir + "/RUN.mdl") ? slurp(dir + "/RUN.mdl") : "";
-    EXPECT_LT(mdl.size(), whole.size());
-    EXPECT_EQ(whole.compare(0, mdl.size(), mdl), 0);
-    EXPECT_TRUE(mdl.empty() || whole.find(" Deleted   Fit", mdl.size()) == mdl.size() + 6) << "a cut block";
+}
+
+// Starts "imputil model -j 4 RUN.DAT" in a process group of its own, its
+// messages into run.err.
+pid_t start_model() {
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        int out = open("/dev/null", O_WRONLY), err = open("run.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::string bin = std::string(KV_BIN_DIR) + "/imputil";
+        execl(bin.c_str(), "imputil", "model", "-j", "4", "RUN.DAT", (char*)nullptr);
+        _exit(127);
+    }
+    setpgid(pid, pid);
+    return pid;
+}
+
+TEST_F(BatchTest, KilledAtAnyMomentTheResultFilesHoldTheSameFits) {
+    std::string data;
+    for (int i = 1; i <= 6; i++) data += cole_set("set " + std::to_string(i), freqs_log(12));
+    spit("RUN.DAT", data);
+    // How long a whole run takes here, to kill the runs anywhere in theirs.
+    auto t0 = std::chrono::steady_clock::now();
+    int status = 0;
+    waitpid(start_model(), &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp("run.err");
+    long run_us = long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
+
+    unsigned seed = unsigned(std::random_device()());
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long> when(0, run_us + run_us / 4);
+    bool repaired = false;
+    for (int kill_no = 0; kill_no < 300; kill_no++) {
+        pid_t pid = start_model();
+        usleep(useconds_t(when(random)));
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        repaired = repaired || slurp("run.err").find("Unfinished fit") != std::string::npos;
+        // What a kill may leave: a report without its line, or a part of
+        // one, never a line without its report.
+        std::vector<std::string> lines = summary_cases(slurp("RUN.mod"));
+        std::vector<std::string> reports = report_cases(slurp("RUN.mdl"));
+        ASSERT_LE(lines.size(), reports.size()) << "kill " << kill_no;
+        ASSERT_LE(reports.size(), lines.size() + 1) << "kill " << kill_no;
+        ASSERT_TRUE(std::equal(lines.begin(), lines.end(), reports.begin())) << "kill " << kill_no;
+    }
+    // The next start puts them right, and says so when it has to.
+    const std::vector<std::string> before = report_cases(slurp("RUN.mdl"));
+    const bool uneven = before.size() != summary_cases(slurp("RUN.mod")).size() ||
+                        slurp("RUN.mdl").size() != slurp("RUN.mdl").rfind("\r\n\r\n") + 4;
+    strcpy(file_name, "RUN.DAT");
+    {
+        BatchRun batch;
+        testing::internal::CaptureStderr();
+        check_result_files();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("Unfinished fit") != std::string::npos, uneven) << err;
+    }
+    const std::string mdl = slurp("RUN.mdl");
+    EXPECT_EQ(summary_cases(slurp("RUN.mod")), report_cases(mdl));
+    EXPECT_EQ(mdl.substr(mdl.size() - 4), "\r\n\r\n") << "a whole report at the end";
+    if (!repaired && !uneven) std::printf("(no kill of this seed fell inside a save)\n");
 }
 
 TEST_F(BatchTest, AReadOnlyMeasurementFileIsStillChecked) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
 
 #include "tests/model/model_fixture.h"
 
@@ -21,6 +22,10 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kCorpus[] = {"CLEAN", "NOISY", "LOWEND", "LARGE"};
+
+// LOWEND and LARGE hold sets that cannot be fitted (a range that ends too
+// low, 550 points): their runs fit the rest and say they could not do all.
+int recorded_status(const std::string& name) { return name == "LOWEND" || name == "LARGE" ? 1 : 0; }
 
 std::string golden(const std::string& name) {
     return std::string(KV_SOURCE_DIR) + "/tests/model/golden/" + name;
@@ -39,7 +44,9 @@ int run_model(const std::string& name, const std::string& options) {
 
 void expect_recorded(const std::string& name, const std::string& options) {
     SCOPED_TRACE(name + " " + options);
-    ASSERT_EQ(run_model(name, options), 0) << slurp(name + ".err");
+    int status = run_model(name, options);
+    ASSERT_TRUE(WIFEXITED(status)) << slurp(name + ".err");
+    ASSERT_EQ(WEXITSTATUS(status), recorded_status(name)) << slurp(name + ".err");
     bool update = getenv("KV_GOLDEN_UPDATE") != nullptr;
     for (const char* ext : {".mod", ".mdl", ".out"}) {
         std::string got = slurp(name + ext);

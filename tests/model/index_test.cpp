@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tests/model/model_fixture.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
@@ -179,28 +180,36 @@ TEST_F(ScanTest, RescanResetsEntriesButKeepsFitResults) {
 }
 
 TEST_F(ScanTest, FittableRangeAndPointCount) {
+    const char* const few = "UNFITABLE DATA - TOO FEW POINTS";
+    const char* const many = "UNFITABLE DATA - TOO MANY POINTS";
+    const char* const range = "UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE";
     struct {
         int points;
         float fmin, fmax;
-        int want;
+        const char* why;  // nullptr: fittable
     } cases[] = {
-        {6, 20, 150, 1}, {5, 5, 1000, 0}, {549, 5, 1000, 1}, {550, 5, 1000, 0},
-        {25, 25, 1000, 0}, {25, 5, 100, 0}, {25, 20.5f, 1000, 0}, {25, 5, 149.9f, 0},
+        {6, 20, 150, nullptr}, {5, 5, 1000, few},   {1, 50, 50, few},       {549, 5, 1000, nullptr},
+        {550, 5, 1000, many},  {25, 25, 1000, range}, {25, 5, 100, range}, {25, 20.5f, 1000, range},
+        {25, 5, 149.9f, range},
     };
     for (auto& c : cases) {
         MODEL_RECORD& r = file_header_data[0];
         r.num_points = int16_t(c.points);
         r.freq_min = c.fmin;
         r.freq_max = c.fmax;
-        EXPECT_EQ(valid_data_check(0, 1), c.want) << c.points << " " << c.fmin << " " << c.fmax;
-        if (c.want) {
+        EXPECT_EQ(valid_data_check(0, 1), c.why ? 0 : 1) << c.points << " " << c.fmin << " " << c.fmax;
+        if (!c.why) {
+            EXPECT_EQ(unfit_reason(0), nullptr);
             EXPECT_EQ(screen_text(24, 1, 47), "Press ENTER to fit selected data, A to fit all.");
             EXPECT_EQ(screen_attr(24, 7), 10);
             EXPECT_EQ(screen_attr(24, 11), 10);
             EXPECT_EQ(screen_attr(24, 12), 7);
             EXPECT_EQ(screen_attr(24, 35), 10);
         } else {
-            EXPECT_EQ(screen_text(24, 1, 47), "UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE    ");
+            // The list gives the same reason as the batch messages and the report.
+            ASSERT_NE(unfit_reason(0), nullptr);
+            EXPECT_STREQ(unfit_reason(0), c.why);
+            EXPECT_EQ(trimmed(24, 1, 77), c.why) << c.points;
             EXPECT_EQ(screen_attr(24, 1), 4);
         }
     }

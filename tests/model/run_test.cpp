@@ -1,8 +1,10 @@
 // The fitting run: the result files byte for byte, their names, the fitting
 // screen in single mode and the fit listing.
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "console/dos_bios.h"
+#include "imputil/core/run.h"
 #include "imputil/model/model2.h"
 #include "tests/model/model_fixture.h"
 #include "tests/support/full_disk.h"
@@ -108,21 +110,62 @@ TEST_F(ResultFileTest, AFileChosenThroughItsDosNameKeepsItsHostStem) {
     EXPECT_FALSE(std::filesystem::exists("Visit one/CASE2~1.mod"));
 }
 
-TEST_F(ResultFileTest, AResultFileThatCannotBeWrittenIsToldAndTheOtherStillWritten) {
+TEST_F(ResultFileTest, AResultFileThatCannotTakeTheFitIsToldAndNeitherFileKeepsIt) {
+    // A fit is saved to both files or to neither: a report whose summary
+    // line cannot follow is taken back.
     strcpy(file_name, "RUN7.DAT");
-    std::filesystem::create_directory("RUN7.mod");  // cannot be opened as a file
-    on_key([] {
-        EXPECT_TRUE(row_has(11, "Fit not saved to RUN7.mod: Is a directory")) << screen_row(11);
-        return ' ';
-    });
+    const struct {
+        const char* what;
+        void (*make)();
+        const char* told;
+    } cases[] = {
+        {"a directory in the place of the .mod",
+         [] { std::filesystem::create_directory("RUN7.mod"); }, "Fit not saved to RUN7.mod: Is a directory"},
+        {"a read-only .mod",
+         [] {
+             spit("RUN7.mod", "old\r\n");
+             chmod("RUN7.mod", 0444);
+         },
+         "Fit not saved to RUN7.mod: Permission denied"},
+        {"a directory in the place of the .mdl",
+         [] { std::filesystem::create_directory("RUN7.mdl"); }, "Fit not saved to RUN7.mdl: Is a directory"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all("RUN7.mod");
+        std::filesystem::remove_all("RUN7.mdl");
+        c.make();
+        const bool mdl_is_file = !std::filesystem::is_directory("RUN7.mdl");
+        if (mdl_is_file) spit("RUN7.mdl", kReport);
+        const std::string mod_before = file_exists("RUN7.mod") && !std::filesystem::is_directory("RUN7.mod")
+                                           ? slurp("RUN7.mod")
+                                           : "";
+        fits_not_saved = 0;
+        on_key([&] {
+            EXPECT_TRUE(row_has(11, c.told)) << c.what << ": " << screen_row(11);
+            return ' ';
+        });
+        EXPECT_EQ(save_fit_data(), 0) << c.what;
+        if (mdl_is_file) {
+            EXPECT_EQ(slurp("RUN7.mdl"), kReport) << c.what << ": the new report is taken back";
+        }
+        if (!mod_before.empty()) {
+            EXPECT_EQ(slurp("RUN7.mod"), mod_before) << c.what;
+        }
+        EXPECT_EQ(fits_not_saved, 1) << c.what;
+    }
+    // A .mdl the failed save created is not left behind empty.
+    std::filesystem::remove_all("RUN7.mdl");
+    std::filesystem::remove_all("RUN7.mod");
+    std::filesystem::create_directory("RUN7.mod");
+    on_key([] { return ' '; });
     EXPECT_EQ(save_fit_data(), 0);
-    EXPECT_EQ(slurp("RUN7.mdl"), kReport);
-    EXPECT_EQ(fits_not_saved, 1);
+    EXPECT_FALSE(std::filesystem::exists("RUN7.mdl"));
 }
 
 TEST_F(ResultFileTest, AFullDiskCutsTheFileBackToItsOldLength) {
     // Room for the summary line, not for the report: the .mdl keeps its old
-    // content, with nothing of the new block at its end.
+    // content, with nothing of the new block at its end, and the summary
+    // line is not written without it.
     // Two pages of tmpfs: one for each file; or a file-size limit of as much.
     FullDisk disk(8192);
     std::string dir = disk.mounted() ? disk.path() : ".";
@@ -138,7 +181,66 @@ TEST_F(ResultFileTest, AFullDiskCutsTheFileBackToItsOldLength) {
     });
     EXPECT_EQ(save_fit_data(), 0);
     EXPECT_EQ(slurp(dir + "/RUN8.mdl"), old_report);
-    EXPECT_EQ(slurp(dir + "/RUN8.mod"), std::string("old\r\n") + kSummary);
+    EXPECT_EQ(slurp(dir + "/RUN8.mod"), "old\r\n");
+}
+
+TEST_F(ResultFileTest, AStartRemovesTheFitOfAnInterruptedSaveAndSaysSo) {
+    const std::string line = kSummary, report = kReport;
+    const std::string other_line = "RUN 9\t0\t500.0\t900.0\t 1.00\t 10.0\t0.800\t 40.0\t 10.0\r\n";
+    const std::string two_lines = line + other_line;
+    std::string other_report = report;
+    other_report.replace(0, strlen("RUN 7 subject"), "RUN 9");
+    const std::string two_reports = report + other_report;
+    const struct {
+        const char* what;
+        std::string mod, mdl;          // as a run left them
+        std::string want_mod, want_mdl;  // after the start
+        const char* told;              // nullptr: nothing to tell
+    } cases[] = {
+        {"files that agree", two_lines, two_reports, two_lines, two_reports, nullptr},
+        {"a report without its line", line, two_reports, line, report, "removed from RUN7.mdl"},
+        {"the first report without its line", "", report, "", "", "removed from RUN7.mdl"},
+        {"a report cut in its rows", line, report + other_report.substr(0, 300), line, report,
+         "removed from RUN7.mdl"},
+        {"a report cut before its status", line, report + other_report.substr(0, other_report.size() - 5), line,
+         report, "removed from RUN7.mdl"},
+        {"a report cut in its case line", line, report + "RUN", line, report, "removed from RUN7.mdl"},
+        {"a line cut short after its report", line + "RUN 9\t0\t50", two_reports, line, report,
+         "removed from RUN7.mod and RUN7.mdl"},
+        {"a line without its report", two_lines, report, line, report, "removed from RUN7.mod"},
+        {"files far apart", line + line + line, report, line + line + line, report,
+         "RUN7.mod and RUN7.mdl disagree: 3 summaries, 1 reports"},
+        {"text of another program's in the .mdl", "", "notes\r\nmore notes\r\n", "",
+         "notes\r\nmore notes\r\n", nullptr},
+    };
+    strcpy(file_name, "RUN7.DAT");
+    BatchRun batch;
+    for (const auto& c : cases) {
+        spit("RUN7.mod", c.mod);
+        spit("RUN7.mdl", c.mdl);
+        testing::internal::CaptureStderr();
+        check_result_files();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(slurp("RUN7.mod"), c.want_mod) << c.what;
+        EXPECT_EQ(slurp("RUN7.mdl"), c.want_mdl) << c.what;
+        if (c.told)
+            EXPECT_NE(err.find(c.told), std::string::npos) << c.what << ": " << err;
+        else
+            EXPECT_EQ(err, "") << c.what;
+    }
+}
+
+TEST_F(ResultFileTest, TheScreenRunSaysSoInABox) {
+    spit("RUN7.DAT", cole_set("RUN 7 subject", freqs_log(12)));
+    spit("RUN7.mod", "");
+    spit("RUN7.mdl", kReport);
+    on_key([] {
+        EXPECT_TRUE(row_has(11, "Unfinished fit of an interrupted save removed from RUN7.mdl")) << screen_row(11);
+        return ' ';
+    });
+    on_key([] { return KEY_CODE_ESC; });  // the list: leave it
+    model_main(0, "RUN7.DAT");
+    EXPECT_EQ(slurp("RUN7.mdl"), "");
 }
 
 TEST_F(ResultFileTest, StatusTextRow) {

@@ -445,6 +445,19 @@ TEST_F(DosFs, LeftoverTemporaryFilesAreRemoved) {
     EXPECT_FALSE(fs::exists("SUB/.kvtmpZZZZZZ"));
 }
 
+TEST_F(DosFs, ATruncateTakesBackWhatWasAppended) {
+    ASSERT_EQ(dos_append_text("LOG.TXT", "one\n"), 0);
+    ASSERT_EQ(dos_append_text("LOG.TXT", "two\n"), 0);
+    EXPECT_EQ(dos_truncate("log.txt", 5), 0);  // found without regard to case
+    EXPECT_EQ(slurp("LOG.TXT"), "one\r\n");
+    errno = 0;
+    EXPECT_EQ(dos_truncate("MISSING.TXT", 0), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(fs::exists("MISSING.TXT"));
+    EXPECT_EQ(dos_truncate("LOG.TXT", -1), -1);
+    EXPECT_EQ(slurp("LOG.TXT"), "one\r\n");
+}
+
 TEST_F(DosFs, AnAppendIsWholeOrNothing) {
     ASSERT_EQ(dos_append_text("LOG.TXT", "one\n"), 0);
     ASSERT_EQ(dos_append_text("log.txt", "two\n"), 0);

@@ -142,8 +142,10 @@ TEST_F(PortInfoTest, ADeviceThisUserMayNotOpenIsMarkedNoAccess) {
         });
         RS232Info();
         std::string dev = slave;
-        std::string want = "COM1: " + dev + " (no access)";
-        if (want.size() > 30) want = "COM1: ..." + dev.substr(dev.size() - 7) + " (no access)";
+        // An entry of the row's slot is at most 30 characters: a path longer
+        // than the 10 the mark leaves is shown by its end.
+        std::string want = dev.size() <= 10 ? "COM1: " + dev + " (no access)"
+                                            : "COM1: ..." + dev.substr(dev.size() - 7) + " (no access)";
         want.resize(30, ' ');
         if (row != want) fprintf(stderr, "row 16: [%s], wanted [%s]\n", row.c_str(), want.c_str());
         _exit(cport1.installed == 0 && row == want ? 0 : 1);

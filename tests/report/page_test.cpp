@@ -37,7 +37,7 @@ TEST_F(ReportTest, FitsEverySetAsTheModelCommandDoesAndWritesNoResultFiles) {
     // The batch modelling command on the same file: the same statuses and
     // numbers, set by set, as its summary lines give them.
     spit("COPY.DAT", mixed_file());
-    ASSERT_EQ(run_command(model_batch, {"COPY.DAT"}).status, 0);
+    ASSERT_EQ(run_command(model_batch, {"COPY.DAT"}).status, 1);  // "narrow range" is passed over
     std::string mod = slurp("COPY.mod");
     std::string mine;
     for (const REPORT_SET& s : sets) {
@@ -80,9 +80,11 @@ TEST_F(ReportTest, FitsEverySetAsTheModelCommandDoesAndWritesNoResultFiles) {
 }
 
 TEST_F(ReportTest, ThePageHoldsEverySetAndParsesAsXmlWithOneSvgPerPlottedSet) {
-    spit("RUN1.DAT", mixed_file());
+    // A set of one point beside them: its true reason, as on standard error.
+    spit("RUN1.DAT", mixed_file() + "single point\r\n50 1 2 300 4\r\n");
     CommandResult r = run_report({"RUN1.DAT"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << "sets were passed over";
+    EXPECT_NE(r.err.find("single point: UNFITABLE DATA - TOO FEW POINTS"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("RUN1.html"), std::string::npos) << r.out;
     std::string page = slurp("RUN1.html");
     EXPECT_EQ(count(page, "<svg "), 2);  // the clean and the corrupted set
@@ -91,6 +93,7 @@ TEST_F(ReportTest, ThePageHoldsEverySetAndParsesAsXmlWithOneSvgPerPlottedSet) {
               std::string::npos);
     EXPECT_NE(page.find("UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE (7 points, 25 to 1000 kHz)"),
               std::string::npos);
+    EXPECT_NE(page.find("UNFITABLE DATA - TOO FEW POINTS (1 points, 50 to 50 kHz)"), std::string::npos);
     EXPECT_NE(page.find("<tr class=\"s4\">"), std::string::npos);
     EXPECT_NE(page.find("4 COULD NOT OBTAIN A VALID FIT - DO NOT USE RESULTS"), std::string::npos);
     EXPECT_NE(page.find(">15, 128 kHz<"), std::string::npos);
@@ -132,6 +135,37 @@ TEST(ReportText, CaseTextsBecomeWellFormedText) {
         std::string out;
         html_text(out, c.in);
         EXPECT_EQ(out, c.out) << c.in;
+    }
+}
+
+TEST_F(ReportTest, TheReportAndTheModelCommandExitByOneRule) {
+    const std::string fitted = cole_set("0001", freqs_log(25)) + cole_set("0002", freqs_log(12));
+    const std::string single = "single point\r\n50 1 2 300 4\r\n";
+    const struct {
+        const char* what;
+        std::string content;
+        int status;
+        const char* told;  // on standard error by both
+    } cases[] = {
+        {"every set fitted", fitted, 0, nullptr},
+        {"a one-point set beside fitted ones", fitted + single, 1,
+         "single point: UNFITABLE DATA - TOO FEW POINTS"},
+        {"nothing that can be fitted", single, 1, "single point: UNFITABLE DATA - TOO FEW POINTS"},
+    };
+    for (const auto& c : cases) {
+        spit("RUN1.DAT", c.content);
+        std::filesystem::remove("RUN1.html");
+        CommandResult model = run_command(model_batch, {"RUN1.DAT"});
+        CommandResult report = run_report({"RUN1.DAT"});
+        EXPECT_EQ(model.status, c.status) << c.what << "\n" << model.err;
+        EXPECT_EQ(report.status, c.status) << c.what << "\n" << report.err;
+        EXPECT_TRUE(file_exists("RUN1.html")) << c.what << ": the page is written all the same";
+        for (const CommandResult* r : {&model, &report}) {
+            if (c.told)
+                EXPECT_NE(r->err.find(c.told), std::string::npos) << c.what << "\n" << r->err;
+            else
+                EXPECT_EQ(r->err, "") << c.what;
+        }
     }
 }
 

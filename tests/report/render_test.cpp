@@ -15,7 +15,7 @@ TEST(ReportRender, ChromiumDrawsEveryPlot) {
     TempDir dir;
     spit("RUN1.DAT", mixed_file());
     CommandResult r = run_report({"RUN1.DAT"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 1) << r.err;  // "narrow range" cannot be fitted; the page is written
 
     // Tall enough for the whole page of two plotted sets. No sandbox: the
     // tests may run as root.

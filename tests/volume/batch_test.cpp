@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <sys/stat.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,6 +14,7 @@
 #include "platform/headless.h"
 #include "tests/support/command.h"
 #include "tests/support/files.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -126,6 +129,76 @@ TEST_F(Batch, RegressionScalesMalePecfBackToTheReference) {
     EXPECT_NE(out.find("New Pecf:  40.0,  31.8"), std::string::npos) << out;
     EXPECT_EQ(out.find("Successfully"), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::exists("ref.VOL"));
+    // Standard error says why not.
+    EXPECT_NE(err.find("imputil volume: no new Picf coefficients: 0 subjects with a Vtbw criterion, "
+                       "at least 3 needed"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("imputil volume: no new Decf and Dicf coefficients: 0 subjects with an FFM "
+                       "criterion, at least 3 needed"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("no new Pecf"), std::string::npos) << err;
+}
+
+TEST_F(Batch, EveryRegressionThatGivesNoCoefficientsSaysWhy) {
+    const struct {
+        const char* what;
+        std::string sheet;
+        std::vector<const char*> told;
+    } cases[] = {
+        {"criteria for Vecf only", reference_sheet(kTrue, 1, true),
+         {"no new Picf coefficients: 0 subjects with a Vtbw criterion, at least 3 needed",
+          "no new Decf and Dicf coefficients: 0 subjects with an FFM criterion, at least 3 needed"}},
+        {"men only", reference_sheet(kTrue, 7, false),
+         {"no new Decf and Dicf coefficients: fewer than 3 female subjects have an FFM criterion"}},
+        {"criteria far from the equations", [] {
+             std::string t;
+             for (int i = 0; i < 6; i++)
+                 t += "S" + std::to_string(i) + " " + std::to_string(i % 2) + " 170 70 600 1000 10.5\n";
+             return t;
+         }(),
+         {"WARNING 400: ", "no new Pecf coefficients: a warning stopped it"}},
+    };
+    spit("coeff.dat", kTrueFile);
+    for (const auto& c : cases) {
+        spit("ref.txt", c.sheet);
+        EXPECT_EQ(run({"ref.txt", "--regress"}), 1) << c.what;
+        for (const char* told : c.told) EXPECT_NE(err.find(told), std::string::npos) << c.what << "\n" << err;
+    }
+}
+
+TEST_F(Batch, EveryWriteFailureNamesTheFileAndTheReason) {
+    spit("coeff.dat", kTrueFile);
+    const std::string sheet = reference_sheet(kTrue, 7, true);
+    spit("ref.txt", sheet);
+    std::filesystem::create_directory("ro");
+    chmod("ro", 0555);
+    std::filesystem::create_directory("taken.vol");
+    int status = run({"ref.txt", "ro/out.vol"});
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("Error 306: Can't Write File ro/out.vol: Permission denied"), std::string::npos) << err;
+    chmod("ro", 0755);
+    EXPECT_EQ(run({"ref.txt", "taken.vol"}), 1);
+    EXPECT_NE(err.find("Error 306: Can't Write File taken.vol: Is a directory"), std::string::npos) << err;
+
+    spit("coeff.new", "old\r\n");
+    chmod("coeff.new", 0444);
+    EXPECT_EQ(run({"ref.txt", "--regress"}), 1);
+    EXPECT_NE(err.find("Error 306: Can't Write File coeff.new: Permission denied"), std::string::npos) << err;
+    chmod("coeff.new", 0644);
+
+    // A full disk (or the stand-in's file-size limit).
+    {
+        FullDisk disk(512);  // a tmpfs of its smallest, one page, filled
+        std::string out_dir = disk.mounted() ? disk.path() : ".";
+        if (disk.mounted()) spit(out_dir + "/filler", std::string(4000, 'x'));
+        status = run({"ref.txt", out_dir + "/full.vol"});
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(std::regex_search(err, std::regex("Error 306: Can't Write File .*full\\.vol: "
+                                                  "(No space left on device|File too large)")))
+        << err;
 }
 
 TEST_F(Batch, RegressionOnExactCriteriaKeepsTheCoefficients) {
@@ -138,6 +211,11 @@ TEST_F(Batch, RegressionOnExactCriteriaKeepsTheCoefficients) {
         << out;
     EXPECT_NEAR(Stat_Result[0].pearson, 1.0, 1e-9);
     EXPECT_NEAR(Stat_Result[2].offset, 0.0, 1e-6);
+    // The results, not the steps of the searches that reached them.
+    for (const char* result : {"New Pecf: ", "New Picf: ", "New Decf, Dicf: "})
+        EXPECT_NE(out.find(result), std::string::npos) << result << "\n" << out;
+    for (const char* step : {"Pecf-male", "Picf-male", "Decf_m  Decf_f", "Multiplication factor"})
+        EXPECT_EQ(out.find(step), std::string::npos) << step << "\n" << out;
 }
 
 TEST_F(Batch, ASubjectNotComputedTakesNoPartInStatisticsOrRegression) {

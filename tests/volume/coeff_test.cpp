@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
@@ -196,7 +197,7 @@ TEST_F(CoeffFile, FailedWriteIsReportedAndLeavesTheOldFile) {
     std::filesystem::create_directory("coeff.new");  // cannot be replaced by a file
     testing::internal::CaptureStderr();
     EXPECT_EQ(Make_Coeff_New("coeff.new"), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error 306: Can't Write File coeff.new\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error 306: Can't Write File coeff.new: Is a directory\n");
     EXPECT_TRUE(std::filesystem::is_directory("coeff.new"));
     // Nothing is left beside it either.
     int entries = 0;
@@ -210,7 +211,7 @@ TEST_F(CoeffFile, AReadOnlyFileIsNotReplacedAndALinkIsWrittenThrough) {
     chmod("coeff.new", 0444);
     testing::internal::CaptureStderr();
     EXPECT_EQ(Make_Coeff_New("coeff.new"), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error 306: Can't Write File coeff.new\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error 306: Can't Write File coeff.new: Permission denied\n");
     EXPECT_EQ(slurp("coeff.new"), "old\r\n");
 
     std::filesystem::create_directory("sets");
@@ -225,13 +226,19 @@ TEST_F(CoeffFile, AReadOnlyFileIsNotReplacedAndALinkIsWrittenThrough) {
 TEST(CoeffErrors, BoxShowsNumberedMessageAndWaitsForKey) {
     headless_reset();
     run_context.batch = false;
+    const std::string long_name = "C:\\STUDY\\VISITS\\SECOND\\SUBJECTS\\RESULTS.VOL";
+    const std::string long_text = "Error 306: Can't Write File " + long_name;
     struct Case {
         int16_t code;
         const char* name;
         const char* text;
+        int err = 0;
     } cases[] = {
         {304, "coeff.dat", "Error 304: Can't Open File coeff.dat"},
         {305, "coeff.dat", "Error 305: Invalid Coefficient Data File coeff.dat"},
+        {306, "RUN1.VOL", "Error 306: Can't Write File RUN1.VOL: No space left on device", ENOSPC},
+        // No room for the reason whole: the message stands alone.
+        {306, long_name.c_str(), long_text.c_str(), ENOSPC},
         {307, nullptr, "Error 307: Divide by zero"},
         {308, nullptr, "Error 308: Number of subjects exceeds the limit of 256."},
         {309, "Steyx_Function", "Error 309: Invalid domain in Steyx_Function"},
@@ -245,7 +252,7 @@ TEST(CoeffErrors, BoxShowsNumberedMessageAndWaitsForKey) {
                 if (screen_row(r).find("Error ") != std::string::npos) shown = screen_row(r), shown_row = r;
             return KEY_CODE_ENTER;
         });
-        Error_Handler(c.code, c.name);
+        Error_Handler(c.code, c.name, c.err);
         std::string want = c.text;
         size_t at = shown.find(want);
         ASSERT_NE(at, std::string::npos) << c.text;

@@ -161,12 +161,8 @@ TEST_F(Regression, BalancedStartEndsAfterOneIteration) {
     collect();
     EXPECT_REL(regress_coeff.male.pECF, 40.0, 1e-12);
     EXPECT_REL(regress_coeff.female.pECF, 36.0, 1e-12);
-    // One progress line: the centre; the search ended there at once.
-    int values = 0;
-    std::istringstream lines(out);
-    for (std::string l; std::getline(lines, l);)
-        if (!l.empty() && std::isdigit(static_cast<unsigned char>(l[0]))) ++values;
-    EXPECT_EQ(values, 1) << out;
+    // One step: the centre; the search ended there at once.
+    EXPECT_EQ(Regress_Steps, 1) << out;
     EXPECT_NEAR(Stat_Result[0].offset, 0.0, 1e-9);
 }
 
