@@ -2,6 +2,7 @@
 #include "console/dos_bios.h"
 
 #include "console/list.h"
+#include "platform/dosfs.h"
 #include "platform/keyboard.h"
 #include "platform/teletype.h"
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -233,6 +235,10 @@ void PutError(const char* message, int row) {
     message_box(message, row, "Press any key...");
     readkey();
     rest_scrn();
+}
+
+void PutWorkFileNotices() {
+    for (std::string n; !(n = dos_take_work_file_notice()).empty();) PutError(n.c_str(), 10);
 }
 
 int ErrorPrompt(const char* message, int row, const char* prompt, const char* keys, int n) {

@@ -245,6 +245,9 @@ int GetYN();
 int GetPopupYN(int row, int col, const char* prompt);
 // Beeps, shows the message in a box at row and waits for any key.
 void PutError(const char* message, int row);
+// Tells each work file that had to be made anew (dos_open_work_file) in an
+// error box at row 10.
+void PutWorkFileNotices();
 // Beeps, shows the message and prompt in a box at row and waits for one of
 // the first n keys; returns it.
 int ErrorPrompt(const char* message, int row, const char* prompt, const char* keys, int n);

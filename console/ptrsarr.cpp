@@ -11,7 +11,7 @@ int PtrsArray::Add(void* p) {
     if (count == capacity) {
         // The counts are 16-bit: a block that would outgrow them is treated
         // like a block that cannot be had.
-        void** grown = capacity + 200 > INT16_MAX ? nullptr : new (std::nothrow) void*[capacity + 200];
+        void** grown = capacity + 200 > PTRS_MAX ? nullptr : new (std::nothrow) void*[capacity + 200];
         if (!grown) {
             locate(23, 0);
             tty_write("Out of memory...");

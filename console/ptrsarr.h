@@ -2,6 +2,10 @@
 #pragma once
 #include <cstdint>
 
+// The most pointers an array holds: its counts are 16-bit and it grows by
+// 200 at a time.
+constexpr int PTRS_MAX = 32600;
+
 class PtrsArray {
 public:
     PtrsArray() = default;

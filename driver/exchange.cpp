@@ -3,6 +3,7 @@
 
 #include "platform/dosfs.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -53,25 +54,37 @@ void unpack_record(const uint8_t in[RECORD1_SIZE], RECORD1* rec) {
     rec->phase = getf(in + 20);
 }
 
-FILE* create_exchange(const char* name) { return dos_fopen(name, "wb"); }
+// The exchange file is a work file of a fixed name: never written through
+// whatever was put in its place.
+FILE* create_exchange(const char* name) { return dos_open_work_file(name, "wb"); }
 
-void write_record(FILE* f, const RECORD1& rec) {
-    if (!f) return;
+int write_record(FILE* f, const RECORD1& rec) {
+    if (!f) {
+        errno = EBADF;
+        return -1;
+    }
     uint8_t b[RECORD1_SIZE];
     pack_record(rec, b);
-    fwrite(b, 1, RECORD1_SIZE, f);
+    bool ok = fwrite(b, 1, RECORD1_SIZE, f) == size_t(RECORD1_SIZE);
     // imputil reads the file only after the driver has ended, but a reading
     // already taken must survive a run that is cut short.
-    fflush(f);
+    if (fflush(f) != 0) ok = false;
+    return ok ? 0 : -1;
 }
 
-void close_exchange(FILE** f) {
-    if (*f) fclose(*f);
+int close_exchange(FILE** f) {
+    int rc = *f && fclose(*f) != 0 ? -1 : 0;
     *f = nullptr;
+    return rc;
+}
+
+void empty_exchange(const char* name) {
+    FILE* f = create_exchange(name);
+    close_exchange(&f);
 }
 
 int write_freq_list(const char* name, const int16_t* freqs, int n) {
-    FILE* f = dos_fopen(name, "wb");
+    FILE* f = dos_open_work_file(name, "wb");
     if (!f) return -1;
     bool ok = true;
     for (int i = 0; i < n && ok; i++) {

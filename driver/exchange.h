@@ -26,10 +26,21 @@ void unpack_record(const uint8_t in[RECORD1_SIZE], RECORD1* rec);
 
 // Creates the file anew (empty) for the readings; nullptr when it cannot.
 FILE* create_exchange(const char* name);
-// Appends one reading; a missing file (one that could not be created) is
-// passed over so the run goes on.
-void write_record(FILE* f, const RECORD1& rec);
-void close_exchange(FILE** f);
+// Appends one reading and hands it to the system at once. 0 when it is
+// written, -1 (errno set) when it is not or there is no file.
+int write_record(FILE* f, const RECORD1& rec);
+// Closes the file (nothing when there is none): 0, or -1 with errno set when
+// what it held could not be written.
+int close_exchange(FILE** f);
+
+// Makes the file an empty one: no readings, and no list either.
+void empty_exchange(const char* name);
+
+// 7300drv's exit status, which imputil reads beside the file.
+constexpr int DRIVER_DONE = 0;     // the run went through: its readings are in the file
+constexpr int DRIVER_NOT_RUN = 1;  // nothing was run: the command line or the port
+constexpr int DRIVER_FAILED = 2;   // the run ended on a fault it has shown
+constexpr int DRIVER_STOPPED = 3;  // the operator stopped the run with ESC
 
 // Writes the frequency list of a sweep: the file created anew holding the
 // values only. 0 when it is complete, -1 when it could not be written.

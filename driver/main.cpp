@@ -23,7 +23,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     driver_screen_open();
-    driver_screen_open();
     int rc = rs232exe_main(argc, argv);
     driver_screen_close();
     return rc;

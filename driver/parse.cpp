@@ -2,7 +2,6 @@
 #include "driver/rs232exe.h"
 #include "driver/rs232.h"
 
-#include <cfloat>
 #include <charconv>
 #include <cstring>
 
@@ -65,12 +64,17 @@ int16_t frequency_of(const char* s) {
     return int16_t(v);
 }
 
-// A reading as the record keeps it. A garbled exponent can give a number no
-// float holds; it is kept at the largest one rather than made infinite.
-float to_float(double v) {
-    if (v > FLT_MAX) return FLT_MAX;
-    if (v < -FLT_MAX) return -FLT_MAX;
-    return float(v);
+// What the analyzer can report: impedances below a megohm, phases within a
+// half turn. Anything beyond (a garbled exponent, a number no float holds)
+// is no measurement, and would not fit the data file's lines either.
+constexpr double MAX_OHM = 1e6;
+constexpr double MAX_DEGREES = 180;
+
+// The value as the record keeps it; false when it cannot be a reading.
+bool reading(double v, double limit, float* out) {
+    if (!(v >= -limit && v <= limit)) return false;
+    *out = float(v);
+    return true;
 }
 
 }  // namespace
@@ -92,17 +96,13 @@ int ParseRecord1(const char* reply, RECORD1* rec) {
     if (!k[1] || !k[2]) return -1;
     const char* num = k + 3;
     const char* z = strchr(num, 'Z');
-    if (!z) return -1;
-    rec->impedance = to_float(decimal(num));
+    if (!z || !reading(decimal(num), MAX_OHM, &rec->impedance)) return -1;
     const char* r = strchr(z + 1, 'R');
-    if (!r) return -1;
-    rec->resistance = to_float(decimal(z + 1));
+    if (!r || !reading(decimal(z + 1), MAX_OHM, &rec->resistance)) return -1;
     const char* x = strchr(r + 1, 'X');
-    if (!x) return -1;
-    rec->reactance = to_float(decimal(r + 1));
+    if (!x || !reading(decimal(r + 1), MAX_OHM, &rec->reactance)) return -1;
     const char* p = strchr(x + 1, 'P');
-    if (!p) return -1;
-    rec->phase = to_float(decimal(x + 1));
+    if (!p || !reading(decimal(x + 1), MAX_DEGREES, &rec->phase)) return -1;
     return 1;
 }
 
@@ -115,17 +115,14 @@ int ParseRecord2(const char* reply, RECORD1* rec) {
     if (!r) return -1;
     const char* x = strchr(r + 1, 'X');
     if (!x) return -1;
-    rec->resistance = to_float(myatof(r + 1));
+    if (!reading(myatof(r + 1), MAX_OHM, &rec->resistance)) return -1;
     const char* z = strchr(x + 1, 'Z');
-    if (!z) return -1;
-    rec->reactance = to_float(myatof(x + 1));
+    if (!z || !reading(myatof(x + 1), MAX_OHM, &rec->reactance)) return -1;
     const char* p = strchr(z + 1, 'P');
-    if (!p) return -1;
-    rec->impedance = to_float(myatof(z + 1));
+    if (!p || !reading(myatof(z + 1), MAX_OHM, &rec->impedance)) return -1;
     // The phase runs to the line's end: a reply that stopped before its CR
     // may have lost the phase's last digits. Only a line the reply buffer
     // cut off is taken without one.
     if (!strchr(p + 1, '\r') && strlen(reply) < size_t(REPLY_MAX)) return -1;
-    rec->phase = to_float(myatof(p + 1));
-    return 1;
+    return reading(myatof(p + 1), MAX_DEGREES, &rec->phase) ? 1 : -1;
 }

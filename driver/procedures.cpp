@@ -8,7 +8,9 @@
 #include "console/dos_bios.h"
 #include "platform/teletype.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -22,16 +24,55 @@ using Parser = int (*)(const char*, RECORD1*);
 // One request and its reply, parsed. -1 after the fault has been shown.
 int take_reading(const char* request, float timeout, Parser parse, RECORD1* rec, bool timed) {
     char reply[REPLY_MAX + 1];
-    if (RS232_read(request, reply, timeout) != 1) {
+    int got = RS232_read(request, reply, timeout);
+    if (got == RS232_STOPPED) {
+        // The operator knows why the run ends: no box to dismiss.
+        run_end = DRIVER_STOPPED;
+        return -1;
+    }
+    if (got != 1) {
+        run_end = DRIVER_FAILED;
         PutError("RS232 fault!", 10);
         return -1;
     }
     if (timed) GetTime();
     if (parse(reply, rec) != 1) {
+        run_end = DRIVER_FAILED;
         PutError("Incomplete data message!", 10);
         return -1;
     }
     return 1;
+}
+
+// A fault of the exchange file, told with the file's name and the reason
+// (errno); the run ends on it.
+void exchange_fault(const char* what) {
+    char msg[77];  // an error box spans at most the screen's width
+    snprintf(msg, sizeof msg, "%s %s: %s", what, EXCHANGE_FILE, strerror(errno));
+    run_end = DRIVER_FAILED;
+    PutError(msg, 10);
+}
+
+// Creates the run's exchange file; false after telling why it cannot be:
+// readings with nowhere to go are not worth measuring.
+bool open_exchange() {
+    GlobalHd = create_exchange(EXCHANGE_FILE);
+    if (GlobalHd) return true;
+    exchange_fault("Can't create");
+    return false;
+}
+
+// One reading into the exchange file; false after telling why it is not.
+bool keep_reading(const RECORD1& rec) {
+    if (write_record(GlobalHd, rec) == 0) return true;
+    exchange_fault("Can't write the readings to");
+    return false;
+}
+
+// Closes the run's exchange file; a close that loses readings is told
+// unless the run has already told of its fault.
+void end_exchange() {
+    if (close_exchange(&GlobalHd) != 0 && run_end == DRIVER_DONE) exchange_fault("Can't write the readings to");
 }
 
 void send_number(const char* format, int value) {
@@ -77,7 +118,7 @@ void single_run(int16_t freq, int continuous, bool b_dialect) {
         delay(0.11f);
     }
     GetDate();
-    GlobalHd = create_exchange(EXCHANGE_FILE);
+    if (!open_exchange()) return;
     bool first = true;
     for (;;) {
         // A continuous 7300B measurement is read with "@" after its first
@@ -90,10 +131,10 @@ void single_run(int16_t freq, int continuous, bool b_dialect) {
         first = false;
         DisplayRecord1(rec, 16, 1, 0);
         stamp(&rec);
-        write_record(GlobalHd, rec);
+        if (!keep_reading(rec)) break;
         if (!another_pass(continuous)) break;
     }
-    close_exchange(&GlobalHd);
+    end_exchange();
 }
 
 struct DualDialect {
@@ -106,7 +147,7 @@ struct DualDialect {
 
 void dual_run(int continuous, const DualDialect& d) {
     GetDate();
-    GlobalHd = create_exchange(EXCHANGE_FILE);
+    if (!open_exchange()) return;
     bool first_pass = true;
     for (;;) {
         RECORD1 a{}, b{};
@@ -114,16 +155,16 @@ void dual_run(int continuous, const DualDialect& d) {
         if (first_pass) heading(10);
         if (measure_mode == 0) DisplayRecord1(a, 16, 1, 0);
         stamp(&a);
-        write_record(GlobalHd, a);
+        if (!keep_reading(a)) break;
         if (take_reading(d.second_request, d.second_timeout, d.parse, &b, true) < 0) break;
         if (measure_mode == 0) DisplayRecord1(b, 17, 1, 0);
         stamp(&b);
-        write_record(GlobalHd, b);
+        if (!keep_reading(b)) break;
         DisplayRatios(a, b);
         first_pass = false;
         if (!another_pass(continuous)) break;
     }
-    close_exchange(&GlobalHd);
+    end_exchange();
 }
 
 // The frequency list of a sweep, read into `freqs`. The count, or -1 when the
@@ -133,6 +174,7 @@ void dual_run(int continuous, const DualDialect& d) {
 int read_sweep_list(const char* list_file, int16_t* freqs) {
     int n = read_freq_list(list_file, freqs, MAX_FREQS);
     if (n < 0) {
+        run_end = DRIVER_FAILED;
         PutError("500 - Can't open frequency file", 10);
         return -1;
     }
@@ -147,18 +189,25 @@ int read_sweep_list(const char* list_file, int16_t* freqs) {
             snprintf(message, sizeof message, "503 - Frequency %d out of range (1 - 1000)", freqs[i]);
     if (*message) {
         // An empty result file: the caller finds no readings, not its list.
-        FILE* f = create_exchange(EXCHANGE_FILE);
-        close_exchange(&f);
+        empty_exchange(EXCHANGE_FILE);
+        run_end = DRIVER_FAILED;
         PutError(message, 10);
         return -1;
     }
     return n;
 }
 
-// The readings of a finished sweep, in list order.
+// The readings of a finished sweep, in list order: all of them or none, so
+// that part of a sweep never passes for the whole.
 void write_sweep(const RECORD1* recs, int n) {
-    for (int i = 0; i < n; i++) write_record(GlobalHd, recs[i]);
-    close_exchange(&GlobalHd);
+    bool ok = true;
+    for (int i = 0; i < n && ok; i++) ok = write_record(GlobalHd, recs[i]) == 0;
+    if (close_exchange(&GlobalHd) != 0) ok = false;
+    if (ok) return;
+    int err = errno;
+    empty_exchange(EXCHANGE_FILE);
+    errno = err;
+    exchange_fault("Can't write the readings to");
 }
 
 // Reserves the records of a sweep and creates the exchange file; the list
@@ -166,9 +215,12 @@ void write_sweep(const RECORD1* recs, int n) {
 // no room.
 RECORD1* start_sweep(int n) {
     DateTime();
-    GlobalHd = create_exchange(EXCHANGE_FILE);
+    if (!open_exchange()) return nullptr;
     RECORD1* recs = new (std::nothrow) RECORD1[n + 1]();
-    if (!recs) close_exchange(&GlobalHd);
+    if (!recs) {
+        run_end = DRIVER_FAILED;
+        close_exchange(&GlobalHd);
+    }
     return recs;
 }
 
@@ -244,7 +296,10 @@ int PullingData2(RECORD1* recs, int last) {
 
 void RandomSweep(const char* list_file) {
     auto* freqs = new (std::nothrow) int16_t[MAX_FREQS];
-    if (!freqs) return;
+    if (!freqs) {
+        run_end = DRIVER_FAILED;
+        return;
+    }
     RS232_send(SETUP_7300B);
     delay(0.25f);
     int n;
@@ -273,7 +328,10 @@ void RandomSweep(const char* list_file) {
 
 void RandomSweep2(const char* list_file) {
     auto* freqs = new (std::nothrow) int16_t[MAX_FREQS];
-    if (!freqs) return;
+    if (!freqs) {
+        run_end = DRIVER_FAILED;
+        return;
+    }
     int n;
     RECORD1* recs = begin_sweep(list_file, freqs, &n);
     if (!recs) return;

@@ -9,11 +9,11 @@
 namespace {
 
 constexpr float POLL = 0.05f;
-// Waits longer than this (a measured list's 600 s) can be abandoned with ESC
-// once the analyzer has been silent this long; the short ones end by
-// themselves within seconds. A key pressed before stays waiting: for the
-// run's closing step, or for imputil, which ends its continuous sweeps on it.
-constexpr float ESC_WAIT = 10.0f;
+// Waits longer than this (a measured list's 600 s) end at ESC at once; the
+// short ones end by themselves within seconds. Other keys stay waiting: for
+// the run's closing step, or for imputil, which ends its continuous sweeps on
+// them (on ESC too: the driver's exit status tells it the run was stopped).
+constexpr float LONG_WAIT = 10.0f;
 
 }  // namespace
 
@@ -30,8 +30,8 @@ int RS232_read(const char* command, char* reply, float timeout) {
         delay(POLL);
         // A line whose far end has gone will never answer.
         if (ComLineDown()) return -1;
-        // The operator gives up on a silent analyzer: as the time-out would.
-        if (timeout > ESC_WAIT && elapsed >= ESC_WAIT && kbd_take(KEY_CODE_ESC)) return -1;
+        // The operator gives up on the wait.
+        if (timeout > LONG_WAIT && kbd_take(KEY_CODE_ESC)) return RS232_STOPPED;
         int n = ComLenRx();
         if (n != noted) {
             noted = n;

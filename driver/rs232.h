@@ -2,13 +2,16 @@
 #pragma once
 
 constexpr int REPLY_MAX = 80;  // a reply buffer holds REPLY_MAX + 1
+// RS232_read's result when the operator gave up on the wait.
+constexpr int RS232_STOPPED = -2;
 
 // Discards what has arrived, sends the command and waits for a reply line:
 // taken once characters have come and their count has held over two polls
 // of 0.05 s. 1 with the line (up to and including its CR, at most 80
 // characters, NUL-terminated) in `reply`; -1 when none came within
-// `timeout` seconds or the line went down, or when ESC was pressed during a
-// wait of more than 10 s (the ESC is taken; other keys stay waiting).
+// `timeout` seconds or the line went down; RS232_STOPPED as soon as ESC is
+// pressed during a wait of more than 10 s (the ESC is taken; other keys stay
+// waiting).
 int RS232_read(const char* command, char* reply, float timeout);
 // Sends a command that has no reply of its own.
 void RS232_send(const char* command);

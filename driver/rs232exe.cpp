@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 int16_t measure_mode = 0;
 int16_t model = 0;
 FILE* GlobalHd = nullptr;
+int run_end = DRIVER_DONE;
 
 namespace {
 
@@ -114,22 +116,25 @@ bool decode(int argc, const char* const* argv, RUN* run) {
 bool open_port(const RUN& run) {
     uint16_t code = port_codes[run.port];
     int16_t rc = ComOpen(code, divisors[run.baud], LCR_8N1, 256, 256);
-    if (rc != COM_OK) {
-        FILE* f = create_exchange(EXCHANGE_FILE);
-        close_exchange(&f);
+    // A device that reads back another rate or framing than the analyzer's
+    // would only garble what it says.
+    bool refused = rc == COM_OK && ComRefused();
+    if (refused) ComClose();
+    if (rc != COM_OK || refused) {
+        empty_exchange(EXCHANGE_FILE);
         // An error box spans at most the screen's width; a long device path
         // is shown by its end.
-        const bool denied = ComAccessDenied(code);
-        const char* tail = denied ? ": needs read and write access (group dialout)" : "";
-        const char* dev = ComDevice(code);
-        const int room = 76 - int(strlen("Can't open COM1 ()")) - int(strlen(tail));
-        char msg[77];
-        if (int(strlen(dev)) > room)
-            snprintf(msg, sizeof msg, "Can't open %s (...%s)%s", port_names[run.port],
-                     dev + strlen(dev) - (room - 3), tail);
-        else
-            snprintf(msg, sizeof msg, "Can't open %s (%s)%s", port_names[run.port], dev, tail);
-        PutError(msg, 10);
+        char rate[40];
+        snprintf(rate, sizeof rate, " refused %d baud, 8-N-1", 115200 / divisors[run.baud]);
+        std::string tail = refused                 ? rate
+                           : ComAccessDenied(code) ? ": needs read and write access (group dialout)"
+                                                   : "";
+        std::string head = std::string(refused ? "" : "Can't open ") + port_names[run.port] + " (";
+        std::string dev = ComDevice(code);
+        const size_t room = 76 - head.size() - 1 - tail.size();
+        if (dev.size() > room) dev = "..." + dev.substr(dev.size() - (room - 3));
+        std::string msg = head + dev + ")" + tail;
+        PutError(msg.c_str(), 10);
         return false;
     }
     // The threshold exceeds the receive buffer: RTS is never withheld.
@@ -179,13 +184,14 @@ int rs232exe_main(int argc, const char* const* argv) {
             run.mode = Mode(i);
             break;
         }
-    int ran = 0;
+    int status = DRIVER_NOT_RUN;
     if (run.mode != NO_MODE && decode(argc, argv, &run) && open_port(run)) {
+        run_end = DRIVER_DONE;
         run_procedure(run);
         ComClose();
-        ran = 1;
+        status = run_end;
     }
+    PutWorkFileNotices();
     lineclr(24, 0, 79);
-    // imputil ignores the status; it tells a hand-run whether a procedure ran.
-    return ran ? 0 : 1;
+    return status;
 }

@@ -10,10 +10,14 @@
 extern int16_t measure_mode;  // nonzero: no result display in dual and sweep runs
 extern int16_t model;         // 1: 7300B dialect, anything else: 7300
 extern FILE* GlobalHd;        // the exchange file while a run has it open
+// How the procedure's run ended: DRIVER_DONE, DRIVER_FAILED or
+// DRIVER_STOPPED (exchange.h); rs232exe_main makes it the exit status.
+extern int run_end;
 
 // ---- Command line (rs232exe.cpp) ------------------------------------------
 // Decodes the run mode and its arguments, opens the port, runs one procedure
-// and closes the port. argv[0] is the program's name. 0 when a procedure ran.
+// and closes the port. argv[0] is the program's name. The exit status:
+// run_end when a procedure ran, DRIVER_NOT_RUN otherwise.
 int rs232exe_main(int argc, const char* const* argv);
 
 // ---- Reply parsing (parse.cpp) --------------------------------------------

@@ -7,15 +7,71 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <dirent.h>
 #include <string>
+#include <vector>
+#include <set>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 const char DOS_WORK_PREFIX[] = ".kvtmp";
 
 namespace {
+
+std::string dir_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// What dos_open_work_file had to make anew, not told yet.
+std::vector<std::string> g_work_notices;
+
+// When this run began: a temporary file older than that is no writer's of
+// this run. Taken from the coarse clock that stamps files, so that a file
+// made just after the start never looks older.
+const struct timespec g_run_start = [] {
+    struct timespec t {};
+    clock_gettime(CLOCK_REALTIME_COARSE, &t);
+    return t;
+}();
+
+// The directories whose stale temporary files this run has removed.
+std::set<std::string> g_cleaned_dirs;
+
+// Removes the temporary files a killed run left in a host directory ("" for
+// the working directory): the name of one, older than this run, and not
+// held by a writer (a writer keeps its temporary file locked).
+void remove_stale_temporaries(const std::string& dir) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return;
+    size_t plen = strlen(DOS_WORK_PREFIX);
+    while (dirent* e = readdir(d)) {
+        // mkstemp's six characters follow the prefix.
+        if (strncmp(e->d_name, DOS_WORK_PREFIX, plen) != 0 || strlen(e->d_name) != plen + 6) continue;
+        int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        bool stale = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                     (st.st_mtim.tv_sec < g_run_start.tv_sec ||
+                      (st.st_mtim.tv_sec == g_run_start.tv_sec && st.st_mtim.tv_nsec < g_run_start.tv_nsec)) &&
+                     flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (stale) unlinkat(dirfd(d), e->d_name, 0);
+        close(fd);
+    }
+    closedir(d);
+}
+
+// Once a run for each directory it writes in.
+void clean_dir_once(const std::string& host) {
+    std::string dir = dir_of(host);
+    char buf[PATH_MAX];
+    std::string key = realpath(dir.empty() ? "." : dir.c_str(), buf) ? std::string(buf) : dir;
+    if (g_cleaned_dirs.insert(key).second) remove_stale_temporaries(dir);
+}
 
 std::string host_or_fail(const char* dospath) {
     std::string h = dos_host_path(dospath);
@@ -35,11 +91,6 @@ bool write_all(int fd, const void* data, size_t size) {
         size -= size_t(n);
     }
     return true;
-}
-
-std::string dir_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // Whether the directory of a host entry is write-protected: its owner has no
@@ -67,35 +118,122 @@ std::string follow_links(std::string path) {
     return std::string();
 }
 
+// Copies a whole descriptor's content onto another from offset 0, by
+// offsets, so neither descriptor's position matters.
+bool copy_content(int from, int to) {
+    char buf[65536];
+    off_t at = 0;
+    for (;;) {
+        ssize_t n = pread(from, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = pwrite(to, buf + done, size_t(n - done), at + done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) return false;
+            done += w;
+        }
+        at += n;
+    }
+}
+
+// A scratch file outside the target's directory: in memory, or an unnamed
+// file of the temporary directory.
+int scratch_file() {
+    int fd = memfd_create("kvcopy", MFD_CLOEXEC);
+    if (fd < 0) fd = open(P_tmpdir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    return fd;
+}
+
+// Rewrites an existing file in place, for when a new file cannot take its
+// place (the directory takes no new file, or the file is more names than
+// one). The new content is complete before the file is touched, and the old
+// content is put back when the rewrite fails.
+template <class Feed>
+int rewrite_in_place(const std::string& host, Feed feed) {
+    int content = scratch_file();
+    if (content < 0) return -1;
+    int out = -1, old = -1;
+    bool ok = feed(content);
+    int err = errno;
+    if (ok) {
+        out = open(host.c_str(), O_RDWR | O_CLOEXEC);
+        old = out < 0 ? -1 : scratch_file();
+        ok = out >= 0 && old >= 0 && copy_content(out, old);
+        err = errno;
+    }
+    if (ok) {
+        struct stat cs;
+        ok = copy_content(content, out) && fstat(content, &cs) == 0 && ftruncate(out, cs.st_size) == 0 &&
+             fsync(out) == 0;
+        err = errno;
+        if (!ok) {
+            struct stat os;
+            if (fstat(old, &os) == 0 && copy_content(old, out)) {
+                int cut = ftruncate(out, os.st_size);
+                (void)cut;  // the write's own error is the one to tell
+            }
+        }
+    }
+    for (int fd : {content, out, old})
+        if (fd >= 0) close(fd);
+    if (!ok) {
+        errno = err;
+        return -1;
+    }
+    return 0;
+}
+
 // Writes through a temporary file in the target's directory and renames it
 // over the target, so that a failure leaves the old file untouched. `feed`
-// writes the content to the descriptor it is given.
+// writes the content to the descriptor it is given. The new file gets the
+// old one's owner and mode; where it cannot stand for the old file (other
+// hard links, an owner this process may not give it, a directory that takes
+// no new file) the old file is rewritten in place.
 template <class Feed>
 int replace_file(const std::string& named, Feed feed) {
     // Through a link to the file it names, so that the link stays a link.
     std::string host = follow_links(named);
     if (host.empty() || dos_host_writable(host) != 0) return -1;
-    std::string tmpl = dir_of(host) + DOS_WORK_PREFIX + "XXXXXX";
-    int fd = mkstemp(tmpl.data());
-    if (fd < 0) return -1;
-    // The new file gets the old one's permissions, or the usual ones.
     struct stat st;
+    bool exists = stat(host.c_str(), &st) == 0;
+    if (exists && st.st_nlink > 1) return rewrite_in_place(host, feed);
+    std::string tmpl = dir_of(host) + DOS_WORK_PREFIX + "XXXXXX";
+    clean_dir_once(host);
+    int fd = mkstemp(tmpl.data());
+    if (fd < 0) {
+        if (exists && (errno == EACCES || errno == EPERM)) return rewrite_in_place(host, feed);
+        return -1;
+    }
     mode_t mode;
-    if (stat(host.c_str(), &st) == 0) {
+    if (exists) {
         mode = st.st_mode & 07777;
+        struct stat ts;
+        bool same_owner = fstat(fd, &ts) == 0 && ts.st_uid == st.st_uid && ts.st_gid == st.st_gid;
+        if (!same_owner && fchown(fd, st.st_uid, st.st_gid) != 0) {
+            close(fd);
+            unlink(tmpl.c_str());
+            return rewrite_in_place(host, feed);
+        }
     } else {
         mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
     }
+    // Held while it is written, so that no other run takes it for a
+    // leftover of a killed one.
+    flock(fd, LOCK_EX);
+    // After the owner, which would clear set-id bits.
     fchmod(fd, mode);
     bool ok = feed(fd) && fsync(fd) == 0;
     int err = errno;
-    if (close(fd) != 0 && ok) {
+    // Renamed while still held.
+    if (ok && rename(tmpl.c_str(), host.c_str()) != 0) {
         ok = false;
         err = errno;
     }
-    if (ok && rename(tmpl.c_str(), host.c_str()) != 0) {
+    if (close(fd) != 0 && ok) {
         ok = false;
         err = errno;
     }
@@ -124,6 +262,7 @@ int dos_append_text(const char* dospath, const std::string& text) {
     if (h.empty()) return -1;
     bool existed = access(h.c_str(), F_OK) == 0;
     if (dos_host_writable(h) != 0) return -1;
+    clean_dir_once(follow_links(h));
     int fd = open(h.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     struct stat st;
@@ -169,40 +308,31 @@ int dos_truncate(const char* dospath, long size) {
     return truncate(h.c_str(), off_t(size)) == 0 ? 0 : -1;
 }
 
-int dos_host_writable(const std::string& host) {
+int dos_host_writable(const std::string& named) {
+    // The file a link names is the one written, and its directory the one
+    // that would change.
+    std::string host = follow_links(named);
+    if (host.empty()) return -1;
     struct stat st;
-    if (stat(host.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            errno = EISDIR;
-            return -1;
-        }
-        if (!(st.st_mode & S_IWUSR)) {
-            errno = EACCES;
-            return -1;
-        }
-        return 0;
+    bool exists = stat(host.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return -1;
+    if (exists && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return -1;
     }
-    if (errno != ENOENT) return -1;
-    if (dir_protected(host)) {
+    // A read-only file, or any file of a write-protected directory.
+    if ((exists && !(st.st_mode & S_IWUSR)) || dir_protected(host)) {
         errno = EACCES;
         return -1;
     }
-    errno = ENOENT;
+    errno = exists ? 0 : ENOENT;
     return 0;
 }
 
 void dos_remove_work_files(const char* dosdir) {
     std::string dir = *dosdir ? dos_host_path(dosdir) : std::string(".");
     if (dir.empty()) return;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return;
-    size_t plen = strlen(DOS_WORK_PREFIX);
-    while (dirent* e = readdir(d)) {
-        // mkstemp's six characters follow the prefix.
-        if (strncmp(e->d_name, DOS_WORK_PREFIX, plen) == 0 && strlen(e->d_name) == plen + 6)
-            unlinkat(dirfd(d), e->d_name, 0);
-    }
-    closedir(d);
+    remove_stale_temporaries(dir);
 }
 
 int dos_remove(const char* dospath) {
@@ -309,4 +439,59 @@ int dos_write_file_atomic(const char* dospath, const void* data, size_t size) {
     std::string h = host_or_fail(dospath);
     if (h.empty()) return -1;
     return replace_file(h, [data, size](int fd) { return write_all(fd, data, size); });
+}
+
+FILE* dos_open_work_file(const char* dospath, const char* mode) {
+    std::string h = host_or_fail(dospath);
+    if (h.empty()) return nullptr;
+    bool append = strchr(mode, 'a') != nullptr;
+    int flags = O_CREAT | O_NOFOLLOW | O_CLOEXEC | (strchr(mode, '+') ? O_RDWR : O_WRONLY) |
+                (append ? O_APPEND : O_TRUNC);
+    struct stat st;
+    if (lstat(h.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink > 1)) {
+        const char* what = S_ISLNK(st.st_mode)  ? "was a link"
+                           : S_ISREG(st.st_mode) ? "was a hard link of another file"
+                                                 : "was not a regular file";
+        // Not in a write-protected directory; and a directory is never
+        // taken away for a work file.
+        if (dir_protected(h)) {
+            errno = EACCES;
+            return nullptr;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return nullptr;
+        }
+        if (unlink(h.c_str()) != 0) return nullptr;
+        g_work_notices.push_back(std::string("Work file ") + dospath + " " + what + ": removed and made anew.");
+        // Nothing may have taken the name again since.
+        flags |= O_EXCL;
+    }
+    if (dos_host_writable(h) != 0) return nullptr;
+    clean_dir_once(h);
+    int fd = open(h.c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    // A hard link made between the look and the open.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
+        close(fd);
+        errno = EEXIST;
+        return nullptr;
+    }
+    std::string m = append ? "a" : "w";
+    if (strchr(mode, '+')) m += '+';
+    if (strchr(mode, 'b')) m += 'b';
+    FILE* f = dos_fdopen(fd, m.c_str());
+    if (!f) {
+        int err = errno;
+        close(fd);
+        errno = err;
+    }
+    return f;
+}
+
+std::string dos_take_work_file_notice() {
+    if (g_work_notices.empty()) return "";
+    std::string n = g_work_notices.front();
+    g_work_notices.erase(g_work_notices.begin());
+    return n;
 }

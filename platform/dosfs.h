@@ -27,6 +27,22 @@ std::vector<std::string> dos_names_of(const std::vector<std::string>& host_names
 // writes turn "\n" into CR LF, reads drop a CR that stands before a LF.
 FILE* dos_fopen(const char* dospath, const char* mode);
 
+// fdopen with the DOS modes of dos_fopen.
+FILE* dos_fdopen(int fd, const char* mode);
+
+// Opens one of the programs' own work files for writing ("w" empties it,
+// "a" appends; 'b' and 't' as for dos_fopen). Their names are fixed, so
+// whatever stands in the way is never written through: a symbolic link, a
+// file with other hard links or anything else that is not a regular file is
+// removed and the file created anew (the entry's own name, no link followed),
+// and that is told by dos_take_work_file_notice. The read-only rules of
+// dos_fopen hold. nullptr with errno set when it cannot be opened.
+FILE* dos_open_work_file(const char* dospath, const char* mode);
+// The message of one work file that dos_open_work_file had to make anew
+// ("Work file 7300.mod was a link: removed and made anew."), each told once,
+// the oldest first; "" when there is none.
+std::string dos_take_work_file_notice();
+
 // Whole-file operations in place of the command processor's copy, del and
 // ren. 0 on success, -1 on failure (errno set).
 int dos_remove(const char* dospath);
@@ -45,7 +61,10 @@ bool dos_same_file(const char* a, const char* b);
 // Writes a whole file through a temporary file beside it and renames it into
 // place, so that a failed write leaves the old file as it was. A symbolic
 // link is written through: its target gets the new content and the link
-// stays a link. A file whose owner may not write it is not replaced (EACCES),
+// stays a link. The new file keeps the old one's owner and mode; a file of
+// several hard links, one whose owner this process may not give a new file,
+// or one in a directory that takes no new file is rewritten in place (from
+// a complete copy in memory, the old content put back when that fails). A file whose owner may not write it is not replaced (EACCES),
 // as DOS refuses to create over a read-only file.
 // 0 on success, -1 on failure.
 int dos_write_file_atomic(const char* dospath, const void* data, size_t size);
@@ -64,16 +83,21 @@ int dos_append_text(const char* dospath, const std::string& text);
 // 0 on success, -1 on failure (errno set).
 int dos_truncate(const char* dospath, long size);
 
-// Whether a host file may be opened for writing as DOS would allow it: an
-// existing file needs its owner's write permission, a new one a directory
-// whose owner may write it. The permission bits count on their own, so that
-// a read-only file stays read-only for root too. 0, or -1 with errno set.
+// Whether a host file may be opened for writing as DOS would allow it: the
+// file (through its links) needs its owner's write permission when it
+// exists, and its directory's owner must have write permission in any case,
+// for a directory without it is a write-protected disk. The permission bits
+// count on their own, so that a read-only file stays read-only for root too.
+// 0, or -1 with errno set.
 int dos_host_writable(const std::string& host);
 
 // The temporary files that dos_write_file_atomic and dos_copy make beside a
 // target are hidden and named with this prefix; a killed run can leave one.
 extern const char DOS_WORK_PREFIX[];  // ".kvtmp"
-// Removes such leftovers from a DOS directory ("" for the current one).
+// Removes such leftovers from a DOS directory ("" for the current one):
+// those older than this run and not held by their writer, who keeps one
+// locked while it writes. Every write into a directory (a replace, an
+// append, a work file) does the same there, once a run.
 void dos_remove_work_files(const char* dosdir);
 
 // Current drive (0 = A:, 2 = C:, ...) and directory, in DOS form

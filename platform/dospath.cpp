@@ -196,6 +196,22 @@ std::string host_cwd() {
     return buf;
 }
 
+// The number of directories between a drive's root and a directory on it.
+long levels_below(const std::string& root, const std::string& dir) {
+    if (root == "/" && dir == "/") return 0;
+    std::string below = root == "/" ? dir : dir.substr(std::min(root.size(), dir.size()));
+    long n = 0;
+    for (size_t i = 0; i < below.size(); i++)
+        if (below[i] != '/' && (i == 0 || below[i - 1] == '/')) n++;
+    return n;
+}
+
+long levels_below_cwd() {
+    std::string below;
+    drive_of_host_dir(host_cwd(), &below);
+    return levels_below("/", below);
+}
+
 }  // namespace
 
 std::string dos_drive_root(int drive) {
@@ -281,6 +297,10 @@ std::string dos_host_path(const char* dospath) {
     if (!dospath) return "";
     const char* p = dospath;
     std::string base;  // host directory the rest is taken from ("" = working directory)
+    // How many levels ".." may climb above base before it stands at its
+    // drive's root, where, as on DOS, ".." stays: no drive's path leads out
+    // of its directory. A host path climbs as the host lets it.
+    long above = -1;
     if (p[0] && p[1] == ':' && drive_of_letter(p[0]) >= 0) {
         int d = drive_of_letter(p[0]);
         std::string root = dos_drive_root(d);
@@ -288,22 +308,42 @@ std::string dos_host_path(const char* dospath) {
         p += 2;
         if (is_sep(*p)) {
             base = root;
+            above = 0;
         } else if (d != dos_getdrive()) {
             base = remembered_dir(d, root);
+            above = levels_below(canonical(root), canonical(base));
+        } else {
+            above = levels_below_cwd();
         }
     } else if (*p == '/') {
         base = "/";  // a host path as it stands
     } else if (*p == '\\') {
         std::string root = dos_drive_root(dos_getdrive());
         base = root.empty() ? "/" : root;
+        above = 0;
+    } else {
+        above = levels_below_cwd();
     }
     std::string out = base;
+    // The length of out before each name added to it, so that ".." takes
+    // the name off again.
+    std::vector<size_t> added;
     while (*p) {
         while (is_sep(*p)) p++;
         const char* start = p;
         while (*p && !is_sep(*p)) p++;
         if (p == start) break;
-        out = join(out, match_entry(out, std::string(start, p)));
+        std::string name(start, p);
+        if (name == ".") continue;
+        if (name == ".." && !added.empty()) {
+            out.resize(added.back());
+            added.pop_back();
+            continue;
+        }
+        if (name == ".." && above == 0) continue;
+        if (name == ".." && above > 0) above--;
+        if (name != "..") added.push_back(out.size());
+        out = join(out, match_entry(out, name));
     }
     if (out.empty()) return ".";
     if (*dospath && is_sep(dospath[strlen(dospath) - 1]) && out.back() != '/') out += '/';

@@ -57,24 +57,21 @@ int text_close(void* c) {
 
 }  // namespace
 
-FILE* dos_fopen(const char* dospath, const char* mode) {
-    std::string host = dos_host_path(dospath);
-    if (host.empty()) {
-        errno = ENOENT;
-        return nullptr;
-    }
-    // 't' is the DOS way of asking for text mode; the host knows only 'b'.
+namespace {
+
+// The host's form of a DOS mode: 't' dropped, always binary beneath.
+std::string host_mode(const char* mode, bool* binary) {
     std::string m;
-    bool binary = false;
+    *binary = false;
     for (const char* p = mode; *p; p++) {
-        if (*p == 'b') binary = true;
+        if (*p == 'b') *binary = true;
         else if (*p != 't') m += *p;
     }
-    m += 'b';
-    // A read-only file opens for reading only, as on DOS.
-    if (m.find_first_of("wa+") != std::string::npos && dos_host_writable(host) != 0) return nullptr;
-    FILE* raw = fopen(host.c_str(), m.c_str());
-    if (!raw || binary) return raw;
+    return m + 'b';
+}
+
+// A text stream over a binary one: LF out as CR LF, CR LF in as LF.
+FILE* text_stream(FILE* raw, const std::string& m) {
     auto* cookie = new TextCookie{raw};
     cookie_io_functions_t io = {text_read, text_write, text_seek, text_close};
     std::string cm = m.substr(0, m.size() - 1);
@@ -88,4 +85,30 @@ FILE* dos_fopen(const char* dospath, const char* mode) {
     // and fseek give the byte offsets in the file as DOS does.
     setvbuf(f, nullptr, _IONBF, 0);
     return f;
+}
+
+}  // namespace
+
+FILE* dos_fopen(const char* dospath, const char* mode) {
+    std::string host = dos_host_path(dospath);
+    if (host.empty()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    // 't' is the DOS way of asking for text mode; the host knows only 'b'.
+    bool binary;
+    std::string m = host_mode(mode, &binary);
+    // A read-only file opens for reading only, as on DOS.
+    if (m.find_first_of("wa+") != std::string::npos && dos_host_writable(host) != 0) return nullptr;
+    FILE* raw = fopen(host.c_str(), m.c_str());
+    if (!raw || binary) return raw;
+    return text_stream(raw, m);
+}
+
+FILE* dos_fdopen(int fd, const char* mode) {
+    bool binary;
+    std::string m = host_mode(mode, &binary);
+    FILE* raw = fdopen(fd, m.c_str());
+    if (!raw || binary) return raw;
+    return text_stream(raw, m);
 }

@@ -2,6 +2,7 @@
 // bytes are piped to.
 #include "platform/printer.h"
 
+#include "platform/dosfs.h"
 #include "platform/process.h"
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,13 +22,26 @@ namespace {
 constexpr int LPT_READY = LPT_SELECTED | LPT_NOT_BUSY;    // 0x90
 constexpr int LPT_FAILED = LPT_TIMEOUT | LPT_IO_ERROR;    // not selected, busy
 
+// Bytes are handed over in blocks of this size, not one by one.
+constexpr size_t kBlock = 65536;
+// How often the wait hook is asked while a destination keeps the print-out
+// waiting, in milliseconds.
+constexpr int kWaitPoll = 20;
+
 struct Port {
     int fd = -1;
     pid_t child = -1;  // the command of a "|command" destination
     std::string dest;  // the destination the descriptor was opened for
+    std::string pending;  // bytes not handed over yet
     bool job_failed = false;  // a write or a hand-over of this print-out failed
+    bool abandoned = false;   // the operator gave this print-out up
 };
 Port g_ports[3];
+int (*g_wait_hook)(int port) = nullptr;
+
+// Whether the operator gives the print-out up while its destination keeps
+// it waiting.
+bool give_up(int port) { return g_wait_hook && g_wait_hook(port) != 0; }
 
 std::vector<std::string> split_blanks(const std::string& s) {
     std::vector<std::string> v;
@@ -52,6 +67,15 @@ std::string destination(int port) {
     return "";
 }
 
+// Whether the port's setting still names the destination that is open:
+// asked for every byte, so without building the destination anew.
+bool still_open_for(int port, const std::string& open_dest) {
+    char var[] = "KAVREN_LPT?";
+    var[10] = char('1' + port);
+    const char* s = getenv(var);
+    return s ? open_dest == s : port == 0 && open_dest == "|lp";
+}
+
 bool is_command(const std::string& dest) { return !dest.empty() && dest[0] == '|'; }
 
 // Whether a destination not yet open could be written.
@@ -61,28 +85,81 @@ bool usable(const std::string& dest) {
         auto args = split_blanks(dest.substr(1));
         return !args.empty() && !find_on_path(args[0].c_str()).empty();
     }
+    // The read-only rule of every file first (it holds for root too), then
+    // what this process may do.
+    if (dos_host_writable(dest) != 0) return false;
     struct stat st;
-    if (stat(dest.c_str(), &st) == 0) return !S_ISDIR(st.st_mode) && access(dest.c_str(), W_OK) == 0;
+    if (stat(dest.c_str(), &st) == 0) return access(dest.c_str(), W_OK) == 0;
     size_t slash = dest.rfind('/');
     std::string dir = slash == std::string::npos ? "." : dest.substr(0, slash + 1);
     return access(dir.c_str(), W_OK) == 0;
 }
 
-// Closes the destination, which hands a command its job; false when the
-// close failed or the command did not end with status 0.
-bool close_port(Port& p) {
+// Hands the pending bytes to the destination. A command that does not read
+// them keeps this waiting: the wait hook is asked meanwhile, and giving up
+// ends the command. False when they could not all be handed over.
+bool flush_port(Port& p, int port) {
+    size_t done = 0;
     bool ok = true;
+    while (ok && done < p.pending.size()) {
+        ssize_t n = write(p.fd, p.pending.data() + done, p.pending.size() - done);
+        if (n > 0) {
+            done += size_t(n);
+        } else if (n < 0 && errno == EINTR) {
+        } else if (n < 0 && errno == EAGAIN) {
+            struct pollfd pf = {p.fd, POLLOUT, 0};
+            if (poll(&pf, 1, kWaitPoll) == 0 && give_up(port)) {
+                p.abandoned = true;
+                ok = false;
+            }
+        } else {
+            ok = false;
+        }
+    }
+    p.pending.clear();
+    return ok;
+}
+
+// Ends a command that was given up: asked first, then made to.
+void stop_command(pid_t child) {
+    kill(child, SIGTERM);
+    for (int i = 0; i < 20; i++) {
+        if (waitpid(child, nullptr, WNOHANG) == child) return;
+        poll(nullptr, 0, 50);
+    }
+    kill(child, SIGKILL);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
+}
+
+// Closes the destination, which hands a command its job; false when the
+// close failed or the command did not end with status 0. While the command
+// works on its job the wait hook is asked, and giving up ends it.
+bool close_port(Port& p, int port) {
+    bool ok = true;
+    if (p.fd >= 0 && !p.pending.empty() && !flush_port(p, port)) ok = false;
     if (p.fd >= 0 && close(p.fd) != 0) ok = false;
     p.fd = -1;
     if (p.child > 0) {
-        int status = 0;
-        pid_t r;
-        while ((r = waitpid(p.child, &status, 0)) < 0 && errno == EINTR) {}
-        if (r != p.child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
+        if (p.abandoned) {
+            stop_command(p.child);
+        } else {
+            int status = 0;
+            pid_t r;
+            while ((r = waitpid(p.child, &status, WNOHANG)) == 0) {
+                if (give_up(port)) {
+                    p.abandoned = true;
+                    stop_command(p.child);
+                    break;
+                }
+                poll(nullptr, 0, kWaitPoll);
+            }
+            if (!p.abandoned && (r != p.child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)) ok = false;
+        }
     }
     p.child = -1;
     p.dest.clear();
-    return ok;
+    p.pending.clear();
+    return ok && !p.abandoned;
 }
 
 // Starts the command with a pipe to its standard input. Its own output goes
@@ -117,6 +194,9 @@ bool start_command(Port& p, const std::string& dest) {
         _exit(127);
     }
     close(fds[0]);
+    // Not blocking, so that a command slow to read lets the operator give
+    // the print-out up.
+    fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
     p.fd = fds[1];
     p.child = pid;
     return true;
@@ -126,6 +206,7 @@ bool open_port(Port& p, const std::string& dest) {
     if (is_command(dest)) {
         if (!start_command(p, dest)) return false;
     } else {
+        if (dos_host_writable(dest) != 0) return false;
         p.fd = open(dest.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         if (p.fd < 0) return false;
     }
@@ -134,7 +215,9 @@ bool open_port(Port& p, const std::string& dest) {
 }
 
 void close_all() {
-    for (auto& p : g_ports) close_port(p);
+    // At exit nobody is there to give a print-out up.
+    g_wait_hook = nullptr;
+    for (int i = 0; i < 3; i++) close_port(g_ports[i], i);
 }
 
 }  // namespace
@@ -147,13 +230,20 @@ int lpt_status(int port) {
     return usable(dest) ? LPT_READY : LPT_FAILED;
 }
 
+void lpt_on_wait(int (*hook)(int port)) { g_wait_hook = hook; }
+
 int lpt_write(int port, int ch) {
     if (port < 0 || port > 2) return LPT_FAILED;
     Port& p = g_ports[port];
-    std::string dest = destination(port);
-    // The setting changed: what was sent so far is a job of its own.
-    if (p.fd >= 0 && p.dest != dest && !close_port(p)) p.job_failed = true;
+    // The rest of a print-out that was given up goes nowhere.
+    if (p.abandoned) return LPT_READY | LPT_ABANDONED;
+    if (p.fd < 0 || !still_open_for(port, p.dest)) {
+        // The setting changed: what was sent so far is a job of its own.
+        if (p.fd >= 0 && !close_port(p, port)) p.job_failed = true;
+        if (p.abandoned) return LPT_READY | LPT_ABANDONED;
+    }
     if (p.fd < 0) {
+        std::string dest = destination(port);
         static bool hooked = false;
         if (!hooked) {
             hooked = true;
@@ -164,23 +254,27 @@ int lpt_write(int port, int ch) {
             return LPT_FAILED;
         }
     }
-    unsigned char b = (unsigned char)ch;
-    for (;;) {
-        ssize_t n = write(p.fd, &b, 1);
-        if (n == 1) return LPT_READY;
-        if (n < 0 && errno == EINTR) continue;
-        // The command ended or the file cannot take more: start afresh on
-        // the next byte; the print-out counts as failed.
-        close_port(p);
-        p.job_failed = true;
-        return LPT_FAILED;
+    p.pending += char((unsigned char)ch);
+    if (p.pending.size() < kBlock) return LPT_READY;
+    if (flush_port(p, port)) return LPT_READY;
+    if (p.abandoned) {
+        close_port(p, port);
+        return LPT_READY | LPT_ABANDONED;
     }
+    // The command ended or the file cannot take more: start afresh on the
+    // next byte; the print-out counts as failed.
+    close_port(p, port);
+    p.job_failed = true;
+    return LPT_FAILED;
 }
 
 int lpt_close(int port) {
     if (port < 0 || port > 2) return -1;
     Port& p = g_ports[port];
-    bool ok = close_port(p) && !p.job_failed;
+    bool ok = close_port(p, port) && !p.job_failed;
+    bool abandoned = p.abandoned;
     p.job_failed = false;
+    p.abandoned = false;
+    if (abandoned) return LPT_JOB_ABANDONED;
     return ok ? 0 : -1;
 }

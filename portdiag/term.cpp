@@ -87,6 +87,18 @@ const char* error_text(uint16_t e) {
     return kNoErrors;
 }
 
+// After a rate or framing is set: a line that reads back at others is told
+// in the error field (what it carries would be garbled), else the field is
+// cleared.
+void tell_refused(const char* setting) {
+    char text[32];
+    snprintf(text, sizeof text, "%s refused", setting);
+    char field[16];
+    snprintf(field, sizeof field, "%-13.13s", text);
+    show_error_field(ComRefused() ? field : kNoErrors);
+    last_error = 0;
+}
+
 // The settings part of the status line, up to the error field.
 void status_settings(char* buf, size_t n) {
     snprintf(buf, n, " %4s \xB3%5s %s \xB3 %-4s \xB3 %-4s \xB3 %2s \xB3", kPortNames[indx.port], kRateNames[indx.rate], kFramingNames[indx.framing],
@@ -119,8 +131,7 @@ void open_port() {
     ComHandshake(kHandshakeFlags[indx.handshake], kThreshold);
     ComMcr(1, MC_DTR | MC_RTS | MC_OUT1 | MC_OUT2);
     ComMcr(0, MC_LOOP);
-    show_error_field(kNoErrors);
-    last_error = 0;
+    tell_refused("line");
 }
 
 // ---- The screen of received text: rows 0-23 ------------------------------
@@ -468,11 +479,13 @@ void term_main() {
         case KEY_CODE_ALT_B:
             indx.rate = next_in(indx.rate, 9);
             ComBaud(kRateDivisors[indx.rate]);
+            tell_refused(kRateNames[indx.rate]);
             NewParam();
             break;
         case KEY_CODE_ALT_M:
             indx.framing = next_in(indx.framing, 2);
             ComMode(kFramingLcr[indx.framing]);
+            tell_refused(kFramingNames[indx.framing]);
             NewParam();
             break;
         case KEY_CODE_ALT_H:

@@ -14,7 +14,9 @@ public:
     // Received characters the line still holds.
     virtual int held() = 0;
     virtual void flush_rx() = 0;
-    virtual void set_line(uint16_t divisor, uint8_t lcr) = 0;
+    // Sets rate and framing; false when the device, read back, runs at
+    // others (it cannot take them). A divisor of 0 leaves the rate as it is.
+    virtual bool set_line(uint16_t divisor, uint8_t lcr) = 0;
     virtual void set_flow(uint8_t handshake) = 0;
     // MS_CTS, MS_DSR, MS_RI, MS_DCD; -1 when the device has no modem lines.
     virtual int lines() = 0;

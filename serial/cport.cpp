@@ -53,6 +53,7 @@ struct ComPort {
     uint8_t mcr;
     uint8_t last_lines;  // modem lines at the last ComStatus
     uint16_t errors;     // collected for ComError
+    bool refused;        // the device did not take the last rate or framing
 };
 
 constexpr int MAX_PORTS = 4;
@@ -175,7 +176,7 @@ int16_t ComOpen(uint16_t port, uint16_t divisor, uint8_t lcr, uint16_t rx_size, 
         return COM_NO_UART;
     }
     p->param = C_param{port, divisor, uint8_t(lcr & 0x3F), rx_size, tx_size, 0, 0};
-    p->line->set_line(divisor, p->param.lcr);
+    p->refused = !p->line->set_line(divisor, p->param.lcr);
     p->line->set_flow(0);
     p->line->flush_rx();
     p->mcr = MC_DTR | MC_RTS | MC_OUT2;
@@ -301,7 +302,7 @@ void ComBaud(uint16_t divisor) {
     if (!p) return;
     pump(p);
     p->param.divisor = divisor;
-    p->line->set_line(divisor, p->param.lcr);
+    p->refused = !p->line->set_line(divisor, p->param.lcr);
 }
 
 void ComMode(uint8_t lcr) {
@@ -309,7 +310,7 @@ void ComMode(uint8_t lcr) {
     if (!p) return;
     pump(p);
     p->param.lcr = uint8_t(lcr & 0x3F);
-    p->line->set_line(p->param.divisor, p->param.lcr);
+    p->refused = !p->line->set_line(p->param.divisor, p->param.lcr);
 }
 
 void ComMcr(int on, uint8_t bits) {
@@ -351,4 +352,9 @@ int ComLineDown() {
     if (!p) return 0;
     pump(p);
     return p->line->down() ? 1 : 0;
+}
+
+int ComRefused() {
+    ComPort* p = active();
+    return p && p->refused ? 1 : 0;
 }

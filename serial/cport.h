@@ -135,6 +135,10 @@ int ComAccessDenied(uint16_t port);
 // 1 when the active port's device has gone away (the far end of a
 // pseudo-terminal closed, a USB adapter pulled); its modem lines then read off.
 int ComLineDown();
+// 1 when the active port's device did not take the rate or framing last set
+// (by ComOpen, ComBaud or ComMode): read back after setting, it runs at
+// others. ComParam still gives what was asked for.
+int ComRefused();
 
 // What a port is set to, read without opening it for use: port information.
 struct COM_INFO {

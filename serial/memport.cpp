@@ -27,6 +27,8 @@ struct MemState {
     uint16_t divisor = DIV_9600;
     uint8_t lcr = LCR_8N1;
     uint16_t errors = 0;
+    uint16_t refused_divisor = 0;
+    uint8_t refused_lcr = 0;
     bool hung_up = false;
     bool open = false;
 };
@@ -84,9 +86,12 @@ public:
         take_arrivals(s_);
         s_.arrived.clear();
     }
-    void set_line(uint16_t divisor, uint8_t lcr) override {
+    bool set_line(uint16_t divisor, uint8_t lcr) override {
+        bool taken = !(divisor && divisor == s_.refused_divisor) && !(lcr && lcr == s_.refused_lcr);
+        if (!taken) return false;
         if (divisor) s_.divisor = divisor;
         s_.lcr = lcr;
+        return true;
     }
     void set_flow(uint8_t) override {}
     int lines() override { return s_.hung_up ? 0 : s_.lines; }
@@ -189,4 +194,11 @@ void memport_raise_error(uint16_t port, uint16_t bits) {
 void memport_hang_up(uint16_t port) {
     auto it = g_lines.find(port);
     if (it != g_lines.end()) it->second.hung_up = true;
+}
+
+void memport_refuse(uint16_t port, uint16_t divisor, uint8_t lcr) {
+    auto it = g_lines.find(port);
+    if (it == g_lines.end()) return;
+    it->second.refused_divisor = divisor;
+    it->second.refused_lcr = lcr;
 }

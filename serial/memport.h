@@ -38,3 +38,6 @@ uint8_t memport_mcr(uint16_t port);
 void memport_raise_error(uint16_t port, uint16_t bits);
 // The far end goes away: ComLineDown reports 1, nothing more arrives.
 void memport_hang_up(uint16_t port);
+// The line cannot run at this divisor or this line control (0: none): asked
+// for either, it keeps its settings and ComRefused reports 1.
+void memport_refuse(uint16_t port, uint16_t divisor, uint8_t lcr);

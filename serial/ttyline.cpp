@@ -71,16 +71,20 @@ public:
     void flush_rx() override {
         if (!gone_) stty_flush_rx(fd_);
     }
-    void set_line(uint16_t divisor, uint8_t lcr) override {
+    bool set_line(uint16_t divisor, uint8_t lcr) override {
         int bits, stop;
         char parity;
         lcr_framing(lcr, &bits, &parity, &stop);
         long baud = divisor_baud(divisor);
-        if (baud == 0) {
-            // A divisor of 0 leaves the rate as it is.
-            stty_get_line(fd_, &baud, nullptr, nullptr, nullptr);
-        }
-        stty_set_line(fd_, baud, bits, parity, stop);
+        if (baud == 0) stty_get_line(fd_, &baud, nullptr, nullptr, nullptr);
+        if (stty_set_line(fd_, baud, bits, parity, stop) != 0) return false;
+        // As a terminal program checks: what the device runs at now. A
+        // pseudo-terminal, for one, always frames 8 bits without parity.
+        long got_baud = 0;
+        int got_bits = 0, got_stop = 0;
+        char got_parity = 0;
+        if (stty_get_line(fd_, &got_baud, &got_bits, &got_parity, &got_stop) != 0) return false;
+        return got_baud == baud && got_bits == bits && got_parity == parity && got_stop == stop;
     }
     void set_flow(uint8_t hs) override {
         stty_set_flow(fd_, (hs & (HS_RTS | HS_CTS)) != 0, (hs & HS_XOFF_RX) != 0, (hs & HS_XON_TX) != 0);

@@ -44,8 +44,10 @@ extern const LOG_TABLE log_tables[LOG_TABLES];
 extern int (*driver_program)(const char* command_line);
 // Runs one measurement: the sweep list (when `list` is given) is written to
 // the exchange file, otherwise the file's earlier records are removed. The
-// number of records the driver left, or 0 after telling the operator why
-// there are none.
+// number of records the driver left, 0 after telling the operator why there
+// are none, or RUN_STOPPED when the operator stopped the run with ESC in the
+// driver (nothing to tell, nothing to save: the mode ends as on an ESC).
+constexpr int RUN_STOPPED = -1;
 int run_driver(const char* command_line, const int16_t* list, int n);
 // The sweep command line with the configured port, rate and model.
 std::string sweep_command();

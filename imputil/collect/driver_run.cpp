@@ -43,6 +43,7 @@ int run_driver(const char* command_line, const int16_t* list, int n) {
             file_error("Can't write the frequency list to", EXCHANGE_FILE, errno);
             return 0;
         }
+        PutWorkFileNotices();
         written = exchange_bytes();
     } else if (dos_exists(EXCHANGE_FILE) && dos_remove(EXCHANGE_FILE) != 0) {
         // Readings of an earlier run must never pass for this one's.
@@ -50,7 +51,9 @@ int run_driver(const char* command_line, const int16_t* list, int n) {
         return 0;
     }
 
-    if (driver_program(command_line) == -1) {
+    int status = driver_program(command_line);
+    if (status == DRIVER_STOPPED) return RUN_STOPPED;
+    if (status == -1) {
         std::string dir = program_dir();
         const size_t room = 74 - strlen("7300drv was not found in  nor on PATH");
         if (dir.size() > room) dir = "..." + dir.substr(dir.size() - (room - 3));

@@ -150,8 +150,9 @@ int sweep_mode(const int16_t* list, int n, int continuous, char* mode) {
         PlaceHeader(continuous ? 3 : 2);
         GetDate();
         if (!continuous) {
-            if (run_driver(sweep_command().c_str(), list, n) > 0 && *mode) save_results(mode, 1);
-            if (bufready() && readkey() == KEY_CODE_ESC) {
+            int records = run_driver(sweep_command().c_str(), list, n);
+            if (records > 0 && *mode) save_results(mode, 1);
+            if (records == RUN_STOPPED || (bufready() && readkey() == KEY_CODE_ESC)) {
                 flushkey();
                 return 1;
             }
@@ -175,14 +176,19 @@ int sweep_mode(const int16_t* list, int n, int continuous, char* mode) {
                 Display_Raw_Data();
             }
             // A run that measured nothing would only fail again: this
-            // case's sweeping ends as if a key had been pressed.
+            // case's sweeping ends as if a key had been pressed. A run the
+            // operator stopped in the driver took the ESC there: it ends the
+            // sweeping as the ESC would have here.
             if (records > 0 && !bufready()) continue;
             if (*mode) {
                 flushkey();
                 blank_work_area();
                 break;
             }
-            if (records <= 0) return 1;
+            if (records <= 0) {
+                flushkey();
+                return 1;
+            }
             while (bufready()) {
                 if (readkey() == KEY_CODE_ESC) {
                     flushkey();

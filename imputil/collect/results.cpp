@@ -75,22 +75,18 @@ std::string file_bytes(const char* name, bool* ok) {
     return s;
 }
 
-// The lines one save adds to the data file.
+// The lines one save adds to the data file, each whole whatever its values.
 std::string data_lines(int header) {
     std::string text;
-    char line[160];
     if (header) {
         GetTime();
-        snprintf(line, sizeof line, "%s\r\n%2d-%02d-%d\r\n%2d:%02d:%02d\r\n", Deft_Conf.case_number,
-                 DATE.month, DATE.day, DATE.year, TIME.hour, TIME.minute, TIME.second);
-        text += line;
+        appendf(&text, "%s\r\n%2d-%02d-%d\r\n%2d:%02d:%02d\r\n", Deft_Conf.case_number, DATE.month,
+                DATE.day, DATE.year, TIME.hour, TIME.minute, TIME.second);
     }
     char d = delimiter_char(Deft_Conf.delimiter);
-    for (const RECORD1& r : exchange_records()) {
-        snprintf(line, sizeof line, "%d %c%5.1f %c%5.1f %c%5.1f %c%5.1f\r\n", r.frequency, d,
-                 r.resistance, d, r.reactance, d, r.impedance, d, r.phase);
-        text += line;
-    }
+    for (const RECORD1& r : exchange_records())
+        appendf(&text, "%d %c%5.1f %c%5.1f %c%5.1f %c%5.1f\r\n", r.frequency, d, r.resistance, d, r.reactance,
+                d, r.impedance, d, r.phase);
     return text;
 }
 

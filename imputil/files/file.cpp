@@ -74,7 +74,9 @@ int RenAFile(const char* dir, const char* name, char* newname) {
     }
     std::string from = std::string(dir) + name;
     std::string to = std::string(dir) + newname;
-    if (!isfilename(to.c_str(), 0)) {
+    // A plain name in the same directory: a rename never moves the file.
+    bool plain = !strpbrk(newname, "\\/") && strcmp(newname, ".") != 0 && strcmp(newname, "..") != 0;
+    if (!plain || !isfilename(to.c_str(), 0)) {
         invalid_name(to);
         return -1;
     }

@@ -2,6 +2,7 @@
 #include "imputil/files/view.h"
 
 #include "console/dos_bios.h"
+#include "console/ptrsarr.h"
 #include "imputil/core/config.h"
 #include "platform/dosfs.h"
 #include "platform/keyboard.h"
@@ -45,25 +46,28 @@ void free_lines(PtrsArray& lines) {
     lines.count = 0;
 }
 
-// Reads the whole file into lines, tabs expanded; false when memory ran out
-// before the end (what was read is kept).
-bool load_lines(FILE* f, PtrsArray& lines, int* longest) {
+enum class Loaded { whole, line_limit, out_of_memory };
+
+// Reads the whole file into lines, tabs expanded, as far as the array's
+// line limit and the memory allow (what was read is kept).
+Loaded load_lines(FILE* f, PtrsArray& lines, int* longest) {
     char buf[kLineMax + 1];
     // Every character of a line may be a tab that expands to eight blanks.
     static char expanded[kLineMax * 8 + 1];
     while (read_text_line(f, buf)) {
+        if (lines.count >= PTRS_MAX) return Loaded::line_limit;
         expandstr(buf, expanded);
         size_t len = strlen(expanded);
         char* copy = new (std::nothrow) char[len + 1];
-        if (!copy) return false;
+        if (!copy) return Loaded::out_of_memory;
         memcpy(copy, expanded, len + 1);
         if (!lines.Add(copy)) {
             delete[] copy;
-            return false;
+            return Loaded::out_of_memory;
         }
         *longest = std::max(*longest, int(len));
     }
-    return true;
+    return Loaded::whole;
 }
 
 }  // namespace
@@ -96,7 +100,12 @@ int ViewingFile(const char* dir, const char* name) {
     }
     PtrsArray lines;
     int longest = 0;
-    if (!load_lines(f, lines, &longest)) PutError("File too big! Can not fit all in the memory.", 10);
+    Loaded loaded = load_lines(f, lines, &longest);
+    if (loaded == Loaded::out_of_memory) PutError("File too big! Can not fit all in the memory.", 10);
+    if (loaded == Loaded::line_limit) {
+        std::string told = "File too big: only the first " + std::to_string(PTRS_MAX) + " lines are shown.";
+        PutError(told.c_str(), 10);
+    }
     fclose(f);
     lineclr(24, 1, 20);
 

@@ -114,8 +114,9 @@ bool replace_with_work_file(const char* name, const char* what) {
 
 // Writes the work file without the lines whose numbers are listed.
 bool write_without_lines(FILE* f, const std::vector<int>& deletions) {
-    FILE* w = dos_fopen(imp_work_file, "wb");
+    FILE* w = dos_open_work_file(imp_work_file, "wb");
     if (!w) return false;
+    PutWorkFileNotices();
     rewind(f);
     std::string raw, text;
     bool ok = true;
@@ -206,8 +207,9 @@ int ask_row(int row, const char* question) {
 }
 
 bool write_edited_set(FILE* file, long position, long end, const PtrsArray& list) {
-    FILE* w = dos_fopen(imp_work_file, "wb");
+    FILE* w = dos_open_work_file(imp_work_file, "wb");
     if (!w) return false;
+    PutWorkFileNotices();
     bool ok = copy_bytes(file, 0, position, w);
     for (int i = 0; ok && i < list.count; i++) {
         const char* text = edit_line(list, i)->text;

@@ -594,7 +594,11 @@ bool grid_error_bounds(float* lo, float* hi) {
 // One copy of the search per instruction set: the same IEEE operations in
 // each, so the same floats; the vectors only hold more of them at a time.
 #if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__clang__)
+__attribute__((target("arch=x86-64-v4"), min_vector_width(512))) static int fit_errors_avx512() { return fit_errors<true>(); }
+#else
 __attribute__((target("arch=x86-64-v4,prefer-vector-width=512"))) static int fit_errors_avx512() { return fit_errors<true>(); }
+#endif
 __attribute__((target("avx2"))) static int fit_errors_avx2() { return fit_errors<false>(); }
 #endif
 static int fit_errors_baseline() { return fit_errors<false>(); }
@@ -603,9 +607,12 @@ int grid_widest_isa() {
 #if defined(__x86_64__) && defined(__GNUC__)
     static const int widest = [] {
         __builtin_cpu_init();  // in case this runs before libgcc has looked at the processor
-        return __builtin_cpu_supports("x86-64-v4") ? GRID_AVX512
-               : __builtin_cpu_supports("avx2")     ? GRID_AVX2
-                                                    : GRID_BASELINE;
+        // x86-64-v4 feature by feature: both compilers know these names.
+        bool v4 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                  __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512dq") &&
+                  __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx2") &&
+                  __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi2");
+        return v4 ? GRID_AVX512 : __builtin_cpu_supports("avx2") ? GRID_AVX2 : GRID_BASELINE;
     }();
     return widest;
 #else

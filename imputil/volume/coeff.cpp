@@ -200,14 +200,19 @@ int16_t Make_Coeff_New(const char* name) {
     };
     std::string text;
     for (const auto& v : values) {
-        // A value that is no number is never stored, not even as 0.00.
-        if (!Fits_Float(v[0]) || !Fits_Float(v[1])) {
+        // A value that is no number is never stored, not even as 0.00; nor
+        // one whose line would not read back as a coefficient line (too
+        // long for the readers' 79 characters).
+        char buf[96];
+        int n = Fits_Float(v[0]) && Fits_Float(v[1])
+                    ? std::snprintf(buf, sizeof buf, "%6.2f%c%6.2f", v[0], Coeff_Deli, v[1])
+                    : -1;
+        if (n < 0 || n > 79 || !Check_Coeff_String(buf)) {
             Error_Handler(VOL_ERR_DOMAIN, name);
             return 0;
         }
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "%6.2f%c%6.2f\r\n", v[0], Coeff_Deli, v[1]);
         text += buf;
+        text += "\r\n";
     }
     if (dos_write_file_atomic(name, text.data(), text.size()) != 0) {
         Error_Handler(VOL_ERR_WRITE, name, errno);

@@ -95,6 +95,7 @@ int analyse() {
 
     save_scrn(0, 0, 24, 79);
     fit_status = -1;
+    claim_model_files();
     model_main(1, tmpdatfile);
     if (fit_status < 0) return analysis_failed("The data set was not fitted: no results.");
     if (fit_status >= 4) return analysis_failed("COULD NOT OBTAIN A VALID FIT - no results.");

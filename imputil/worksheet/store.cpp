@@ -24,7 +24,7 @@ std::list<CASE_INFO> Clist;
 namespace {
 
 void empty_file(const char* name) {
-    if (FILE* f = dos_fopen(name, "w")) fclose(f);
+    if (FILE* f = dos_open_work_file(name, "w")) fclose(f);
 }
 
 // The identifier as a spreadsheet writes it.
@@ -72,11 +72,19 @@ void Remove_Model_Data() { Clist.clear(); }
 void clean_model_files() {
     empty_file("7300.mod");
     empty_file("7300.mdl");
+    PutWorkFileNotices();
 }
 
 void clean_data_file() {
     empty_file("7300.DAT");
     empty_file("7300.TMP");
+    PutWorkFileNotices();
+}
+
+void claim_model_files() {
+    for (const char* name : {"7300.mod", "7300.mdl"})
+        if (FILE* f = dos_open_work_file(name, "ab")) fclose(f);
+    PutWorkFileNotices();
 }
 
 int Store_Single_Record(const char* path, const RECORD* r) {
@@ -84,7 +92,16 @@ int Store_Single_Record(const char* path, const RECORD* r) {
     char text[256];
     snprintf(text, sizeof text, "%c%d%c%6.2f%c%6.2f%c%8.2f%c%8.2f%c%8.2f%c%8.2f%c%8.2f\n", d, r->gender, d,
              r->height, d, r->weight, d, r->recf, d, r->ricf, d, r->vecf, d, r->vtbw, d, r->ffm);
-    if (Write_Text_File(path, quoted_id(r->id) + text, false)) return 1;
+    std::string line = quoted_id(r->id) + text;
+    errno = 0;
+    if (FILE* f = dos_open_work_file(path, "w")) {
+        bool ok = fputs(line.c_str(), f) >= 0;
+        if (fclose(f) == 0 && ok) {
+            PutWorkFileNotices();
+            return 1;
+        }
+    }
+    PutWorkFileNotices();
     std::string message = std::string("Can't write the work file ") + path + "!";
     PutError(message.c_str(), 10);
     return 0;

@@ -23,6 +23,9 @@ void Remove_Model_Data();
 
 void clean_model_files();  // empties "7300.mod" and "7300.mdl"
 void clean_data_file();    // empties "7300.DAT" and "7300.TMP"
+// "7300.mod" and "7300.mdl" as files of their own (what stood in their place
+// removed), their content kept, before the fit appends to them.
+void claim_model_files();
 
 // Writes the record as the only line of an input sheet at path: 1 written,
 // 0 when it could not be (told to the operator).

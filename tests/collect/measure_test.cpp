@@ -93,6 +93,37 @@ TEST_F(Measure, ContinuousSpectrumSavesOneCaseHeaderForAllItsSweeps) {
     EXPECT_EQ(shown, "  16    516.0");  // the seventh reading, after three scrolls
 }
 
+TEST_F(Measure, ARunStoppedWithEscInTheDriverEndsTheSweepsWithNothingToDismiss) {
+    // The driver took the ESC, so none waits here: its exit status says it.
+    on_driver = [this](size_t n) {
+        if (n == 2) driver_result = DRIVER_STOPPED;
+    };
+    // Continuous, not saved: the mode ends after the stopped second sweep.
+    script.key('n');
+    EXPECT_EQ(Log_Sweep_Cont_Menu(0), 1);
+    EXPECT_EQ(calls.size(), 2u);
+    EXPECT_EQ(headless_pending(), 0);
+
+    // Continuous, saved: the case's sweeping ends, ESC at the next case
+    // prompt ends the mode; the stopped sweep added nothing.
+    calls.clear();
+    driver_result = 0;
+    script.key('y').key('\r').key('\r').key(27);
+    EXPECT_EQ(Log_Sweep_Cont_Menu(0), 0);
+    EXPECT_EQ(calls.size(), 2u);
+    size_t lines = 0;
+    for (char c : text_of("KAVREN.DAT")) lines += c == '\n';
+    EXPECT_EQ(lines, 3u + 25);
+
+    // One sweep per case, saved: the mode ends as on an ESC after a sweep.
+    calls.clear();
+    driver_result = 0;
+    on_driver = [this](size_t) { driver_result = DRIVER_STOPPED; };
+    script.key('y').key('\r').key('1').key('\r');
+    EXPECT_EQ(Log_Sweep_Menu(0), 1);
+    EXPECT_EQ(calls.size(), 1u);
+}
+
 TEST_F(Measure, ADriverThatCannotBeStartedOrMeasuredNothingSavesNothing) {
     write_text("KAVREN.DAT", "old\r\n");
     struct {

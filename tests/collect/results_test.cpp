@@ -4,6 +4,7 @@
 #include "imputil/files/file.h"
 #include "tests/support/full_disk.h"
 
+#include <limits>
 #include <sys/stat.h>
 
 namespace {
@@ -45,6 +46,23 @@ TEST_F(Results, DataFileLinesByteForByte) {
     strcpy(mode, "w");
     EXPECT_EQ(SavingDataFile(Deft_Conf.data_file, mode, 0), 1);
     EXPECT_EQ(text_of("KAVREN.DAT"), "7    1.0    2.0    3.0    4.0\r\n");
+}
+
+TEST_F(Results, AnyReadingKeepsItsLineWholeAndTheNextLineApart) {
+    // Records of another driver may hold the largest floats; each line still
+    // ends with its CR LF, so the next case starts a line of its own.
+    Deft_Conf.delimiter = 0;  // SPACE
+    GetDate();
+    const float big = std::numeric_limits<float>::max();
+    write_records({{50, 0, 0, 0, big, -big, big, big}});
+    char mode[3] = "w";
+    ASSERT_EQ(SavingDataFile(Deft_Conf.data_file, mode, 1), 1);
+    strcpy(mode, "a");
+    ASSERT_EQ(SavingDataFile(Deft_Conf.data_file, mode, 1), 1);
+    const std::string digits = "340282346638528859811704183484516925440.0";
+    const std::string data = "50  " + digits + "  -" + digits + "  " + digits + "  " + digits;
+    const std::string save = "0001\r\n 3-07-2026\r\n 9:05:04\r\n" + data + "\r\n";
+    EXPECT_EQ(text_of("KAVREN.DAT"), save + save);
 }
 
 TEST_F(Results, AFileThatCannotBeWrittenIsNamedAndAnotherNameTakesTheReadings) {

@@ -5,6 +5,7 @@
 #include "tests/support/tempdir.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -95,4 +96,28 @@ TEST_F(Printer, TerminateHandsTheJobOverAndTellsAFailure) {
     printer_write(0, "lost");
     printer_terminate(0);
     EXPECT_NE(shown.find("Printer LPT1 failed: the print-out is not complete."), std::string::npos) << shown;
+}
+
+// A printer command that does not take the print-out: row 24 says it is
+// being handed over, ESC gives it up, and the end of the print-out says so.
+TEST_F(Printer, AHandOverThatWaitsSaysSoAndEscAbandonsIt) {
+    std::string stuck = dir.path() + "/stuck";
+    std::ofstream(stuck) << "#!/bin/sh\nexec sleep 30\n";
+    chmod(stuck.c_str(), 0755);
+    setenv("KAVREN_LPT1", ("|" + stuck).c_str(), 1);
+    headless_keys({27});
+    std::string shown;
+    headless_on_idle([&] {
+        shown += screen_dump();
+        return int(' ');
+    });
+    std::string block(4096, 'x');
+    int r = 1;
+    for (int i = 0; i < 256 && r == 1; i++) r = printer_write(0, block.c_str());
+    EXPECT_EQ(r, -1);  // the rest of the print-out is not sent
+    printer_terminate(0);
+    EXPECT_NE(shown.find("Handing the print-out to LPT1...  ESC abandons it"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Printer LPT1: the print-out was abandoned."), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Printer problem"), std::string::npos) << shown;
+    EXPECT_EQ(screen_row(24), std::string(80, ' '));  // row 24 is put back
 }

@@ -156,6 +156,43 @@ TEST_F(CommandLine, APortThatCannotBeOpenedEndsTheRunWithNoRecords) {
     }
 }
 
+TEST_F(CommandLine, ARateTheDeviceRefusesEndsTheRunBeforeAnythingIsSent) {
+    memport_refuse(PORT_COM1, DIV_9600, 0);
+    spit_bytes(EXCHANGE_FILE, list_bytes);
+    EXPECT_EQ(run({"SWEEP", EXCHANGE_FILE, "0", "1", "0", "1"}), DRIVER_NOT_RUN);
+    EXPECT_EQ(sent(), "");
+    EXPECT_EQ(slurp_bytes(EXCHANGE_FILE).size(), 0u);
+    ASSERT_EQ(waits.size(), 1u);
+    std::string told = std::string("COM1 (") + ComDevice(PORT_COM1) + ") refused 9600 baud, 8-N-1";
+    EXPECT_NE(row_of(waits[0], 11).find(told), std::string::npos) << waits[0];
+    EXPECT_FALSE(port_open());
+}
+
+TEST_F(CommandLine, TheExitStatusSaysHowTheRunEnded) {
+    struct {
+        const char* what;
+        std::vector<const char*> args;
+        int silent_from;
+        bool esc;
+        int status;
+    } cases[] = {
+        {"measured", {"SINGLE", "50", "0", "1", "0", "1"}, 0, false, DRIVER_DONE},
+        {"no reply", {"SINGLE", "50", "0", "1", "0", "1"}, 1, false, DRIVER_FAILED},
+        {"stopped", {"SWEEP", EXCHANGE_FILE, "0", "1", "1", "1"}, 0, true, DRIVER_STOPPED},
+        {"unknown mode", {"single", "50", "0", "1", "0", "1"}, 0, false, DRIVER_NOT_RUN},
+        {"bad line", {"SINGLE", "x", "0", "1", "0", "1"}, 0, false, DRIVER_NOT_RUN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_screen();
+        spit_bytes(EXCHANGE_FILE, list_bytes);
+        if (c.esc) headless_key(KEY_CODE_ESC);
+        FakeAnalyzer fake(true);
+        fake.silent_from = c.silent_from;
+        EXPECT_EQ(run(c.args), c.status);
+    }
+}
+
 // A port whose device this user may not open says what the operator can do
 // about it. Tests run as root, whom no permission stops, so the run is made
 // by a child that has become the user nobody.

@@ -1,6 +1,7 @@
 // The exchange file's byte layout and the frequency list.
 #include "driver/exchange.h"
 
+#include "platform/dosfs.h"
 #include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
@@ -79,3 +80,30 @@ TEST(FrequencyList, MissingAndEmptyFiles) {
 }
 
 }  // namespace
+
+// The exchange file has a fixed name in the working directory: a link put
+// there is never written through, neither by the driver's readings nor by
+// imputil's frequency list; the link goes and the file is made anew.
+TEST(ExchangeFile, IsNeverWrittenThroughALinkInItsPlace) {
+    TempDir dir;
+    while (!dos_take_work_file_notice().empty()) {}
+    for (int writer = 0; writer < 2; writer++) {
+        spit("victim", "precious");
+        std::filesystem::create_symlink("victim", EXCHANGE_FILE);
+        if (writer == 0) {
+            FILE* f = create_exchange(EXCHANGE_FILE);
+            ASSERT_NE(f, nullptr);
+            write_record(f, RECORD1{50, 1, 2, 3, 500, -60, 503, -6.8f});
+            close_exchange(&f);
+            EXPECT_EQ(slurp(EXCHANGE_FILE).size(), size_t(RECORD1_SIZE));
+        } else {
+            const int16_t list[] = {5, 50};
+            ASSERT_EQ(write_freq_list(EXCHANGE_FILE, list, 2), 0);
+            EXPECT_EQ(slurp_bytes(EXCHANGE_FILE), (std::vector<uint8_t>{5, 0, 50, 0}));
+        }
+        EXPECT_EQ(slurp("victim"), "precious") << writer;
+        EXPECT_FALSE(std::filesystem::is_symlink(EXCHANGE_FILE)) << writer;
+        EXPECT_EQ(dos_take_work_file_notice(), "Work file _@KVN~#_ was a link: removed and made anew.");
+        std::filesystem::remove(EXCHANGE_FILE);
+    }
+}

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cfloat>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -118,15 +118,29 @@ TEST(Myatof, SignedNumbersOfThe7300) {
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(myatof(c.text), c.value) << '"' << c.text << '"';
 }
 
-TEST(ParseRecord, ANumberBeyondAFloatIsKeptFinite) {
-    // A garbled exponent must not put an infinity into the exchange file.
-    RECORD1 rec{};
-    ASSERT_EQ(ParseRecord1("50KHz 1e39Z 500.1R -2e300X 6.9P\r", &rec), 1);
-    EXPECT_EQ(rec.impedance, FLT_MAX);
-    EXPECT_EQ(rec.reactance, -FLT_MAX);
-    ASSERT_EQ(ParseRecord2("50KHz R +500.1 X -60.2 Z +4e38 P -1e40\r", &rec), 1);
-    EXPECT_EQ(rec.impedance, FLT_MAX);
-    EXPECT_EQ(rec.phase, -FLT_MAX);
+TEST(ParseRecord, AValueNoAnalyzerReportsIsIncomplete) {
+    // Nothing beyond a megohm or a half turn of phase is a measurement; such a
+    // record would not even fit a line of the data file.
+    struct {
+        const char* reply;
+        int result;
+    } cases[] = {
+        {"50KHz 1e38Z 1e38R -1e38X 1e38P\r", -1},
+        {"50KHz 1e39Z 500.1R -60.2X 6.9P\r", -1},
+        {"50KHz 512.3Z 500.1R -2e300X 6.9P\r", -1},
+        {"50KHz 512.3Z 500.1R -60.2X 181P\r", -1},
+        {"50KHz 1000001Z 500.1R -60.2X 6.9P\r", -1},
+        {"50KHz 1000000Z -1000000R 1000000X -180P\r", 1},
+        {"50KHz R +500.1 X -60.2 Z +4e38 P +6.9\r", -1},
+        {"50KHz R +500.1 X -60.2 Z +512.3 P -1e40\r", -1},
+        {"50KHz R -2e6 X -60.2 Z +512.3 P +6.9\r", -1},
+        {"50KHz R +500.1 X -60.2 Z +512.3 P +180.0\r", 1},
+    };
+    for (const auto& c : cases) {
+        RECORD1 rec{};
+        int r = strstr(c.reply, "KHz R") ? ParseRecord2(c.reply, &rec) : ParseRecord1(c.reply, &rec);
+        EXPECT_EQ(r, c.result) << c.reply;
+    }
 }
 
 }  // namespace

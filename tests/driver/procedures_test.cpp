@@ -7,8 +7,10 @@
 
 #include "console/dos_bios.h"
 #include "platform/dosfs.h"
+#include "tests/support/full_disk.h"
 
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -428,6 +430,52 @@ TEST_F(Procedures, ASweepThatFailsLeavesTheExchangeFileEmpty) {
     }
 }
 
+TEST_F(Procedures, AnExchangeFileThatCannotBeWrittenIsToldAndEndsTheRun) {
+    for (bool sweep : {false, true}) {
+        SCOPED_TRACE(sweep ? "sweep" : "one reading");
+        memport_reset();
+        memport_attach(PORT_COM1);
+        fresh_screen();
+        run_end = DRIVER_DONE;
+        std::vector<uint8_t> left;
+        {
+            // Room for less than one record.
+            FullDisk disk(20);
+            if (disk.mounted()) {
+                ASSERT_EQ(chdir(disk.path().c_str()), 0);
+            }
+            // The list in a file of its own, which keeps its room.
+            if (sweep) spit_bytes("list", {100, 0, 101, 0, 102, 0});
+            if (disk.mounted()) {
+                FILE* filler = fopen("filler", "wb");
+                std::string block(512, 'x');
+                while (fwrite(block.data(), 1, block.size(), filler) == block.size() && fflush(filler) == 0) {
+                }
+                fclose(filler);
+            }
+            open_com1();
+            {
+                FakeAnalyzer fake(true);
+                sweep ? RandomSweep("list") : OneSubject(50, 0);
+            }
+            ComClose();
+            left = slurp_bytes(EXCHANGE_FILE);
+            ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        }
+        EXPECT_EQ(run_end, DRIVER_FAILED);
+        EXPECT_EQ(GlobalHd, nullptr);
+        // A sweep leaves none of its readings; nothing holds a whole record.
+        EXPECT_LT(left.size(), size_t(RECORD1_SIZE));
+        if (sweep) {
+            EXPECT_EQ(left.size(), 0u);
+        }
+        // Told last: a sweep shows its readings before it writes them.
+        ASSERT_FALSE(waits.empty());
+        EXPECT_NE(row_of(waits.back(), 11).find("Can't write the readings to _@KVN~#_"), std::string::npos)
+            << waits.back();
+    }
+}
+
 TEST_F(Procedures, AListRequestWaitsItsFullTimeOut) {
     write_list(freqs_from(100, 2));
     open_com1();
@@ -447,36 +495,46 @@ TEST_F(Procedures, AListRequestWaitsItsFullTimeOut) {
 
 namespace {
 
-TEST_F(Procedures, EscEndsAWaitForASilentAnalyzerAsTheTimeOutWould) {
-    for (bool b : {true, false}) {
-        SCOPED_TRACE(b ? "7300B" : "7300");
-        memport_reset();
-        memport_attach(PORT_COM1);
-        fresh_screen();
-        write_list(freqs_from(100, 30));
-        open_com1();
-        // ESC some seconds into the silent wait ends it.
-        auto polls = std::make_shared<int>(0);
-        auto pressed = std::make_shared<uint32_t>(0);
-        headless_on_poll([polls, pressed] {
-            ++*polls;
-            if (*polls == 400) {
-                headless_key(KEY_CODE_ESC);
-                *pressed = clock_ticks();
+TEST_F(Procedures, EscStopsAListWaitAtOnceAndTheRunSaysSo) {
+    // ESC some seconds into a silent wait, or typed while the analyzer is
+    // still given its list: the sweep stops at once, with no box to dismiss.
+    for (int press_at : {400, 5}) {
+        for (bool b : {true, false}) {
+            SCOPED_TRACE(std::string(b ? "7300B" : "7300") + " poll " + std::to_string(press_at));
+            memport_reset();
+            memport_attach(PORT_COM1);
+            fresh_screen();
+            run_end = DRIVER_DONE;
+            write_list(freqs_from(100, 30));
+            open_com1();
+            auto polls = std::make_shared<int>(0);
+            auto pressed = std::make_shared<uint32_t>(0);
+            headless_on_poll([polls, pressed, press_at] {
+                if (++*polls == press_at) {
+                    headless_key(KEY_CODE_ESC);
+                    *pressed = clock_ticks();
+                }
+            });
+            int next_requests = 0;
+            {
+                FakeAnalyzer fake(b);
+                if (press_at > 5) fake.silent_from = 2;
+                b ? RandomSweep(EXCHANGE_FILE) : RandomSweep2(EXCHANGE_FILE);
+                for (const std::string& c : fake.commands) next_requests += c == "I@" || c == "N";
             }
-        });
-        {
-            FakeAnalyzer fake(b);
-            fake.silent_from = 2;
-            b ? RandomSweep(EXCHANGE_FILE) : RandomSweep2(EXCHANGE_FILE);
+            headless_on_poll(nullptr);
+            ComClose();
+            ASSERT_NE(*pressed, 0u);
+            if (press_at > 5) {
+                EXPECT_LT((clock_ticks() - *pressed) / TICKS_PER_SECOND, 1.0);
+            } else {
+                EXPECT_EQ(next_requests, 0) << "it stops at the list's first wait";
+            }
+            EXPECT_EQ(slurp_bytes(EXCHANGE_FILE).size(), 0u);
+            EXPECT_EQ(run_end, DRIVER_STOPPED);
+            EXPECT_EQ(headless_pending(), 0) << "the ESC is taken";
+            EXPECT_TRUE(waits.empty()) << waits[0];
         }
-        headless_on_poll(nullptr);
-        ComClose();
-        ASSERT_NE(*pressed, 0u);
-        EXPECT_LT((clock_ticks() - *pressed) / TICKS_PER_SECOND, 1.0);
-        EXPECT_EQ(slurp_bytes(EXCHANGE_FILE).size(), 0u);
-        ASSERT_FALSE(waits.empty());
-        EXPECT_NE(row_of(waits[0], 11).find("RS232 fault!"), std::string::npos) << waits[0];
     }
 }
 
@@ -484,7 +542,7 @@ TEST_F(Procedures, EscEndsAWaitForASilentAnalyzerAsTheTimeOutWould) {
 
 namespace {
 
-TEST_F(Procedures, EscTypedWhileTheAnalyzerAnswersStaysWaitingForImputil) {
+TEST_F(Procedures, AKeyTypedWhileTheAnalyzerAnswersStaysWaitingForImputil) {
     for (bool b : {true, false}) {
         SCOPED_TRACE(b ? "7300B" : "7300");
         memport_reset();
@@ -495,7 +553,7 @@ TEST_F(Procedures, EscTypedWhileTheAnalyzerAnswersStaysWaitingForImputil) {
         open_com1();
         auto polls = std::make_shared<int>(0);
         headless_on_poll([polls] {
-            if (++*polls == 5) headless_key(KEY_CODE_ESC);
+            if (++*polls == 5) headless_key(' ');
         });
         {
             FakeAnalyzer fake(b);

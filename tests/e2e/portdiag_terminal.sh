@@ -84,6 +84,11 @@ wait_for "top" 5
 screen | sed -n 3p | grep -q "^top" || fail "ESC [ 3 ; 1 H did not go to row 3"
 screen | sed -n 24p | grep -q "^low" || fail "a row beyond the text area did not stop at row 24"
 status_line | grep -qF "│ no errors    │" || fail "clearing the screen took the status line: $(status_line)"
+# A pseudo-terminal frames 8-1-N whatever it is asked: 7-1-E is told as refused.
+keys M-m
+wait_for "7-1-E refused" 5
+keys M-m
+wait_for "8-1-N │ ANSI │ NONE │    │ no errors" 5
 keys M-x
 wait_for "Main Menu"
 [ "$(stty -F "$LINE" speed)" = "$found" ] || fail "Alt-X left the line at $(stty -F "$LINE" speed), not $found"

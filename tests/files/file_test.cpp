@@ -121,6 +121,19 @@ TEST_F(FileOps, RenameTargets) {
     EXPECT_EQ(rename_to("OTHER.DAT"), -1);
 }
 
+// A new name is a plain name in the same directory: one that would move the
+// file elsewhere is refused as an invalid name, and the file stays.
+TEST_F(FileOps, RenameNeverMovesTheFile) {
+    fs::create_directory("SUB");
+    for (const char* target : {"..\\UP.DAT", "SUB\\IN.DAT", "SUB/IN.DAT", "..", "."}) {
+        expect_error("Invalid file name " + here + target);
+        EXPECT_EQ(rename_to(target), -1) << target;
+        EXPECT_EQ(slurp("DATA.DAT"), "data") << target;
+    }
+    EXPECT_FALSE(fs::exists("../UP.DAT"));
+    EXPECT_FALSE(fs::exists("SUB/IN.DAT"));
+}
+
 TEST_F(FileOps, IncludePath) {
     EXPECT_EQ(IncludePath("A:X.DAT"), 1);
     EXPECT_EQ(IncludePath("\\X.DAT"), 1);

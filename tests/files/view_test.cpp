@@ -1,6 +1,7 @@
 // The file viewer and file print-outs.
 #include "imputil/files/view.h"
 
+#include "console/ptrsarr.h"
 #include "files_fixture.h"
 
 namespace {
@@ -69,6 +70,20 @@ TEST_F(Viewer, PagingThroughAHundredLines) {
     }
     script.key(KEY_CODE_ESC);
     view("LONG.TXT");
+}
+
+// The viewer holds at most PTRS_MAX lines, whatever the memory: a longer
+// file is said to be cut there and its first lines are shown.
+TEST_F(Viewer, AFileOfMoreLinesThanTheViewerHoldsShowsItsFirstLines) {
+    spit("HUGE.TXT", numbered_lines(PTRS_MAX + 10));
+    std::string told = "File too big: only the first " + std::to_string(PTRS_MAX) + " lines are shown.";
+    script.check([told] { EXPECT_TRUE(on_screen(told)) << screen_dump(); }).key(' ');
+    script.check([] {
+        EXPECT_EQ(top_line(), "line 0");
+        EXPECT_FALSE(on_screen("Out of memory")) << screen_dump();
+    });
+    script.key(KEY_CODE_ESC);
+    view("HUGE.TXT");
 }
 
 TEST_F(Viewer, HorizontalOffsetAndTabs) {

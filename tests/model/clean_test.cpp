@@ -1,6 +1,8 @@
 // The data checker: its prompt and three answers, the deletion rewrite, the
 // editor, and the work file that guards the measurement file.
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +76,23 @@ TEST_F(CheckTest, DeleteRemovesExactlyThoseLines) {
     EXPECT_FALSE(file_exists("7300.tmp"));
 }
 
+// The checker's work file has a fixed name: a link planted there is told and
+// removed, not written through, and the deletions are saved all the same.
+TEST_F(CheckTest, AWorkFileLinkIsNotWrittenThrough) {
+    spit("victim", "precious");
+    std::filesystem::create_symlink("victim", "7300.tmp");
+    bad_point("line 5", 'd');
+    bad_point("line 11", 's');
+    on_key([] {
+        EXPECT_TRUE(row_has(11, "Work file 7300.tmp was a link: removed and made anew.")) << screen_row(11);
+        return ' ';
+    });
+    EXPECT_EQ(check_imp_data("CHECK.DAT"), 1);
+    EXPECT_EQ(slurp("victim"), "precious");
+    EXPECT_EQ(slurp("CHECK.DAT"), without(kFile, "0  0.0  0.0  0.0  0.0\r\n"));
+    EXPECT_FALSE(file_exists("7300.tmp"));
+}
+
 TEST_F(CheckTest, LongLinesAreCountedInPiecesAndKeptWhole) {
     const std::string header(150, 'h');
     spit("CHECK.DAT", header + "\r\n" + kSet2);
@@ -104,12 +123,20 @@ TEST_F(CheckTest, AnInterruptedRewriteLeavesTheOriginal) {
             return ' ';
         });
     };
-    if (file_exists("/dev/full")) {
-        std::filesystem::create_symlink("/dev/full", "7300.tmp");
+    {
+        // A file-size limit stands for the full device: the work file stops
+        // after a few bytes.
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit old, small;
+        getrlimit(RLIMIT_FSIZE, &old);
+        small = old;
+        small.rlim_cur = 64;
+        setrlimit(RLIMIT_FSIZE, &small);
         bad_point("line 5", 'd');
         bad_point("line 11", 's');
-        told("No space left on device");
+        told("File too large");
         EXPECT_EQ(check_imp_data("CHECK.DAT"), 1);
+        setrlimit(RLIMIT_FSIZE, &old);
         EXPECT_EQ(slurp("CHECK.DAT"), kFile);
         std::filesystem::remove("7300.tmp");
     }

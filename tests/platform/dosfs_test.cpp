@@ -15,7 +15,11 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -397,6 +401,7 @@ TEST_F(DosFs, ReadOnlyFilesAndDirectoriesAreNotWritten) {
     chmod("KAVREN.CFG", 0444);
     fs::create_directory("ro");
     spit("ro/KEEP.DAT", "kept");
+    fs::create_symlink("ro/KEEP.DAT", "TORO.LNK");
     chmod("ro", 0555);
     struct Case {
         const char* what;
@@ -409,6 +414,14 @@ TEST_F(DosFs, ReadOnlyFilesAndDirectoriesAreNotWritten) {
         {"open to update", [] { FILE* f = dos_fopen("KAVREN.CFG", "rb+"); return f && !fclose(f); }},
         {"create in a read-only directory", [] { FILE* f = dos_fopen("RO\\X.MOD", "a"); return f && !fclose(f); }},
         {"rewrite in a read-only directory", [] { return dos_write_file_atomic("RO\\X.MOD", "n", 1) == 0; }},
+        // A writable file in a read-only directory: the directory is a
+        // write-protected disk, and nothing on it changes.
+        {"replace in a read-only directory", [] { return dos_write_file_atomic("RO\\KEEP.DAT", "n", 1) == 0; }},
+        {"copy onto a file in a read-only directory", [] { return dos_copy("SRC", "RO\\KEEP.DAT") == 0; }},
+        {"overwrite in a read-only directory", [] { FILE* f = dos_fopen("RO\\KEEP.DAT", "w"); return f && !fclose(f); }},
+        {"append in a read-only directory", [] { return dos_append_text("RO\\KEEP.DAT", "n\n") == 0; }},
+        {"update in a read-only directory", [] { FILE* f = dos_fopen("ro\\keep.dat", "rb+"); return f && !fclose(f); }},
+        {"through a link into a read-only directory", [] { return dos_write_file_atomic("TORO.LNK", "n", 1) == 0; }},
         {"delete", [] { return dos_remove("KAVREN.CFG") == 0; }},
         {"delete in a read-only directory", [] { return dos_remove("RO\\KEEP.DAT") == 0; }},
         {"rename in a read-only directory", [] { return dos_rename("RO\\KEEP.DAT", "RO\\NEW.DAT") == 0; }},
@@ -428,6 +441,14 @@ TEST_F(DosFs, ReadOnlyFilesAndDirectoriesAreNotWritten) {
     chmod("ro", 0755);
 }
 
+namespace {
+// A file made before this run, as a killed run leaves its temporary file.
+void age(const std::string& path) {
+    struct timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+}  // namespace
+
 TEST_F(DosFs, LeftoverTemporaryFilesAreRemoved) {
     // What a run killed in the middle of a rewrite leaves: the hidden
     // temporary file beside the target. Only those go; look-alikes stay.
@@ -436,6 +457,7 @@ TEST_F(DosFs, LeftoverTemporaryFilesAreRemoved) {
     spit("kvtmpA1b2C4", "keep");
     fs::create_directory("SUB");
     spit("SUB/.kvtmpZZZZZZ", "half");
+    for (const char* n : {".kvtmpA1b2C3", ".kvtmpshort", "kvtmpA1b2C4", "SUB/.kvtmpZZZZZZ"}) age(n);
     dos_remove_work_files("");
     EXPECT_FALSE(fs::exists(".kvtmpA1b2C3"));
     EXPECT_TRUE(fs::exists(".kvtmpshort"));
@@ -443,6 +465,32 @@ TEST_F(DosFs, LeftoverTemporaryFilesAreRemoved) {
     EXPECT_TRUE(fs::exists("SUB/.kvtmpZZZZZZ"));
     dos_remove_work_files("SUB");
     EXPECT_FALSE(fs::exists("SUB/.kvtmpZZZZZZ"));
+}
+
+// Every program, batch commands too, cleans the stale temporary files of a
+// directory it writes in, whoever left them; one that another run may still
+// be writing (newer than this run, or held open by its writer) stays.
+TEST_F(DosFs, WritingInADirectoryCleansItsStaleTemporaryFiles) {
+    fs::create_directory("out");
+    spit("out/.kvtmpSTALE1", "half");
+    age("out/.kvtmpSTALE1");
+    spit("out/.kvtmpHELD01", "being written");
+    age("out/.kvtmpHELD01");
+    int held = open("out/.kvtmpHELD01", O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    spit("out/.kvtmpNEWER1", "being written");
+    ASSERT_EQ(dos_write_file_atomic("OUT\\REPORT.HTM", "page", 4), 0);
+    EXPECT_FALSE(fs::exists("out/.kvtmpSTALE1"));
+    EXPECT_TRUE(fs::exists("out/.kvtmpHELD01"));
+    EXPECT_TRUE(fs::exists("out/.kvtmpNEWER1"));
+    close(held);
+    // An append cleans too (a batch fit only appends).
+    fs::create_directory("fits");
+    spit("fits/.kvtmpSTALE2", "half");
+    age("fits/.kvtmpSTALE2");
+    ASSERT_EQ(dos_append_text("FITS\\RUN.MOD", "fit\n"), 0);
+    EXPECT_FALSE(fs::exists("fits/.kvtmpSTALE2"));
 }
 
 TEST_F(DosFs, ATruncateTakesBackWhatWasAppended) {
@@ -483,4 +531,174 @@ TEST_F(DosFs, AnAppendIsWholeOrNothing) {
     EXPECT_EQ(dos_append_text("LINKED.LNK", std::string(6000, 'z')), -1);
     EXPECT_TRUE(fs::is_symlink("LINKED.LNK"));
     EXPECT_FALSE(fs::exists(dir + "/LINKED.TXT"));
+}
+
+// As on DOS, ".." at a drive's root stays at the root: no path of a drive
+// leads out of its directory, past the drive's write-protect test.
+TEST_F(DosFs, ParentOfADrivesRootIsTheRoot) {
+    fs::create_directories("floppy/SUB");
+    std::string root = fs::canonical("floppy").string();
+    setenv("KAVREN_DRIVE_A", root.c_str(), 1);
+    struct Case {
+        const char* dos;
+        std::string host;
+    } cases[] = {
+        {"A:\\..\\ESCAPE.DAT", root + "/ESCAPE.DAT"},
+        {"A:\\..\\..\\..\\ESCAPE.DAT", root + "/ESCAPE.DAT"},
+        {"A:\\SUB\\..\\..\\X.DAT", root + "/X.DAT"},
+        {"A:\\SUB\\..\\SUB\\X.DAT", root + "/SUB/X.DAT"},
+        {"A:\\.\\SUB\\.\\X.DAT", root + "/SUB/X.DAT"},
+        {"A:..\\X.DAT", root + "/X.DAT"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos_host_path(c.dos), c.host) << c.dos;
+    // From A:'s own current directory, one level up is its root, no further.
+    ASSERT_EQ(dos_chdir("A:\\SUB"), 0);
+    EXPECT_EQ(fs::weakly_canonical(dos_host_path("A:..\\..\\X.DAT")).string(), root + "/X.DAT");
+    // The current drive's relative paths stop at its root too.
+    ASSERT_EQ(dos_setdrive(0), 0);
+    EXPECT_EQ(fs::weakly_canonical(dos_host_path("..\\..\\X.DAT")).string(), root + "/X.DAT");
+    EXPECT_EQ(dos_host_path("\\..\\X.DAT"), root + "/X.DAT");
+    ASSERT_EQ(dos_setdrive(2), 0);
+    // A write-protected A: stays protected whatever the path.
+    chmod("floppy", 0555);
+    FILE* f = dos_fopen("A:\\..\\ESCAPE.DAT", "w");
+    EXPECT_EQ(f, nullptr);
+    if (f) fclose(f);
+    chmod("floppy", 0755);
+    EXPECT_FALSE(fs::exists("ESCAPE.DAT"));
+}
+
+// A replaced file stays the file it was: its owner, its mode and its other
+// hard links.
+TEST_F(DosFs, AReplacedFileKeepsOwnerModeAndLinks) {
+    spit("OWNED.DAT", "old");
+    ASSERT_EQ(chown("OWNED.DAT", 65534, 65534), 0);
+    chmod("OWNED.DAT", 0640);
+    spit("LINKED.DAT", "old");
+    fs::create_hard_link("LINKED.DAT", "OTHER.LNK");
+    spit("SRC", "copied");
+    for (auto write : {std::function<int(const char*)>([](const char* n) { return dos_write_file_atomic(n, "new", 3); }),
+                       std::function<int(const char*)>([](const char* n) { return dos_copy("SRC", n); })}) {
+        struct stat before, after;
+        ASSERT_EQ(stat("OWNED.DAT", &before), 0);
+        ASSERT_EQ(write("owned.dat"), 0);
+        ASSERT_EQ(stat("OWNED.DAT", &after), 0);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
+
+        ASSERT_EQ(stat("LINKED.DAT", &before), 0);
+        ASSERT_EQ(write("LINKED.DAT"), 0);
+        ASSERT_EQ(stat("LINKED.DAT", &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_nlink, 2u);
+        EXPECT_EQ(slurp("OTHER.LNK"), slurp("LINKED.DAT"));
+    }
+    EXPECT_EQ(slurp("OTHER.LNK"), "copied");
+
+    // A rewrite in place that fails leaves the old content.
+    FullDisk disk(4096);
+    std::string d = disk.mounted() ? disk.path() : ".";
+    std::string old(1000, 'o');
+    spit(d + "/FULL.DAT", old);
+    fs::create_hard_link(d + "/FULL.DAT", d + "/FULL.LNK");
+    std::string big(20000, 'n');
+    errno = 0;
+    EXPECT_EQ(dos_write_file_atomic((d + "/FULL.DAT").c_str(), big.data(), big.size()), -1);
+    EXPECT_TRUE(errno == ENOSPC || errno == EFBIG) << errno;
+    EXPECT_EQ(slurp(d + "/FULL.LNK"), old);
+}
+
+// A user may write a file of a directory it may not add to: the file is
+// rewritten in place, as appending to it works.
+TEST_F(DosFs, AFileInADirectoryClosedToNewFilesIsRewrittenInPlace) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+    chmod(dir.path().c_str(), 0755);
+    fs::create_directory("shared");
+    spit("shared/MINE.DAT", "old content");
+    ASSERT_EQ(chown("shared/MINE.DAT", 65534, 65534), 0);
+    spit("SRC", "copied");
+    chmod("SRC", 0644);
+    struct stat before;
+    ASSERT_EQ(stat("shared/MINE.DAT", &before), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
+        if (access("shared", W_OK) == 0) _exit(78);
+        if (dos_write_file_atomic("SHARED\\MINE.DAT", "new", 3) != 0) _exit(1);
+        if (slurp("shared/MINE.DAT") != "new") _exit(2);
+        if (dos_copy("SRC", "SHARED\\MINE.DAT") != 0) _exit(3);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot become the user nobody here";
+    if (WEXITSTATUS(status) == 78) GTEST_SKIP() << "the user nobody may write the directory here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    struct stat after;
+    ASSERT_EQ(stat("shared/MINE.DAT", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, 65534u);
+    EXPECT_EQ(slurp("shared/MINE.DAT"), "copied");
+    for (auto& e : fs::directory_iterator("shared")) EXPECT_EQ(e.path().filename(), "MINE.DAT");
+}
+
+// The programs' own work files have fixed names in the working directory, so
+// an entry planted in their place is never written through: a link, a file
+// of other hard links or a special file is removed and the work file made
+// anew, and that is told. Files the user names keep being written through
+// their links (above).
+TEST_F(DosFs, WorkFilesAreNeverWrittenThroughWhatStandsInTheirPlace) {
+    while (!dos_take_work_file_notice().empty()) {}
+    struct Plant {
+        const char* name;
+        std::function<void(const char*)> plant;
+        const char* told;
+    } plants[] = {
+        {"_@KVN~#_", [](const char* n) { fs::create_symlink("victim", n); }, "was a link"},
+        {"7300.mod", [](const char* n) { fs::create_symlink(fs::absolute("victim"), n); }, "was a link"},
+        {"7300.mdl", [](const char* n) { fs::create_hard_link("victim", n); }, "was a hard link of another file"},
+        {"7300.DAT", [](const char* n) { fs::create_symlink("nowhere/new", n); }, "was a link"},
+        {"7300.TMP", [](const char* n) { mkfifo(n, 0644); }, "was not a regular file"},
+    };
+    for (const Plant& p : plants) {
+        spit("victim", "precious");
+        p.plant(p.name);
+        for (const char* mode : {"wb", "w", "ab"}) {
+            FILE* f = dos_open_work_file(p.name, mode);
+            ASSERT_NE(f, nullptr) << p.name << " " << mode;
+            fputs("work\n", f);
+            EXPECT_EQ(fclose(f), 0);
+        }
+        EXPECT_EQ(slurp("victim"), "precious") << p.name;
+        struct stat st;
+        ASSERT_EQ(lstat(p.name, &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << p.name;
+        EXPECT_EQ(st.st_nlink, 1u) << p.name;
+        EXPECT_EQ(slurp(p.name), "work\r\nwork\n") << p.name;
+        EXPECT_EQ(dos_take_work_file_notice(), std::string("Work file ") + p.name + " " + p.told +
+                                                   ": removed and made anew.");
+        // Told once: the entry is the work file itself now.
+        EXPECT_EQ(dos_take_work_file_notice(), "");
+        fs::remove("victim");
+    }
+    EXPECT_FALSE(fs::exists("nowhere"));
+    // A work file that is its own regular file is simply opened.
+    spit("7300.OUT", "old");
+    FILE* f = dos_open_work_file("7300.out", "ab");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_EQ(slurp("7300.OUT"), "old");
+    EXPECT_EQ(dos_take_work_file_notice(), "");
+    // The read-only rules hold as for every file.
+    fs::create_directory("ro");
+    fs::create_symlink("../victim", "ro/7300.mod");
+    chmod("ro", 0555);
+    errno = 0;
+    EXPECT_EQ(dos_open_work_file("RO\\7300.mod", "wb"), nullptr);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_TRUE(fs::is_symlink("ro/7300.mod"));
+    chmod("ro", 0755);
 }

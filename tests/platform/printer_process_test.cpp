@@ -121,6 +121,61 @@ TEST_F(Printer, UnusableDestinationsReportATimeOut) {
     EXPECT_TRUE(status & LPT_TIMEOUT);
 }
 
+// The read-only rule of every other file holds for a printer file too, for
+// root as well: no owner write bit, no print-out.
+TEST_F(Printer, ReadOnlyDestinationsAreRefused) {
+    std::string ro_file = dir.path() + "/ro.prn";
+    spit(ro_file, "kept");
+    chmod(ro_file.c_str(), 0444);
+    fs::create_directory(dir.path() + "/rodir");
+    chmod((dir.path() + "/rodir").c_str(), 0555);
+    setenv("KAVREN_LPT1", ro_file.c_str(), 1);
+    setenv("KAVREN_LPT2", (dir.path() + "/rodir/new.prn").c_str(), 1);
+    for (int port : {0, 1}) {
+        EXPECT_TRUE(lpt_status(port) & LPT_TIMEOUT) << port;
+        EXPECT_TRUE(lpt_write(port, 'x') & LPT_TIMEOUT) << port;
+        EXPECT_EQ(lpt_close(port), -1) << port;
+    }
+    EXPECT_EQ(slurp(ro_file), "kept");
+    EXPECT_FALSE(fs::exists(dir.path() + "/rodir/new.prn"));
+    chmod((dir.path() + "/rodir").c_str(), 0755);
+}
+
+// A command slow to take its print-out keeps the program waiting: the wait
+// hook is asked meanwhile, and giving up ends the command and the job.
+TEST_F(Printer, AWaitingPrintOutCanBeGivenUp) {
+    static int asked;
+    std::string out = dir.path() + "/slow.txt";
+    write_script(dir.path() + "/slow", "sleep 1; cat > " + out);
+    setenv("KAVREN_LPT1", ("|" + dir.path() + "/slow").c_str(), 1);
+    // Asked while it waits; going on waiting hands the whole job over.
+    asked = 0;
+    lpt_on_wait([](int port) { return port == 0 ? (asked++, 0) : 1; });
+    print(0, "all of it");
+    EXPECT_EQ(lpt_close(0), 0);
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(slurp(out), "all of it");
+
+    // A command that takes nothing: the blocks fill its pipe, and giving up
+    // there drops the rest of the print-out.
+    write_script(dir.path() + "/stuck", "exec sleep 30");
+    setenv("KAVREN_LPT1", ("|" + dir.path() + "/stuck").c_str(), 1);
+    asked = 0;
+    lpt_on_wait([](int) { return ++asked >= 2 ? 1 : 0; });
+    int status = 0x90;
+    for (int i = 0; i < 1 << 20 && !(status & LPT_ABANDONED); i++) status = lpt_write(0, 'x');
+    EXPECT_TRUE(status & LPT_ABANDONED);
+    EXPECT_FALSE(status & LPT_TIMEOUT);
+    EXPECT_TRUE(lpt_write(0, 'y') & LPT_ABANDONED);
+    EXPECT_EQ(lpt_close(0), LPT_JOB_ABANDONED);
+    // The next print-out is a job of its own again.
+    lpt_on_wait(nullptr);
+    setenv("KAVREN_LPT1", (dir.path() + "/after.txt").c_str(), 1);
+    print(0, "next");
+    EXPECT_EQ(lpt_close(0), 0);
+    EXPECT_EQ(slurp(dir.path() + "/after.txt"), "next");
+}
+
 class Process : public ::testing::Test {
 protected:
     TempDir dir;

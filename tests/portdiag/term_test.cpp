@@ -157,6 +157,18 @@ TEST_F(TermTest, SettingsFileThatCannotBeWrittenIsTold) {
     EXPECT_EQ(active_port(), 0);
 }
 
+TEST_F(TermTest, ASettingTheLineRefusesIsTold) {
+    // As a pseudo-terminal, which frames 8-1-N whatever it is asked.
+    memport_refuse(PORT_COM1, DIV_2400, LCR_7E1);
+    std::vector<std::string> seen;
+    auto look = at([&] { seen.push_back(text(24, 8, 11) + "|" + text(24, 41, 13)); });
+    run({look, key(KEY_CODE_ALT_M), look, key(KEY_CODE_ALT_M), look, key(KEY_CODE_ALT_B), key(KEY_CODE_ALT_B),
+         key(KEY_CODE_ALT_B), look, key(KEY_CODE_ALT_B), look});
+    EXPECT_EQ(seen, (std::vector<std::string>{"19200 8-1-N|no errors    ", "19200 7-1-E|7-1-E refused",
+                                              "19200 8-1-N|no errors    ", " 2400 8-1-N|2400 refused ",
+                                              " 1200 8-1-N|no errors    "}));
+}
+
 TEST_F(TermTest, AltBGoesThroughTheRates) {
     std::vector<std::string> names;
     std::vector<uint16_t> divisors;

@@ -63,14 +63,22 @@ TEST_F(TtyTest, OpensTheNamedDeviceAtTheRateAndFraming) {
     EXPECT_EQ(bits, 8);
     EXPECT_EQ(parity, 'N');
 
-    // A pseudo-terminal keeps the rate but always frames 8N1.
+    EXPECT_EQ(ComRefused(), 0);
+
+    // A pseudo-terminal keeps the rate but always frames 8N1: read back, the
+    // framing is told as refused.
     ComBaud(DIV_1200);
+    EXPECT_EQ(ComRefused(), 0);
     ComMode(LCR_7E1);
+    EXPECT_EQ(ComRefused(), 1);
     ASSERT_EQ(stty_pty_line(master_, &baud, &bits, &parity), 0);
     EXPECT_EQ(baud, 1200);
+    EXPECT_EQ(bits, 8);
     C_param p;
     ComParam(&p);
     EXPECT_EQ(p.lcr, LCR_7E1);
+    ComMode(LCR_8N1);
+    EXPECT_EQ(ComRefused(), 0);
 
     COM_INFO info;
     ASSERT_EQ(ComProbe(PORT_COM1, &info), 1);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -156,6 +157,10 @@ TEST_F(ProgramTest, WorkFilesOfAKilledRunAreRemovedAtStart) {
     // the checker's work file and a hidden temporary file beside the target.
     spit("7300.tmp", "half a checked file");
     spit(".kvtmpQ7x9Zk", "half a settings file");
+    struct timespec before_this_run[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    utimensat(AT_FDCWD, ".kvtmpQ7x9Zk", before_this_run, 0);
+    // One of a run still at work is left to it.
+    spit(".kvtmpNEWER1", "being written");
     spit("KEEP.DAT", "the operator's data");
     int step = 0;
     headless_on_idle([&]() -> int {
@@ -163,6 +168,7 @@ TEST_F(ProgramTest, WorkFilesOfAKilledRunAreRemovedAtStart) {
         if (step == 2) {
             EXPECT_FALSE(fs::exists("7300.tmp"));
             EXPECT_FALSE(fs::exists(".kvtmpQ7x9Zk"));
+            EXPECT_TRUE(fs::exists(".kvtmpNEWER1"));
             EXPECT_TRUE(fs::exists("KEEP.DAT"));
             return 'q';
         }
@@ -170,6 +176,33 @@ TEST_F(ProgramTest, WorkFilesOfAKilledRunAreRemovedAtStart) {
     });
     imputil_run("imputil");
     EXPECT_EQ(step, 3);
+}
+
+// The fit's work files have fixed names: links planted in their place are
+// removed, not written through, and the start says so.
+TEST_F(ProgramTest, WorkFilesPlantedAsLinksAreMadeAnewAtStart) {
+    spit("victim", "precious");
+    spit("victim2", "precious too");
+    fs::create_symlink("victim", "7300.mod");
+    fs::create_hard_link("victim2", "7300.mdl");
+    std::string told;
+    int step = 0;
+    headless_on_idle([&]() -> int {
+        std::string dump = screen_dump();
+        size_t at = dump.find("Work file ");
+        if (at != std::string::npos) {
+            told += dump.substr(at, dump.find('\n', at) - at);
+            return ' ';
+        }
+        if (step++ == 0) return ' ';
+        if (step == 2) return 'q';
+        return 'y';
+    });
+    imputil_run("imputil");
+    EXPECT_EQ(slurp("victim"), "precious");
+    EXPECT_EQ(slurp("victim2"), "precious too");
+    EXPECT_NE(told.find("Work file 7300.mod was a link: removed and made anew."), std::string::npos) << told;
+    EXPECT_NE(told.find("Work file 7300.mdl was a hard link of another file"), std::string::npos) << told;
 }
 
 TEST_F(ProgramTest, WriteProtectedFloppyIsLeftAlone) {

@@ -179,12 +179,15 @@ TEST_F(CoeffFile, CoeffNewCarriesTheLastDelimiterAndNoNonFiniteValue) {
     ASSERT_EQ(Make_Coeff_New("coeff.new"), 1);
     EXPECT_EQ(slurp("coeff.new").substr(0, 15), " 40.00\t 38.00\r\n");
 
-    // A value that is no number is refused; the file stays as it was.
+    // A value that is no number is refused, and so is a pair whose line
+    // would be too long to read back (3e38 fits a float, two of them not a
+    // line of 79); the file stays as it was.
     const std::string before = slurp("coeff.new");
     for (double bad : {std::numeric_limits<double>::quiet_NaN(),
-                       std::numeric_limits<double>::infinity(), 1e39}) {
+                       std::numeric_limits<double>::infinity(), 1e39, 3e38}) {
         regress_coeff = kSet;
         regress_coeff.male.dICF = bad;
+        if (bad == 3e38) regress_coeff.female.dICF = -bad;
         testing::internal::CaptureStderr();
         EXPECT_EQ(Make_Coeff_New("coeff.new"), 0);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error 309: Invalid domain in coeff.new\n");

@@ -14,6 +14,7 @@
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "sim/tissue.h"
+#include "tests/support/files.h"
 #include "tests/support/keyscript.h"
 #include "tests/support/screen_picture.h"
 #include "tests/support/tempdir.h"
@@ -183,6 +184,30 @@ TEST_F(Worksheet, AnAnalysisStoresTheCaseWithItsFit) {
     DoAll();
     EXPECT_TRUE(Clist.empty());  // ESC empties it
     EXPECT_STREQ(Deft_Conf.data_file, "KAVREN.DAT");
+}
+
+// The analysis's work files have fixed names: links planted in their place
+// are told and removed, never written through, and the analysis goes on.
+TEST_F(Worksheet, WorkFilesPlantedAsLinksAreNotWrittenThrough) {
+    std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
+    const char* names[] = {"7300.DAT", "7300.TMP", "7300.mod", "7300.mdl"};
+    for (const char* name : names) {
+        spit(std::string("victim.") + name, "precious");
+        std::filesystem::create_symlink(std::string("victim.") + name, name);
+    }
+    script.key('n').key('h').type("175\r").key('w').type("72\r").key('a');
+    // The data file's pair is told before the sweep, the fit's pair after it.
+    for (const char* name : names) {
+        std::string told = std::string("Work file ") + name + " was a link: removed and made anew.";
+        script.check([told] { EXPECT_NE(screen_dump().find(told), std::string::npos) << screen_dump(); }).key(' ');
+        if (name == names[1]) script.key('r');
+    }
+    script.check([] { EXPECT_EQ(Clist.size(), 1u) << screen_dump(); }).key(27);
+    DoAll();
+    for (const char* name : names) {
+        EXPECT_EQ(slurp(std::string("victim.") + name), "precious") << name;
+        EXPECT_FALSE(std::filesystem::is_symlink(name)) << name;
+    }
 }
 
 TEST_F(Worksheet, AFailedStepLeavesNoNumbersOfTheLastSubject) {
