@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -18,6 +19,14 @@
 #include "tests/support/tempdir.h"
 
 namespace {
+
+// KAVREN_GRID chooses the copy of the grid search measured, as for imputil.
+const bool grid_copy_chosen = [] {
+    std::string why;
+    if (grid_choose(getenv("KAVREN_GRID"), &why)) return true;
+    fprintf(stderr, "bench_model: %s\n", why.c_str());
+    exit(2);
+}();
 
 const std::vector<Fault> bad_points = {{3, 40, 0}, {12, 0, 6}, {20, -30, 0}};
 

@@ -1,12 +1,19 @@
 #!/usr/bin/env python3
 """Check that the code's #include lines keep the layers' one-way dependencies.
 
-Two sources of truth are compared with the code:
-  - the libraries' target_link_libraries lines (taken from the CMakeLists.txt
-    files, followed through PUBLIC and INTERFACE links): a file may include only
-    headers of its own library and of the libraries it links;
-  - the dependency direction the folder READMEs write down (ALLOWED below): a
-    library may link, and its files may include, only the folders listed there.
+The layers are written once, in layers.txt at the top of the tree: each
+library, its folder and the libraries it may use, from the bottom up. Compared
+with the code:
+  - every library the CMakeLists make has its line there (tests, benchmarks,
+    fuzz targets and packaging aside);
+  - a library may use only libraries on lines above its own in layers.txt;
+  - its target_link_libraries lines (taken from the CMakeLists.txt files,
+    followed through PUBLIC and INTERFACE links) stay within what it may use;
+  - a file may include only headers of its own library and of the libraries
+    it links and may use;
+  - within a folder the files form no circle: taking a header and the source
+    file of the same name as one unit, no unit includes, through any chain,
+    one that includes it back.
 
 Usage: scripts/check_includes.py [SOURCE_DIR]. Prints one line per violation
 and exits 1 when there is any, 0 when the tree keeps its layers.
@@ -15,58 +22,66 @@ import os
 import re
 import sys
 
-# Each library, the folder it lives in and, where a folder holds more than one
-# library, the file stems that belong to it.
-LIBS = {
-    "kv_platform": ("platform", None),
-    "kv_console": ("console", None),
-    "kv_serial": ("serial", None),
-    "kv_exchange": ("driver", {"exchange"}),
-    "kv_driver": ("driver", None),
-    "kv_portdiag": ("portdiag", None),
-    "kv_sim": ("sim", None),
-    "kv_core": ("imputil/core", None),
-    "kv_files": ("imputil/files", None),
-    "kv_collect": ("imputil/collect", None),
-    "kv_model": ("imputil/model", None),
-    "kv_volume": ("imputil/volume", None),
-    "kv_report": ("imputil/report", None),
-    "kv_export": ("imputil/export", None),
-    "kv_worksheet": ("imputil/worksheet", None),
-    "kv_shell": ("imputil/shell", None),
-}
+LAYER_LINE = re.compile(r"^(\S+)\s+([^\s(:]+)(?:\(([^)]*)\))?\s*:\s*(.*)$")
+USE = re.compile(r"^([^\[\]]+)(?:\[([^\]]*)\])?$")
 
-# The direction the READMEs give: what each library may use besides itself.
-BASE = {"kv_platform", "kv_console"}
-ALLOWED = {
-    "kv_platform": set(),
-    "kv_console": {"kv_platform"},
-    "kv_serial": {"kv_platform"},
-    "kv_sim": {"kv_platform"},
-    "kv_exchange": {"kv_platform"},
-    "kv_driver": BASE | {"kv_serial", "kv_exchange"},
-    "kv_portdiag": BASE | {"kv_serial", "kv_driver"},
-    "kv_core": BASE,
-    "kv_files": BASE | {"kv_core"},
-    "kv_collect": BASE | {"kv_core", "kv_files", "kv_model", "kv_exchange"},
-    "kv_model": BASE | {"kv_core", "kv_files"},
-    "kv_volume": BASE | {"kv_core", "kv_files"},
-    "kv_report": BASE | {"kv_core", "kv_files", "kv_model"},
-    "kv_export": BASE | {"kv_core", "kv_files", "kv_model", "kv_volume"},
-    "kv_worksheet": BASE | {"kv_core", "kv_files", "kv_collect", "kv_model",
-                            "kv_volume"},
-    "kv_shell": BASE | {"kv_core", "kv_files", "kv_collect", "kv_model",
-                        "kv_volume", "kv_worksheet", "kv_report", "kv_export"},
-}
 
-# Where a library may use only some headers of another: user -> {header, ...}.
-ONLY = {
-    ("kv_portdiag", "kv_driver"): {"driver/rs232.h"},
-}
+def read_layers(root):
+    """LIBS (library -> (folder, stems or None)), ALLOWED (library -> what it
+    may use), ONLY ((user, used) -> its only headers) and what is wrong with
+    the file itself."""
+    libs, allowed, only, order, problems = {}, {}, {}, [], []
+    path = os.path.join(root, "layers.txt")
+    for lineno, line in enumerate(open(path), 1):
+        line = line.split("#", 1)[0].strip()
+        if not line:
+            continue
+        m = LAYER_LINE.match(line)
+        if not m:
+            problems.append(f"layers.txt:{lineno}: not a layer line: {line}")
+            continue
+        lib, folder, stems, uses = m.groups()
+        libs[lib] = (folder, set(s.strip() for s in stems.split(",")) if stems else None)
+        allowed[lib] = set()
+        for word in uses.split():
+            u = USE.match(word)
+            if not u:
+                problems.append(f"layers.txt:{lineno}: not a library: {word}")
+                continue
+            used, headers = u.groups()
+            if used not in order:
+                problems.append(f"layers.txt:{lineno}: {lib} uses {used}, "
+                                f"which is not on a line above it")
+            allowed[lib].add(used)
+            if headers:
+                only[(lib, used)] = set(h.strip() for h in headers.split(","))
+        order.append(lib)
+    return libs, allowed, only, problems
+
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 LINK = re.compile(r"target_link_libraries\(\s*(\S+)([^)]*)\)", re.S)
 ADD_EXE = re.compile(r"add_executable\(\s*(\S+)\s+([^)]*)\)", re.S)
+ADD_LIB = re.compile(r"add_library\(\s*(\S+)")
+# Folders whose libraries are no layer of the programs.
+NOT_LAYERS = ("tests", "bench", "fuzz", "packaging")
+
+
+def unnamed_libraries(root, libs):
+    """Libraries the CMakeLists make that layers.txt does not name."""
+    found = []
+    for here, dirs, files in os.walk(root):
+        rel = os.path.relpath(here, root)
+        top = rel.split(os.sep)[0]
+        if rel != "." and (top.startswith(("build", ".")) or top in NOT_LAYERS):
+            dirs[:] = []
+            continue
+        if "CMakeLists.txt" in files:
+            text = re.sub(r"#.*", "", open(os.path.join(here, "CMakeLists.txt")).read())
+            for m in ADD_LIB.finditer(text):
+                if m.group(1) not in libs:
+                    found.append((os.path.join(rel, "CMakeLists.txt"), m.group(1)))
+    return sorted(set(found))
 
 
 def read_links(root):
@@ -114,14 +129,69 @@ def owner(relpath, exe_sources):
     return fallback
 
 
+def circles(graph):
+    """One circle (a list of nodes, each including the next and the last
+    the first) through every group of nodes that reach each other."""
+    index, low, stack, on_stack, found = {}, {}, [], set(), []
+
+    def visit(v):
+        index[v] = low[v] = len(index)
+        stack.append(v)
+        on_stack.add(v)
+        for w in sorted(graph.get(v, ())):
+            if w not in index:
+                visit(w)
+                low[v] = min(low[v], low[w])
+            elif w in on_stack:
+                low[v] = min(low[v], index[w])
+        if low[v] == index[v]:
+            group = set()
+            while True:
+                w = stack.pop()
+                on_stack.discard(w)
+                group.add(w)
+                if w == v:
+                    break
+            if len(group) > 1:
+                found.append(path_around(v, group, graph))
+
+    for v in sorted(graph):
+        if v not in index:
+            visit(v)
+    return found
+
+
+def path_around(start, group, graph):
+    """A shortest circle from start back to it within the group."""
+    back = {start: None}
+    todo = [start]
+    while todo:
+        v = todo.pop(0)
+        for w in sorted(graph.get(v, ())):
+            if w == start:
+                path = [v]
+                while back[path[-1]] is not None:
+                    path.append(back[path[-1]])
+                return path[::-1]
+            if w in group and w not in back:
+                back[w] = v
+                todo.append(w)
+    return [start]
+
+
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
                            os.path.join(os.path.dirname(__file__), ".."))
+    global LIBS, ALLOWED, ONLY
+    LIBS, ALLOWED, ONLY, problems = read_layers(root)
     links, exes = read_links(root)
-    problems = []
+    for where, lib in unnamed_libraries(root, LIBS):
+        problems.append(f"{where}: library {lib} has no line in layers.txt")
 
     for lib in LIBS:
         extra = links.get(lib, set()) - ALLOWED[lib]
+        for dep in sorted(links.get(lib, set()) - set(LIBS)):
+            problems.append(f"CMake: {lib} links {dep}, which layers.txt does not name")
         for dep in sorted(extra):
             problems.append(f"CMake: {lib} links {dep}, against the layers")
 
@@ -131,6 +201,7 @@ def main():
             exe_sources[(folder, src)] = exe
         links.setdefault(exe, set())
 
+    units = {}  # (folder, stem) -> the units of the same folder it includes
     for folder in sorted({f for f, _ in LIBS.values()}):
         full = os.path.join(root, folder)
         if not os.path.isdir(full):
@@ -139,6 +210,8 @@ def main():
             if not name.endswith((".h", ".cpp")):
                 continue
             rel = os.path.join(folder, name)
+            unit = (folder, os.path.splitext(name)[0])
+            units.setdefault(unit, set())
             me = owner(rel, exe_sources)
             mine = {me} | closure(me, links)
             may = {me} | ALLOWED.get(me, mine)
@@ -154,6 +227,9 @@ def main():
                     target = os.path.join(folder, target)
                 if not os.path.exists(os.path.join(root, target)):
                     continue
+                there, header = os.path.split(target)
+                if there == folder and os.path.splitext(header)[0] != unit[1]:
+                    units[unit].add((folder, os.path.splitext(header)[0]))
                 them = owner(target, {})
                 if them is None or them == me:
                     continue
@@ -166,6 +242,10 @@ def main():
                 elif target not in ONLY.get((me, them), {target}):
                     problems.append(f"{rel}:{lineno}: includes {m.group(1)}; of "
                                     f"{them} only {', '.join(sorted(ONLY[(me, them)]))}")
+
+    for circle in circles(units):
+        names = [f"{folder}/{stem}" for folder, stem in circle]
+        problems.append("files in a circle: " + " -> ".join(names + names[:1]))
 
     for p in problems:
         print(p)

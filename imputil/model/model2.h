@@ -20,6 +20,7 @@
 // from the keyboard when a key waits.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "imputil/core/globals.h"  // fit_status
 
@@ -108,16 +109,37 @@ float phs_error_ratio(float f, float Z, float err);
 // Fills values[0..80] with the three levels of one parameter; -1 / +1 when
 // the current value sits on the lower / upper bound, else 0.
 int setup_deltas(float* values, float step, float lower, float upper, int stride);
-int compute_fit_errors();    // index of the best candidate of the grid
-// The same search in the copy for one instruction set (a wider one than the
-// processor has is taken down to what it has), for the tests that compare them.
-enum GRID_ISA { GRID_BASELINE, GRID_AVX2, GRID_AVX512 };
-int grid_widest_isa();
-int compute_fit_errors_isa(int isa);
-// For the tests of the bounds the AVX-512 copy takes before the sums (the
-// same floats in any copy): evaluates candidate 0, then brackets each other
-// candidate k's error, lo[k] <= error <= hi[k] (0 and infinity where it
-// cannot); false when candidate 0 cannot serve as the reference.
+int compute_fit_errors();    // index of the best candidate of the grid, by the chosen copy
+// The search comes in copies that pick the same candidate with the same
+// error and delay, to the bit: the reference, one candidate after the other
+// with the C library's atan2 (no lanes, no bounds), and the lane search built
+// for the baseline, AVX2 and AVX-512 (the last also brackets the candidates'
+// errors first and evaluates only those that can still win).
+enum GRID_COPY { GRID_REFERENCE, GRID_BASELINE, GRID_AVX2, GRID_AVX512 };
+int grid_widest_isa();  // the widest lane copy this processor runs
+// "reference", "baseline", "avx2", "avx512"; "" for any other number.
+const char* grid_copy_name(int copy);
+// The copies this processor runs, named and separated by ", ".
+std::string grid_runnable_copies();
+// Chooses the copy compute_fit_errors runs by its name; nullptr, "" or
+// "auto" is the widest. false, with the reason in *error (naming the copies
+// this processor runs), for a name that is no copy or one it cannot run.
+// imputil takes the name from the environment variable KAVREN_GRID.
+bool grid_choose(const char* name, std::string* error);
+int grid_chosen_copy();
+// One copy's search (a wider lane copy than the processor has is taken down
+// to what it has), for the tests that compare them: with its own choice of
+// bounds, or with the bounds taken or not in any lane copy.
+int compute_fit_errors_isa(int copy);
+int compute_fit_errors_copy(int copy, bool bounded);
+// Candidate k's error as the reference computes it, from the terms
+// setup_freq_data left: the sum stops as soon as it reaches give_up (+inf:
+// never); its delay slope goes to *slope.
+float grid_reference_error(int k, float give_up, float* slope);
+// For the tests of the bounds (the same floats in any copy): evaluates
+// candidate 0, then brackets each other candidate k's error, lo[k] <= error
+// <= hi[k] (0 and infinity where it cannot); false when candidate 0 cannot
+// serve as the reference or the bounds are off (model2_bounds.h).
 bool grid_error_bounds(float* lo, float* hi);
 int adjust_deltas(int best); // 1 when a parameter that stayed still could still shrink its step
 void reset_deltas(int restart);

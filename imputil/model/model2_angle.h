@@ -26,6 +26,7 @@
 #pragma once
 #include <cmath>
 
+#include "imputil/model/model2_cole.h"
 #include "imputil/model/model2_math.h"
 
 constexpr int ATAN_STEPS = 2048;  // Taylor expansions of atan at 0, 1/2048, ... 1
@@ -58,9 +59,7 @@ typedef int kv_v4i __attribute__((vector_size(16)));
 typedef double kv_v4d __attribute__((vector_size(32)));
 typedef long long kv_v4l __attribute__((vector_size(32)));
 
-inline float libm_residual(float phase, float X, float R) {
-    return float(phase - kvmath::datan2(X, R) * RAD_TO_DEG);
-}
+inline float libm_residual(float phase, float X, float R) { return cole_phase_residual(phase, X, R); }
 
 // out[m] = float(phase[m] - atan2(X[m], R[m]) * RAD_TO_DEG) for m = 0 .. 3,
 // the same floats as with libm. Inputs outside the fast way's range are

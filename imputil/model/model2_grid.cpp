@@ -2,14 +2,19 @@
 // the 81-candidate grid, moving and adapting the steps, and the search loop.
 #include <complex>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "console/dos_bios.h"
 #include "imputil/model/fstpow.h"
 #include "imputil/model/model2.h"
 #include "imputil/model/model2_angle.h"
+#include "imputil/model/model2_bounds.h"
+#include "imputil/model/model2_cole.h"
 #include "imputil/model/model2_math.h"
 
 using namespace kvmath;
+using namespace grid_bounds;
 
 alignas(32) double atan_taylor[ATAN_STEPS + 1][ATAN_TERMS];
 static const bool atan_taylor_filled = [] {
@@ -26,30 +31,85 @@ static const bool atan_taylor_filled = [] {
     return true;
 }();
 
-// Terms of the last refresh, kept for candidates that change only tor.
-static float refresh_S, refresh_C;
+constexpr int PADDED = MAX_POINTS + 8;  // per-point work, room for a vector beyond the last
+constexpr int LANES = 8;                // candidates evaluated side by side
+constexpr int BOUND_LANES = 16;         // candidates bounded side by side
 
-// The terms of one point for a candidate: c = (f tor)^alpha from f^alpha and
-// K = tor^alpha, then c S / D and (c C + 1) / D.
-static inline void point_terms(float fa, float K, float S, float C, float& sin_term, float& cos_term) {
-    float c = fa * K;
-    float D = c * (c + C) + (c * C + 1);
-    sin_term = c * S / D;
-    cos_term = (c * C + 1) / D;
+// Everything the grid keeps, in one place. Most of it is work of one grid,
+// rewritten by each grid before it is read. Two things outlive a grid: the
+// terms of the last refresh (setup_freq_data's, which a candidate that
+// changes only tor takes on) and the last grid's winner, which the next grid
+// takes as its candidate 0 when it is that model at the same points.
+// grid_forget is the one place that drops the winner: whatever evaluates a
+// grid without keeping it (the reference copy, the bounds for the tests)
+// calls it.
+struct GRID_CACHE {
+    // The terms of the last refresh: sin and cos of alpha pi/2.
+    float refresh_S, refresh_C;
+
+    // The points in use, gathered once per grid in index order: their
+    // values, their weights (which depend only on the point) and whether they
+    // lie at 150 kHz or above, where the delay slope is read. The
+    // per-candidate work runs over these compact lists.
+    int n_used, n_high;
+    int used_index[MAX_POINTS];  // point of list entry j
+    int high_entry[MAX_POINTS];  // list entries at 150 kHz or above, in order
+    bool used_high[MAX_POINTS];  // entry j is one of them
+    float used_freq[PADDED], used_imp[PADDED], used_phase[PADDED];
+    double used_imp_w[PADDED], used_phs_w[PADDED];
+    float used_fa[PADDED];  // f^alpha of the last refresh
+
+    // The model terms of the grid: one set per run of candidates that share
+    // alpha and tor, set_of[k] being candidate k's.
+    float set_sin[NUM_CANDIDATES][PADDED], set_cos[NUM_CANDIDATES][PADDED];
+    int set_of[NUM_CANDIDATES];
+
+    // The lanes: each lane's terms, model and phase residual, point by point.
+    alignas(32) float lane_sin[PADDED][LANES], lane_cos[PADDED][LANES];
+    alignas(32) float lane_X[PADDED][LANES], lane_R[PADDED][LANES], lane_err[PADDED][LANES];
+
+    // The bounds' lanes: terms, residuals and their allowances.
+    alignas(64) float bound_sin[PADDED][BOUND_LANES], bound_cos[PADDED][BOUND_LANES];
+    alignas(64) float bound_res[PADDED][BOUND_LANES], bound_dres[PADDED][BOUND_LANES];
+
+    // The best candidate so far, its whole evaluation kept: it is the bounds'
+    // reference while it is candidate 0, and the next grid is centred on it.
+    // It serves as the bounds' reference only where its model lies in the
+    // right half plane at every point (ref_ok).
+    float ref_X[PADDED], ref_R[PADDED], ref_err[PADDED];
+    float ref_sum, ref_slope;
+    bool ref_ok;
+
+    // The last grid's winner, as the bits of its parameters and of the points
+    // and delay sum it was evaluated with (its evaluation is in ref_*).
+    bool last_kept;
+    uint32_t last_params[4];
+    int last_n_used;
+    float last_sigma;
+    float last_freq[PADDED], last_imp[PADDED], last_phase[PADDED];
+
+    // The reference copy's model values of the candidate it evaluates.
+    float one_X[MAX_POINTS], one_R[MAX_POINTS];
+};
+static GRID_CACHE grid;
+
+static void grid_forget() {
+    grid.last_kept = false;
+    grid.ref_ok = false;
 }
 
 void setup_freq_data(int refresh, int k) {
     int n = number_in_set;
     if (refresh) {
         float t = alpha[k] * HALF_PI;
-        refresh_S = float(dsin(t));
-        refresh_C = float(dcos(t));
+        grid.refresh_S = float(dsin(t));
+        grid.refresh_C = float(dcos(t));
         for (int i = 0; i < n; i++)
             if (in_use[i]) freq_alpha[i] = _pow(i, alpha[k]);
     }
     float K = float(dpow(tor[k], alpha[k]));
     for (int i = 0; i < n; i++)
-        if (in_use[i]) point_terms(freq_alpha[i], K, refresh_S, refresh_C, sin_pi_alpha[i], cos_pi_alpha_1[i]);
+        if (in_use[i]) cole_point_terms(freq_alpha[i], K, grid.refresh_S, grid.refresh_C, sin_pi_alpha[i], cos_pi_alpha_1[i]);
 }
 
 // The weights look at frequency and impedance in whole kHz and ohm. Values
@@ -119,51 +179,33 @@ int setup_deltas(float* values, float step, float lower, float upper, int stride
     return result;
 }
 
-// The points in use, gathered once per grid in index order: their values,
-// their weights (which depend only on the point) and whether they lie at
-// 150 kHz or above, where the delay slope is read. The per-candidate work
-// runs over these compact lists.
-static int n_used, n_high;
-constexpr int PADDED = MAX_POINTS + 8;
-static int used_index[MAX_POINTS];  // point of list entry j
-static int high_entry[MAX_POINTS];  // list entries at 150 kHz or above, in order
-static bool used_high[MAX_POINTS];  // entry j is one of them
-static float used_freq[PADDED], used_imp[PADDED], used_phase[PADDED];
-static double used_imp_w[PADDED], used_phs_w[PADDED];
-static float used_fa[PADDED];  // f^alpha of the last refresh
-
 static void gather_points_in_use() {
-    n_used = n_high = 0;
+    grid.n_used = grid.n_high = 0;
     for (int i = 0; i < number_in_set; i++) {
         if (!in_use[i]) continue;
-        int j = n_used++;
-        used_index[j] = i;
-        used_freq[j] = freq[i];
-        used_imp[j] = impedance[i];
-        used_phase[j] = phase[i];
-        used_imp_w[j] = imp_weight(freq[i], impedance[i]);
-        used_phs_w[j] = phs_weight(freq[i], impedance[i]);
-        used_high[j] = freq[i] >= 150.0;
-        if (used_high[j]) high_entry[n_high++] = j;
+        int j = grid.n_used++;
+        grid.used_index[j] = i;
+        grid.used_freq[j] = freq[i];
+        grid.used_imp[j] = impedance[i];
+        grid.used_phase[j] = phase[i];
+        grid.used_imp_w[j] = imp_weight(freq[i], impedance[i]);
+        grid.used_phs_w[j] = phs_weight(freq[i], impedance[i]);
+        grid.used_high[j] = freq[i] >= 150.0;
+        if (grid.used_high[j]) grid.high_entry[grid.n_high++] = j;
     }
 }
-
-// The model terms of the grid: one set per run of candidates that share
-// alpha and tor, set_of[k] being candidate k's.
-static float set_sin[NUM_CANDIDATES][PADDED], set_cos[NUM_CANDIDATES][PADDED];
-static int set_of[NUM_CANDIDATES];
 
 // The terms of every listed point for candidate k into set s, as
 // setup_freq_data.
 __attribute__((always_inline)) static inline void candidate_terms(int refresh, int k, int s) {
     if (refresh) {
         float t = alpha[k] * HALF_PI;
-        refresh_S = float(dsin(t));
-        refresh_C = float(dcos(t));
-        for (int j = 0; j < n_used; j++) used_fa[j] = _pow(used_index[j], alpha[k]);
+        grid.refresh_S = float(dsin(t));
+        grid.refresh_C = float(dcos(t));
+        for (int j = 0; j < grid.n_used; j++) grid.used_fa[j] = _pow(grid.used_index[j], alpha[k]);
     }
     float K = float(dpow(tor[k], alpha[k]));
-    for (int j = 0; j < n_used; j++) point_terms(used_fa[j], K, refresh_S, refresh_C, set_sin[s][j], set_cos[s][j]);
+    for (int j = 0; j < grid.n_used; j++) cole_point_terms(grid.used_fa[j], K, grid.refresh_S, grid.refresh_C, grid.set_sin[s][j], grid.set_cos[s][j]);
 }
 
 // The delay slope through the origin of the phase residuals against
@@ -178,10 +220,7 @@ static float delay_slope(float A) {
 // the lanes' terms are computed side by side and each lane adds its own to
 // its own sum, in point order, with the same float operations as one
 // candidate alone, so every lane's sum is that candidate's sum to the bit.
-constexpr int LANES = 8;
 constexpr int CHECK = 8;  // points between looks at whether a lane can still win
-alignas(32) static float lane_sin[PADDED][LANES], lane_cos[PADDED][LANES];
-alignas(32) static float lane_X[PADDED][LANES], lane_R[PADDED][LANES], lane_err[PADDED][LANES];
 
 // Each lane's Rp, Rinf and model terms, point by point, for the candidates
 // cand[0 .. count-1] (in increasing order; a lane beyond count repeats
@@ -194,31 +233,31 @@ template <int N, typename VF, typename VI>
 __attribute__((always_inline)) static inline void fill_lanes(const int* cand, int count, float* rp, float* rinf,
                                                              float (*S)[N], float (*C)[N]) {
     static_assert(sizeof(VF) == N * sizeof(float) && sizeof(VI) == N * sizeof(int), "one element per lane");
-    int a = set_of[cand[0]], c = set_of[cand[count - 1]];
+    int a = grid.set_of[cand[0]], c = grid.set_of[cand[count - 1]];
     VI from_b, from_c;
     for (int l = 0; l < N; l++) {
         int k = cand[l < count ? l : 0];
         rp[l] = Rp[k];
         rinf[l] = Rinf[k];
-        from_b[l] = set_of[k] == a + 1 ? -1 : 0;
-        from_c[l] = set_of[k] == a + 2 ? -1 : 0;
+        from_b[l] = grid.set_of[k] == a + 1 ? -1 : 0;
+        from_c[l] = grid.set_of[k] == a + 2 ? -1 : 0;
     }
     if (c - a > 2) {
         for (int l = 0; l < N; l++) {
-            int s = set_of[cand[l < count ? l : 0]];
-            for (int j = 0; j < n_used; j++) {
-                S[j][l] = set_sin[s][j];
-                C[j][l] = set_cos[s][j];
+            int s = grid.set_of[cand[l < count ? l : 0]];
+            for (int j = 0; j < grid.n_used; j++) {
+                S[j][l] = grid.set_sin[s][j];
+                C[j][l] = grid.set_cos[s][j];
             }
         }
         return;
     }
     int b = a + 1 < c ? a + 1 : c;
-    for (int j = 0; j < n_used; j++) {
+    for (int j = 0; j < grid.n_used; j++) {
         VF sa, sb, sc, ca, cb, cc;
         for (int l = 0; l < N; l++) {
-            sa[l] = set_sin[a][j], sb[l] = set_sin[b][j], sc[l] = set_sin[c][j];
-            ca[l] = set_cos[a][j], cb[l] = set_cos[b][j], cc[l] = set_cos[c][j];
+            sa[l] = grid.set_sin[a][j], sb[l] = grid.set_sin[b][j], sc[l] = grid.set_sin[c][j];
+            ca[l] = grid.set_cos[a][j], cb[l] = grid.set_cos[b][j], cc[l] = grid.set_cos[c][j];
         }
         VF sv = from_c ? sc : from_b ? sb : sa, cv = from_c ? cc : from_b ? cb : ca;
         __builtin_memcpy(S[j], &sv, sizeof sv);
@@ -250,12 +289,12 @@ __attribute__((always_inline)) static inline bool close_lanes(bool* open, bool* 
 template <bool WIDE>
 __attribute__((always_inline)) static inline void lane_residuals(int j, const bool* four_open) {
     if (WIDE) {
-        phase_residuals8(used_phase[j], lane_X[j], lane_R[j], lane_err[j]);
+        phase_residuals8(grid.used_phase[j], grid.lane_X[j], grid.lane_R[j], grid.lane_err[j]);
         return;
     }
-    float ph[4] = {used_phase[j], used_phase[j], used_phase[j], used_phase[j]};
+    float ph[4] = {grid.used_phase[j], grid.used_phase[j], grid.used_phase[j], grid.used_phase[j]};
     for (int q = 0; q < LANES / 4; q++)
-        if (four_open[q]) phase_residuals4(ph, lane_X[j] + 4 * q, lane_R[j] + 4 * q, lane_err[j] + 4 * q);
+        if (four_open[q]) phase_residuals4(ph, grid.lane_X[j] + 4 * q, grid.lane_R[j] + 4 * q, grid.lane_err[j] + 4 * q);
 }
 
 // Evaluates the candidates cand[0 .. count-1] (count <= LANES, in increasing
@@ -284,17 +323,17 @@ __attribute__((always_inline)) static inline void evaluate_lanes(const int* cand
         open[l] = l < count;  // a lane beyond count is closed
         sum[l] = 0;
     }
-    fill_lanes<LANES, kv_v8f, kv_v8i>(cand, count, rp, rinf, lane_sin, lane_cos);
-    for (int b = 0; b < n_used; b += CHECK) {
-        int end = n_used - b < CHECK ? n_used : b + CHECK;
+    fill_lanes<LANES, kv_v8f, kv_v8i>(cand, count, rp, rinf, grid.lane_sin, grid.lane_cos);
+    for (int b = 0; b < grid.n_used; b += CHECK) {
+        int end = grid.n_used - b < CHECK ? grid.n_used : b + CHECK;
         for (int j = b; j < end; j++) {
             for (int l = 0; l < LANES; l++) {
-                float X = lane_sin[j][l] * rp[l];
-                float R = lane_cos[j][l] * rp[l] + rinf[l];
-                lane_X[j][l] = X;
-                lane_R[j][l] = R;
-                float err = float(dsqrt(R * R + X * X) - used_imp[j]);
-                sum[l] += weighted_square(err, used_imp_w[j]);
+                float R, X;
+                cole_rx(grid.lane_sin[j][l], grid.lane_cos[j][l], rp[l], rinf[l], R, X);
+                grid.lane_X[j][l] = X;
+                grid.lane_R[j][l] = R;
+                float err = float(cole_magnitude(R, X) - grid.used_imp[j]);
+                sum[l] += weighted_square(err, grid.used_imp_w[j]);
             }
         }
         if (!close_lanes(open, four_open, sum, limit)) return;
@@ -303,119 +342,81 @@ __attribute__((always_inline)) static inline void evaluate_lanes(const int* cand
     // lane open: first at the points the delay slope needs, the others as far
     // as the sums get. A closed lane may so add terms never computed: its sum
     // means nothing from then on, and is never looked at again.
-    for (int h = 0; h < n_high; h++) lane_residuals<WIDE>(high_entry[h], four_open);
+    for (int h = 0; h < grid.n_high; h++) lane_residuals<WIDE>(grid.high_entry[h], four_open);
     float A[LANES] = {};
-    for (int h = 0; h < n_high; h++) {
-        int e = high_entry[h];
-        for (int l = 0; l < LANES; l++) A[l] += used_freq[e] * lane_err[e][l];
+    for (int h = 0; h < grid.n_high; h++) {
+        int e = grid.high_entry[h];
+        for (int l = 0; l < LANES; l++) A[l] += grid.used_freq[e] * grid.lane_err[e][l];
     }
     float* s = out.slope;
     for (int l = 0; l < LANES; l++) s[l] = delay_slope(A[l]);
 
-    for (int b = 0; b < n_used; b += CHECK) {
-        int end = n_used - b < CHECK ? n_used : b + CHECK;
+    for (int b = 0; b < grid.n_used; b += CHECK) {
+        int end = grid.n_used - b < CHECK ? grid.n_used : b + CHECK;
         for (int j = b; j < end; j++)
-            if (!used_high[j]) lane_residuals<WIDE>(j, four_open);
+            if (!grid.used_high[j]) lane_residuals<WIDE>(j, four_open);
         for (int j = b; j < end; j++)
             for (int l = 0; l < LANES; l++)
-                sum[l] += weighted_square(lane_err[j][l] - used_freq[j] * s[l], used_phs_w[j]);
+                sum[l] += weighted_square(grid.lane_err[j][l] - grid.used_freq[j] * s[l], grid.used_phs_w[j]);
         if (!close_lanes(open, four_open, sum, limit)) return;
     }
 }
 
 // ---- Bounds before the sums -------------------------------------------------
-// Most candidates of a grid lose by far more than the rounding of their sums.
-// A cheaper evaluation brackets each candidate's whole error, lo <= error <=
-// hi; a candidate whose lo lies above another's hi, or above the current
-// point's error, has the larger error of the two, so it cannot win and is
-// passed over. The others are evaluated exactly, in candidate order, as
-// before: the first smallest error is among them.
-//
-// Why the bracket holds. The magnitude terms are computed exactly as the
-// grid computes them. The phase residual is taken from the current point's
-// (candidate 0, evaluated exactly first): with (x0, r0) its model and (x, r)
-// another's, the angle between them is atan(u), u = (x r0 - r x0) / (r r0 +
-// x x0), products exact in double, where r, r0 > 0 and r r0 + x x0 > 0. For
-// |u| <= 1/4 (the model's neighbours) the residual is e0 - 57.3 atan(u) to
-// within
-//     de = 2^-20 |t| + 2^-22 (|e0| + |e| + |t|) + 3e-12,   t = 57.3 atan(u):
-// u in float lies within three roundings (2^-22.4), atan's series to u^9
-// within 0.25^10 / 11 (2^-23.4) and its evaluation in float within about
-// 2^-22.9, relatively, 2^-21.1 in all, twice that taken; 2^-22 takes the
-// float roundings of e0, of the residual and of ours (2^-24 each), 3e-12
-// the C library's atan2 for both residuals, as model2_angle.h takes it. The
-// delay slope (dA, ds) and the residuals after it (d) carry these along
-// with their own roundings, twice over, and a term w^2 r^2 lies between
-// w^2 (|r| - d)^2 and w^2 (|r| + d)^2 within 2^-23 (its double square and
-// float rounding), 2^-20 with the roundings of ours. Each addition of a
-// float sum rounds within 2^-24 of the partial sum it makes, so a sum lies
-// within 2^-24 times the sum of its partial sums of its exact value, the
-// grid's and ours alike (the grid's partial sums lie below our upper ones).
-// A lane that is not a number, infinite or outside these conditions is not
+// Each candidate's whole error bracketed in float, before any exact sum:
+// model2_bounds.h says why the bracket holds, allowance by allowance. A lane
+// that is not a number, infinite or outside the conditions there is not
 // bounded (lo 0, hi infinite): it is evaluated.
-static float ref_X[PADDED], ref_R[PADDED], ref_err[PADDED];  // the best so far: X, R, residual
-constexpr int BOUND_LANES = 16;  // candidates bounded side by side
 typedef float kv_v16f __attribute__((vector_size(4 * BOUND_LANES)));
 typedef int kv_v16i __attribute__((vector_size(4 * BOUND_LANES)));
-alignas(64) static float bound_sin[PADDED][BOUND_LANES], bound_cos[PADDED][BOUND_LANES];
-alignas(64) static float bound_res[PADDED][BOUND_LANES], bound_dres[PADDED][BOUND_LANES];
 
 __attribute__((always_inline)) static inline void bound_lanes(const int* cand, int count, float* lo, float* hi) {
     float rp[BOUND_LANES], rinf[BOUND_LANES];
-    fill_lanes<BOUND_LANES, kv_v16f, kv_v16i>(cand, count, rp, rinf, bound_sin, bound_cos);
+    fill_lanes<BOUND_LANES, kv_v16f, kv_v16i>(cand, count, rp, rinf, grid.bound_sin, grid.bound_cos);
     float sum_lo[BOUND_LANES] = {}, sum_hi[BOUND_LANES] = {};
     float part_lo[BOUND_LANES] = {}, part_hi[BOUND_LANES] = {};  // sums of the partial sums
     int ok[BOUND_LANES];
     for (int l = 0; l < BOUND_LANES; l++) ok[l] = 1;
-    const float deg = float(RAD_TO_DEG);
-    for (int j = 0; j < n_used; j++) {
-        double x0 = ref_X[j], r0 = ref_R[j];
-        float e0 = ref_err[j], Z = used_imp[j], de0 = 0x1p-22f * __builtin_fabsf(e0) + 3e-12f;
-        double wm = used_imp_w[j];
+    for (int j = 0; j < grid.n_used; j++) {
+        double x0 = grid.ref_X[j], r0 = grid.ref_R[j];
+        float e0 = grid.ref_err[j], Z = grid.used_imp[j], de0 = reference_allowance(e0);
+        double wm = grid.used_imp_w[j];
         for (int l = 0; l < BOUND_LANES; l++) {
-            float X = bound_sin[j][l] * rp[l];
-            float R = bound_cos[j][l] * rp[l] + rinf[l];
+            float R, X;
+            cole_rx(grid.bound_sin[j][l], grid.bound_cos[j][l], rp[l], rinf[l], R, X);
             // The magnitude term exactly as the grid computes it.
-            float t = weighted_square(float(dsqrt(R * R + X * X) - Z), wm);
+            float t = weighted_square(float(cole_magnitude(R, X) - Z), wm);
             sum_hi[l] += t;
             sum_lo[l] += t;
             part_hi[l] += sum_hi[l];
             part_lo[l] += sum_lo[l];
 
-            double x = X, r = R;
-            float cross = float(x * r0 - r * x0), dot = float(r * r0 + x * x0);
-            float u = cross / dot;
-            // dot > 0: the angle between the two is below 90 degrees. dot
-            // between 1 and 1e37 and |u| <= 1/4 keep both in the normal
-            // floats, where they round as said, or cross so small that its
-            // rounding moves the angle by less than 1e-40.
-            ok[l] &= (R > 0) & (dot > 1) & (dot < 1e37f) & (__builtin_fabsf(u) <= 0.25f);
-            float u2 = u * u;
-            float turn = deg * (u * (1.0f + u2 * (-1.0f / 3 + u2 * (1.0f / 5 + u2 * (-1.0f / 7 + u2 * (1.0f / 9))))));
+            bool usable;
+            float turn = turn_degrees(turn_ratio(x0, r0, X, R, usable));
+            ok[l] &= usable;
             float e = e0 - turn;
-            bound_res[j][l] = e;
-            bound_dres[j][l] = (0x1p-20f + 0x1p-22f) * __builtin_fabsf(turn) + 0x1p-22f * __builtin_fabsf(e) + de0;
+            grid.bound_res[j][l] = e;
+            grid.bound_dres[j][l] = residual_allowance(turn, e, de0);
         }
     }
     float A[BOUND_LANES] = {}, dA[BOUND_LANES] = {}, absA[BOUND_LANES] = {}, slope[BOUND_LANES], ds[BOUND_LANES];
-    for (int h = 0; h < n_high; h++) {
-        int e = high_entry[h];
+    for (int h = 0; h < grid.n_high; h++) {
+        int e = grid.high_entry[h];
         for (int l = 0; l < BOUND_LANES; l++) {
-            A[l] += used_freq[e] * bound_res[e][l];
-            dA[l] += used_freq[e] * bound_dres[e][l];
-            absA[l] += used_freq[e] * __builtin_fabsf(bound_res[e][l]);
+            A[l] += grid.used_freq[e] * grid.bound_res[e][l];
+            dA[l] += grid.used_freq[e] * grid.bound_dres[e][l];
+            absA[l] += grid.used_freq[e] * __builtin_fabsf(grid.bound_res[e][l]);
         }
     }
     for (int l = 0; l < BOUND_LANES; l++) {
         slope[l] = delay_slope(A[l]);
-        float d = dA[l] * (1 + (n_high + 2) * 0x1p-22f) + (n_high + 1) * 0x1p-22f * absA[l];
-        ds[l] = sigma_Fi_2 > 0 ? d / sigma_Fi_2 * (1 + 0x1p-21f) + 0x1p-22f * __builtin_fabsf(slope[l]) : 0.0f;
+        ds[l] = slope_allowance(dA[l], absA[l], slope[l], grid.n_high, sigma_Fi_2);
     }
-    for (int j = 0; j < n_used; j++) {
-        float f = used_freq[j], W = float(used_phs_w[j] * used_phs_w[j]);
+    for (int j = 0; j < grid.n_used; j++) {
+        float f = grid.used_freq[j], W = float(grid.used_phs_w[j] * grid.used_phs_w[j]);
         for (int l = 0; l < BOUND_LANES; l++) {
-            float r = __builtin_fabsf(bound_res[j][l] - f * slope[l]);
-            float d = (bound_dres[j][l] + f * ds[l]) * (1 + 0x1p-21f) + 0x1p-22f * (f * __builtin_fabsf(slope[l]) + r);
+            float r = __builtin_fabsf(grid.bound_res[j][l] - f * slope[l]);
+            float d = term_allowance(grid.bound_dres[j][l], f, ds[l], slope[l], r);
             float up = r + d, dn = r - d > 0 ? r - d : 0.0f;
             sum_hi[l] += W * (up * up);
             sum_lo[l] += W * (dn * dn);
@@ -424,14 +425,7 @@ __attribute__((always_inline)) static inline void bound_lanes(const int* cand, i
         }
     }
     for (int l = 0; l < BOUND_LANES; l++) {
-        // Each addition of an in-order float sum rounds within 2^-24 of the
-        // partial sum it makes: ours within 2^-24 part, the grid's, whose
-        // partial sums lie below our upper ones, within 2^-24 part_hi (the
-        // 1.001 takes the rounding of part and of those bounds).
-        double ours_hi = 0x1p-24 * 1.001 * part_hi[l], ours_lo = 0x1p-24 * 1.001 * part_lo[l];
-        double grids = 0x1p-24 * 1.001 * part_hi[l] * (1 + 0x1p-20);
-        hi[l] = float(((sum_hi[l] + ours_hi) * (1 + 0x1p-20) + grids) * (1 + 0x1p-23));
-        lo[l] = float(((sum_lo[l] - ours_lo) * (1 - 0x1p-20) - grids) * (1 - 0x1p-23));
+        sum_bracket(sum_lo[l], sum_hi[l], part_lo[l], part_hi[l], lo[l], hi[l]);
         if (!ok[l] || !(hi[l] < 3.4e38f)) {
             lo[l] = 0;
             hi[l] = __builtin_inff();
@@ -448,66 +442,52 @@ __attribute__((always_inline)) static inline void prepare_grid() {
     for (int k = 0; k < NUM_CANDIDATES; k++) {
         if (k == 0 || alpha[k] != alpha[k - 1]) candidate_terms(1, k, sets++);
         else if (tor[k] != tor[k - 1]) candidate_terms(0, k, sets++);
-        set_of[k] = sets - 1;
+        grid.set_of[k] = sets - 1;
     }
 }
-
-// The best candidate so far, its whole evaluation kept: it is the bounds'
-// reference while it is candidate 0, and the next grid is centred on it.
-// The reference serves only where its model lies in the right half plane
-// at every point (ref_ok).
-static float ref_sum, ref_slope;
-static bool ref_ok;
 
 // Keeps lane l's candidate, just evaluated to its end, as the best so far.
 static void keep_best(const LANE_SUMS& g, int l) {
-    ref_sum = g.sum[l];
-    ref_slope = g.slope[l];
-    ref_ok = true;
-    for (int j = 0; j < n_used; j++) {
-        ref_X[j] = lane_X[j][l];
-        ref_R[j] = lane_R[j][l];
-        ref_err[j] = lane_err[j][l];
-        ref_ok = ref_ok && ref_R[j] > 0 && ref_R[j] < 3.4e38f && __builtin_fabsf(ref_X[j]) < 3.4e38f &&
-                 __builtin_fabsf(ref_err[j]) < 3.4e38f;
+    grid.ref_sum = g.sum[l];
+    grid.ref_slope = g.slope[l];
+    grid.ref_ok = true;
+    for (int j = 0; j < grid.n_used; j++) {
+        grid.ref_X[j] = grid.lane_X[j][l];
+        grid.ref_R[j] = grid.lane_R[j][l];
+        grid.ref_err[j] = grid.lane_err[j][l];
+        grid.ref_ok = grid.ref_ok && grid.ref_R[j] > 0 && grid.ref_R[j] < 3.4e38f && __builtin_fabsf(grid.ref_X[j]) < 3.4e38f &&
+                 __builtin_fabsf(grid.ref_err[j]) < 3.4e38f;
     }
 }
 
-// The last grid's winner, as the bits of its parameters and of the points
-// and delay sum it was evaluated with. A grid whose candidate 0 is that
-// model at those points has its error, slope and residuals already: the
-// same operations on the same floats.
-static bool last_kept;
-static uint32_t last_params[4];
-static int last_n_used;
-static float last_sigma;
-static float last_freq[PADDED], last_imp[PADDED], last_phase[PADDED];
-
+// A grid whose candidate 0 is the last grid's winner at the same points has
+// its error, slope and residuals already: the same operations on the same
+// floats.
 static void params_bits(int k, uint32_t* bits) {
     const float p[4] = {alpha[k], tor[k], Rinf[k], Rp[k]};
     __builtin_memcpy(bits, p, sizeof p);
 }
 
 static bool center_is_last_winner() {
-    if (!last_kept || last_n_used != n_used) return false;
+    if (!grid.last_kept || grid.last_n_used != grid.n_used) return false;
     uint32_t bits[4];
     params_bits(0, bits);
-    size_t points = n_used * sizeof(float);
-    return __builtin_memcmp(bits, last_params, sizeof bits) == 0 && __builtin_memcmp(&sigma_Fi_2, &last_sigma, 4) == 0 &&
-           __builtin_memcmp(used_freq, last_freq, points) == 0 && __builtin_memcmp(used_imp, last_imp, points) == 0 &&
-           __builtin_memcmp(used_phase, last_phase, points) == 0;
+    size_t points = grid.n_used * sizeof(float);
+    return __builtin_memcmp(bits, grid.last_params, sizeof bits) == 0 && __builtin_memcmp(&sigma_Fi_2, &grid.last_sigma, 4) == 0 &&
+           __builtin_memcmp(grid.used_freq, grid.last_freq, points) == 0 && __builtin_memcmp(grid.used_imp, grid.last_imp, points) == 0 &&
+           __builtin_memcmp(grid.used_phase, grid.last_phase, points) == 0;
 }
 
 static void remember_winner(int best, float best_error) {
-    last_kept = best_error < 1e30f;  // a winner, whose evaluation is in ref_*
-    if (!last_kept) return;
-    params_bits(best, last_params);
-    last_n_used = n_used;
-    last_sigma = sigma_Fi_2;
-    size_t points = n_used * sizeof(float);
-    __builtin_memcpy(last_freq, used_freq, points);
-    __builtin_memcpy(last_imp, used_imp, points);
-    __builtin_memcpy(last_phase, used_phase, points);
+    grid.last_kept = best_error < 1e30f;  // a winner, whose evaluation is in ref_*
+    if (!grid.last_kept) return;
+    params_bits(best, grid.last_params);
+    grid.last_n_used = grid.n_used;
+    grid.last_sigma = sigma_Fi_2;
+    size_t points = grid.n_used * sizeof(float);
+    __builtin_memcpy(grid.last_freq, grid.used_freq, points);
+    __builtin_memcpy(grid.last_imp, grid.used_imp, points);
+    __builtin_memcpy(grid.last_phase, grid.used_phase, points);
 }
 
 // Bounds of candidates cand[0 .. n-1], sixteen at a time.
@@ -518,10 +498,11 @@ __attribute__((always_inline)) static inline void bound_candidates(const int* ca
 
 // The grid's candidates in order: the current point alone (nothing to beat
 // yet; the last grid's winner, when it is that), then the other 80 eight at
-// a time. The copy for eight-double vectors brackets the 80 first and
-// evaluates only those the bounds leave; on narrower vectors the bounds
-// cost more than they save.
-template <bool WIDE>
+// a time. With BOUNDED the 80 are bracketed first and only those the bounds
+// leave are evaluated. The copy for eight-double vectors takes the bounds;
+// on narrower vectors they cost more than they save, but they give the same
+// results there too (the tests run them so on any processor).
+template <bool WIDE, bool BOUNDED>
 __attribute__((always_inline)) static inline int fit_errors() {
     float best_error = 1e30f;
     int best = 0;  // when every candidate is abandoned the current point stays
@@ -530,8 +511,8 @@ __attribute__((always_inline)) static inline int fit_errors() {
     LANE_SUMS g;
     bool center_known = center_is_last_winner();
     if (center_known) {
-        best_error = ref_sum;
-        Td = float(ref_slope * 2.7777777777777777);
+        best_error = grid.ref_sum;
+        Td = float(grid.ref_slope * 2.7777777777777777);
     } else {
         evaluate_lanes<WIDE>(cand, 1, best_error, g);
         if (g.open[0] && g.sum[0] < best_error) {
@@ -542,7 +523,7 @@ __attribute__((always_inline)) static inline int fit_errors() {
     }
     int n = 0;
     for (int k = 1; k < NUM_CANDIDATES; k++) cand[n++] = k;
-    if (WIDE && best_error < 1e30f && ref_ok) {
+    if (BOUNDED && GRID_BOUNDS_DERIVED && best_error < 1e30f && grid.ref_ok) {
         // A candidate whose lower bound lies above another's upper bound, or
         // above the current point's error, has a larger error than that one.
         float lo[NUM_CANDIDATES + BOUND_LANES], hi[NUM_CANDIDATES + BOUND_LANES];
@@ -573,14 +554,15 @@ __attribute__((always_inline)) static inline int fit_errors() {
 }
 
 bool grid_error_bounds(float* lo, float* hi) {
+    if (!GRID_BOUNDS_DERIVED) return false;
     prepare_grid();
     int cand[NUM_CANDIDATES + BOUND_LANES] = {0};
     LANE_SUMS g;
     evaluate_lanes<false>(cand, 1, 1e30f, g);
-    last_kept = false;  // what the next grid knows of this one is not kept
+    grid_forget();  // what the next grid knows of this one is not kept
     if (!(g.open[0] && g.sum[0] < 1e30f)) return false;
     keep_best(g, 0);
-    if (!ref_ok) return false;
+    if (!grid.ref_ok) return false;
     for (int k = 1; k < NUM_CANDIDATES; k++) cand[k - 1] = k;
     float l[NUM_CANDIDATES + BOUND_LANES], h[NUM_CANDIDATES + BOUND_LANES];
     bound_candidates(cand, NUM_CANDIDATES - 1, l, h);
@@ -591,17 +573,72 @@ bool grid_error_bounds(float* lo, float* hi) {
     return true;
 }
 
-// One copy of the search per instruction set: the same IEEE operations in
-// each, so the same floats; the vectors only hold more of them at a time.
+// ---- The reference: the search one candidate after the other ----------------
+// Every candidate in order, its terms renewed as the candidate order asks,
+// its sum abandoned as soon as it reaches the best error so far, the phase
+// residuals from the C library's atan2: no lanes, no bounds, no table. The
+// other copies must pick what it picks, with the same error and delay.
+
+float grid_reference_error(int k, float give_up, float* slope) {
+    float* X = grid.one_X;
+    float* R = grid.one_R;
+    float sum = 0;
+    for (int i = 0; i < number_in_set; i++) {
+        if (!in_use[i]) continue;
+        cole_rx(sin_pi_alpha[i], cos_pi_alpha_1[i], Rp[k], Rinf[k], R[i], X[i]);
+        sum += imp_error_ratio(freq[i], impedance[i], float(cole_magnitude(R[i], X[i]) - impedance[i]));
+        if (sum >= give_up) return sum;
+    }
+    float A = 0;
+    for (int i = 0; i < number_in_set; i++) {
+        if (!in_use[i]) continue;
+        phase_errors[i] = cole_phase_residual(phase[i], X[i], R[i]);
+        if (freq[i] >= 150.0) A += freq[i] * phase_errors[i];
+    }
+    float s = delay_slope(A);
+    *slope = s;
+    for (int i = 0; i < number_in_set; i++) {
+        if (!in_use[i]) continue;
+        sum += phs_error_ratio(freq[i], impedance[i], phase_errors[i] - freq[i] * s);
+        if (sum >= give_up) return sum;
+    }
+    return sum;
+}
+
+static int fit_errors_reference() {
+    grid_forget();  // the lane copies' winner is not kept here
+    float best_error = 1e30f;
+    int best = 0;
+    for (int k = 0; k < NUM_CANDIDATES; k++) {
+        if (k == 0 || alpha[k] != alpha[k - 1]) setup_freq_data(1, k);
+        else if (tor[k] != tor[k - 1]) setup_freq_data(0, k);
+        float s = 0, sum = grid_reference_error(k, best_error, &s);
+        if (!(sum < best_error)) continue;
+        best_error = sum;
+        best = k;
+        Td = float(s * 2.7777777777777777);
+    }
+    fit_error = best_error;
+    return best;
+}
+
+// ---- The copies and the choice among them -----------------------------------
+// One copy of the lane search per instruction set: the same IEEE operations
+// in each, so the same floats; the vectors only hold more of them at a time.
 #if defined(__x86_64__) && defined(__GNUC__)
 #if defined(__clang__)
-__attribute__((target("arch=x86-64-v4"), min_vector_width(512))) static int fit_errors_avx512() { return fit_errors<true>(); }
+#define KV_AVX512 __attribute__((target("arch=x86-64-v4"), min_vector_width(512)))
 #else
-__attribute__((target("arch=x86-64-v4,prefer-vector-width=512"))) static int fit_errors_avx512() { return fit_errors<true>(); }
+#define KV_AVX512 __attribute__((target("arch=x86-64-v4,prefer-vector-width=512")))
 #endif
-__attribute__((target("avx2"))) static int fit_errors_avx2() { return fit_errors<false>(); }
+#define KV_AVX2 __attribute__((target("avx2")))
+KV_AVX512 static int fit_errors_avx512() { return fit_errors<true, true>(); }
+KV_AVX512 static int fit_errors_avx512_unbounded() { return fit_errors<true, false>(); }
+KV_AVX2 static int fit_errors_avx2() { return fit_errors<false, false>(); }
+KV_AVX2 static int fit_errors_avx2_bounded() { return fit_errors<false, true>(); }
 #endif
-static int fit_errors_baseline() { return fit_errors<false>(); }
+static int fit_errors_baseline() { return fit_errors<false, false>(); }
+static int fit_errors_baseline_bounded() { return fit_errors<false, true>(); }
 
 int grid_widest_isa() {
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -620,18 +657,55 @@ int grid_widest_isa() {
 #endif
 }
 
-int compute_fit_errors_isa(int isa) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (isa > grid_widest_isa()) isa = grid_widest_isa();
-    if (isa == GRID_AVX512) return fit_errors_avx512();
-    if (isa == GRID_AVX2) return fit_errors_avx2();
-#else
-    (void)isa;
-#endif
-    return fit_errors_baseline();
+const char* grid_copy_name(int copy) {
+    static const char* const names[] = {"reference", "baseline", "avx2", "avx512"};
+    return copy >= GRID_REFERENCE && copy <= GRID_AVX512 ? names[copy] : "";
 }
 
-int compute_fit_errors() { return compute_fit_errors_isa(grid_widest_isa()); }
+std::string grid_runnable_copies() {
+    std::string list;
+    for (int copy = GRID_REFERENCE; copy <= grid_widest_isa(); copy++)
+        list += std::string(list.empty() ? "" : ", ") + grid_copy_name(copy);
+    return list;
+}
+
+static int chosen_copy = -1;  // -1: auto
+
+bool grid_choose(const char* name, std::string* error) {
+    if (!name || !*name || !strcmp(name, "auto")) {
+        chosen_copy = -1;
+        return true;
+    }
+    for (int copy = GRID_REFERENCE; copy <= GRID_AVX512; copy++) {
+        if (strcmp(name, grid_copy_name(copy)) != 0) continue;
+        if (copy <= grid_widest_isa()) {
+            chosen_copy = copy;
+            return true;
+        }
+        *error = std::string("KAVREN_GRID=") + name + ": this processor cannot run that copy of the grid search; it runs " +
+                 grid_runnable_copies() + " (or auto, the widest)";
+        return false;
+    }
+    *error = std::string("KAVREN_GRID=") + name + ": no such copy of the grid search; this processor runs " +
+             grid_runnable_copies() + " (or auto, the widest)";
+    return false;
+}
+
+int grid_chosen_copy() { return chosen_copy < 0 ? grid_widest_isa() : chosen_copy; }
+
+int compute_fit_errors_copy(int copy, bool bounded) {
+    if (copy == GRID_REFERENCE) return fit_errors_reference();
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (copy > grid_widest_isa()) copy = grid_widest_isa();
+    if (copy == GRID_AVX512) return bounded ? fit_errors_avx512() : fit_errors_avx512_unbounded();
+    if (copy == GRID_AVX2) return bounded ? fit_errors_avx2_bounded() : fit_errors_avx2();
+#endif
+    return bounded ? fit_errors_baseline_bounded() : fit_errors_baseline();
+}
+
+int compute_fit_errors_isa(int copy) { return compute_fit_errors_copy(copy, copy == GRID_AVX512); }
+
+int compute_fit_errors() { return compute_fit_errors_isa(grid_chosen_copy()); }
 
 // Moves one parameter to the best candidate, or narrows its step.
 static int adjust_one(float* values, int best, float* step, double cap, double floor) {

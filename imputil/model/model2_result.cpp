@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "imputil/model/model2.h"
+#include "imputil/model/model2_cole.h"
 #include "imputil/model/model2_math.h"
 
 using namespace kvmath;
@@ -23,9 +24,9 @@ void compute_base_data() {
     float Q = 0;
     for (int i = 0; i < number_in_set; i++) {
         if (!in_use[i]) continue;
-        float X = sin_pi_alpha[i] * Rp[0];
-        float R = cos_pi_alpha_1[i] * Rp[0] + Rinf[0];
-        float q = float((dsqrt(R * R + X * X) - impedance[i]) / impedance[i]);
+        float R, X;
+        cole_rx(sin_pi_alpha[i], cos_pi_alpha_1[i], Rp[0], Rinf[0], R, X);
+        float q = float((cole_magnitude(R, X) - impedance[i]) / impedance[i]);
         Q += q * q;
     }
     fit_r = float(1 - dsqrt(Q / number_being_fitted));
@@ -60,23 +61,20 @@ static void model_point(int i, float& R, float& X) {
     float t = float(alpha[0] * HALF_PI);
     float C = float(dcos(t)), S = float(dsin(t));
     float c = float(dpow(freq[i] * tor[0], alpha[0]));
-    float D = c * (c + C) + (c * C + 1);
-    float q = Rp[0] / D;
-    R = Rinf[0] + q * (c * C + 1);
-    X = q * c * S;
+    cole_rx_direct(c, S, C, Rp[0], Rinf[0], R, X);
 }
 
 float calc_impedance(int i) {
     float R, X;
     model_point(i, R, X);
-    float z = float(dsqrt(R * R + X * X));
+    float z = float(cole_magnitude(R, X));
     return std::isfinite(z) ? z : 0.0f;
 }
 
 float calc_phase(int i) {
     float R, X;
     model_point(i, R, X);
-    float p = float(datan2(X, R) * RAD_TO_DEG + 0.36 * freq[i] * Td);
+    float p = float(cole_delayed_phase(R, X, freq[i], Td));
     return std::isfinite(p) ? p : 0.0f;
 }
 

@@ -2,6 +2,7 @@
 // frequencies are tried out one at a time; the removal that lowers the error
 // most is kept and the next stage is fitted, until no removal helps.
 #include "imputil/model/model2.h"
+#include "imputil/model/model2_cole.h"
 #include "imputil/model/model2_math.h"
 
 using namespace kvmath;
@@ -150,12 +151,10 @@ int find_worst_frequencies() {
     for (int i = 0; i < n; i++) {
         if (!in_use[i]) continue;
         float c = float(dpow(freq[i] * tor[0], alpha[0]));
-        float D = c * (c + cosalpha0) + (c * cosalpha0 + 1);
-        float q = Rp[0] / D;
-        float R = Rinf[0] + q * (c * cosalpha0 + 1);
-        float X = q * c * sinalpha0;
-        phase_errors[i] = float(phase[i] - datan2(X, R) * RAD_TO_DEG);
-        imp_errors[i] = float(dsqrt(X * X + R * R) - impedance[i]);
+        float R, X;
+        cole_rx_direct(c, sinalpha0, cosalpha0, Rp[0], Rinf[0], R, X);
+        phase_errors[i] = cole_phase_residual(phase[i], X, R);
+        imp_errors[i] = float(cole_magnitude(R, X) - impedance[i]);
         if (freq[i] >= 150.0) A += freq[i] * phase_errors[i];
     }
     // No point in use at 150 kHz or above: no delay to take out.

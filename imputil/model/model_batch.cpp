@@ -37,8 +37,8 @@ void fit_one(int set, SET_RESULT& r) {
 }
 
 // A result as bytes from a worker, and back.
-// The structure is plain data of a fixed size; a fit without a result is
-// no bytes.
+// The structure is plain data of a fixed size, sent as its bytes; a set
+// without a result sends one byte, which reads back as none.
 std::string to_bytes(const SET_RESULT& r) {
     if (!r.fitted) return std::string(1, '\0');
     return std::string(reinterpret_cast<const char*>(&r.fit), sizeof r.fit);
@@ -57,8 +57,7 @@ bool from_bytes(const std::string& in, SET_RESULT& r) {
 }
 
 // Records a set's result in the index and appends it to the result files,
-// or hands it to fitted while the engine still holds it. Returns 0 when the
-// set has no result.
+// or hands it to fitted. Returns 0 when the set has no result.
 int keep_result(int set, const SET_RESULT& r, void (*fitted)(int set, const FIT_RESULT& fit)) {
     if (!r.fitted) {
         char text[MODEL_LINE_SIZE + sizeof file_name + 64];

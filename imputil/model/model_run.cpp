@@ -157,6 +157,8 @@ static void wait_any_key() {
 
 void display_fit_list() {
     const MODEL_RECORD& r = file_header_data[current_file_entry];
+    FIT_RESULT fit;
+    get_fit_result(fit);
     save_scrn(3, 0, 21, 79);
     Vertical_Scroll(0, 3, 0, 21, 79, 0, ATTR_NORMAL);
     putstr(3, 1, "Active File Name :", ATTR_NORMAL);
@@ -165,27 +167,28 @@ void display_fit_list() {
     putstr(4, 20, r.case_text, ATTR_WHITE);
     char text[128];
     snprintf(text, sizeof text,
-             "Recf=%6.1f\352    Ricf=%6.1f\352   Cm=%6.2fnF   Td=%5.1fns   alpha=%5.3f", double(Re),
-             double(Ri), double(Cm) * 1e9, double(Td) * 1000, double(alpha[0]));
+             "Recf=%6.1f\352    Ricf=%6.1f\352   Cm=%6.2fnF   Td=%5.1fns   alpha=%5.3f", double(fit.recf),
+             double(fit.ricf), double(fit.cm) * 1e9, double(fit.td) * 1000, double(fit.alpha));
     putstr(5, 1, text, ATTR_NORMAL);
     snprintf(text, sizeof text,
              "Rinf=%6.1f\352    R0=%6.1f\352     Fc=%6.1fKHz  DA=%6.1f\370    Fit(r)=%6.4f",
-             double(Rinf[0]), double(Re), double(Fc), double(DA), double(fit_r));
+             double(fit.rinf), double(fit.r0), double(fit.fc), double(fit.da), double(fit.fit_r));
     putstr(6, 1, text, ATTR_NORMAL);
     putstr(8, 1, "Frequency        Impedance              Phase", ATTR_NORMAL);
     putstr(9, 4, "KHz       Measured Calculated  Measured Calculated", ATTR_NORMAL);
     int row = 10;
-    for (int i = 0; i < number_in_set; i++) {
+    for (int i = 0; i < fit.points; i++) {
+        const FIT_POINT& p = fit.point[i];
         if (row > 21) {
             wait_any_key();
             Vertical_Scroll(0, 10, 1, 14, 78, 0, ATTR_NORMAL);
             row = 10;
         }
         snprintf(text, sizeof text, "%4.0f        %5.1f     %5.1f       %4.1f      %4.1f",
-                 double(freq[i]), double(impedance[i]), double(calc_impedance(i)),
-                 double(phase[i]), double(calc_phase(i)));
+                 double(p.freq), double(p.impedance), double(p.calc_z), double(p.phase),
+                 double(p.calc_phase));
         putstr(row, 3, text, ATTR_NORMAL);
-        if (!in_use[i]) putstr(row, 52, "-- DELETED", ATTR_WHITE);
+        if (!p.in_use) putstr(row, 52, "-- DELETED", ATTR_WHITE);
         row++;
     }
     putstr(23, 1, "Listing Completed", ATTR_LGREEN);

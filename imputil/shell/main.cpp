@@ -2,6 +2,7 @@
 // this terminal; the batch commands run the computations without a screen.
 #include "imputil/export/export.h"
 #include "imputil/model/model.h"
+#include "imputil/model/model2.h"
 #include "imputil/report/report.h"
 #include "imputil/shell/program.h"
 #include "imputil/volume/volume.h"
@@ -9,7 +10,9 @@
 #include "platform/screen.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -37,6 +40,12 @@ void usage(FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The copy of the grid search every fit of this run takes.
+    std::string refused;
+    if (!grid_choose(getenv("KAVREN_GRID"), &refused)) {
+        fprintf(stderr, "imputil: %s\n", refused.c_str());
+        return 2;
+    }
     if (argc > 1) {
         const char* cmd = argv[1];
         if (!strcmp(cmd, "--help") || !strcmp(cmd, "-h")) {
@@ -45,6 +54,8 @@ int main(int argc, char** argv) {
         }
         if (!strcmp(cmd, "--version")) {
             printf("%s\n", kVersion);
+            printf("grid search: %s (KAVREN_GRID=auto; this processor runs %s)\n",
+                   grid_copy_name(grid_widest_isa()), grid_runnable_copies().c_str());
             return 0;
         }
         if (!strcmp(cmd, "report")) {

@@ -12,7 +12,8 @@
 #include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/predict.h"
-#include "imputil/volume/volume.h"
+#include "imputil/volume/volume_output.h"
+#include "imputil/volume/volume_sheet.h"
 #include "platform/cp437.h"
 #include "platform/workers.h"
 

@@ -37,5 +37,9 @@ for prog in imputil 7300drv portdiag 7300sim; do
         done
     done
 done
+# imputil's page names every setting of the README's settings table.
+for var in $(grep '^| `KAVREN_' "$2/README.md" | cut -d'|' -f2 | grep -o 'KAVREN_[A-Z0-9_]*' | sort -u); do
+    check "imputil.1 names the setting $var" "grep -q -F '$var' '$work/imputil.txt'"
+done
 echo "$pass passed, $fail failed"
 [ "$fail" = 0 ]

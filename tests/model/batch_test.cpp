@@ -394,4 +394,54 @@ TEST_F(BatchTest, HostileSpectraGiveNoNaN) {
     EXPECT_FALSE(std::regex_search(mdl, not_a_number)) << mdl;
 }
 
+// The fits handed to a caller of the batch run, whole: the same structure,
+// byte for byte, whether the sets were fitted in this process or by
+// workers, in the order of the sets, each one what the result files say.
+std::vector<std::pair<int, std::string>> handed;
+void keep_handed(int set, const FIT_RESULT& fit) {
+    handed.push_back({set, std::string(reinterpret_cast<const char*>(&fit), sizeof fit)});
+}
+
+TEST_F(BatchTest, FitResultsComeWholeInSetOrderFromWorkersAsFromThisProcess) {
+    ColeCole wide;
+    wide.rinf = 900, wide.rp = 1500, wide.alpha = 0.6, wide.tor = 0.005;
+    // One reading 30 % off and 6 degrees out: the fit removes it.
+    std::string corrupted = "corrupted\r\n 3-07-2024\r\n 9:05:04\r\n";
+    for (int f : log_freqs25())
+        corrupted += (f == 41 ? data_line(41, 420, 60, 560, 14) : model_line(ColeCole(), f)) + "\r\n";
+    spit("sets.dat", cole_set("plain", log_freqs25()) + cole_set("few", {5, 50, 500}) +
+                         cole_set("wide", freqs_log(50), wide) + corrupted);
+    std::vector<std::pair<int, std::string>> by_jobs[2];
+    for (int jobs : {1, 3}) {
+        handed.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(model_file_batch("sets.dat", keep_handed, jobs), 0);  // "few" is passed over
+        testing::internal::GetCapturedStderr();
+        by_jobs[jobs == 3] = handed;
+    }
+    EXPECT_FALSE(file_exists("sets.mod"));
+    ASSERT_EQ(by_jobs[0].size(), 3u);
+    EXPECT_TRUE(by_jobs[0] == by_jobs[1]);
+
+    std::filesystem::copy_file("sets.dat", "copy.dat");
+    run_batch({"-j", "1", "copy.dat"});
+    std::vector<std::string> mod = split_lines(slurp("copy.mod"), "\r\n");
+    ASSERT_EQ(mod.size(), 3u);
+    const int sets[] = {0, 2, 3};
+    for (int n = 0; n < 3; n++) {
+        FIT_RESULT fit;
+        memcpy(&fit, by_jobs[1][size_t(n)].second.data(), sizeof fit);
+        EXPECT_EQ(by_jobs[1][size_t(n)].first, sets[n]);
+        FIT_TEXT text;
+        format_fit_data(fit, file_header_data[sets[n]].case_text, text);
+        EXPECT_EQ(text.summary, mod[size_t(n)] + "\n");
+        EXPECT_EQ(file_header_data[sets[n]].recf, fit.recf);
+        EXPECT_EQ(fit.points_used + fit.stages - 1, fit.points);
+    }
+    FIT_RESULT corrupted_fit;
+    memcpy(&corrupted_fit, by_jobs[1][2].second.data(), sizeof corrupted_fit);
+    ASSERT_GE(corrupted_fit.stages, 2);
+    EXPECT_EQ(corrupted_fit.stage[1].removed, 41.0f);
+}
+
 }  // namespace

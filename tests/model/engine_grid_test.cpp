@@ -10,6 +10,7 @@
 
 #include "imputil/core/run.h"
 #include "engine_spectrum.h"
+#include "imputil/model/model2_bounds.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 
@@ -107,56 +108,15 @@ protected:
     }
 };
 
-// Candidate k's error as a search that takes the candidates one by one
-// computes it, atan2 being libm's: the sum stops as soon as it reaches
-// give_up (+inf: never). Its delay slope goes to *slope.
-float candidate_error(int k, float give_up, float* slope) {
-    static float X[MAX_POINTS], R[MAX_POINTS], err[MAX_POINTS];
-    float sum = 0;
-    for (int i = 0; i < number_in_set; i++) {
-        if (!in_use[i]) continue;
-        X[i] = sin_pi_alpha[i] * Rp[k];
-        R[i] = cos_pi_alpha_1[i] * Rp[k] + Rinf[k];
-        float q = R[i] * R[i] + X[i] * X[i];
-        sum += imp_error_ratio(freq[i], impedance[i], float(std::sqrt(double(q)) - impedance[i]));
-        if (sum >= give_up) return sum;
-    }
-    float A = 0;
-    for (int i = 0; i < number_in_set; i++) {
-        if (!in_use[i]) continue;
-        err[i] = float(phase[i] - std::atan2(double(X[i]), double(R[i])) * 57.29577951);
-        if (freq[i] >= 150.0) A += freq[i] * err[i];
-    }
-    float s = sigma_Fi_2 > 0 ? A / sigma_Fi_2 : 0.0f;
-    *slope = s;
-    for (int i = 0; i < number_in_set; i++) {
-        if (!in_use[i]) continue;
-        sum += phs_error_ratio(freq[i], impedance[i], err[i] - freq[i] * s);
-        if (sum >= give_up) return sum;
-    }
-    return sum;
-}
-
-// The grid as a search that takes the candidates one by one: each sum stops
-// as soon as it reaches the best error so far.
+// The grid as the reference copy picks it: one candidate after the other.
 struct GridPick {
     int best;
     float fit_error, Td;
 };
 
-GridPick one_by_one_grid() {
-    float best_error = 1e30f, td = Td;
-    int best = 0;
-    for (int k = 0; k < NUM_CANDIDATES; k++) {
-        if (k == 0 || alpha[k] != alpha[k - 1]) setup_freq_data(1, k);
-        else if (tor[k] != tor[k - 1]) setup_freq_data(0, k);
-        float s = 0, sum = candidate_error(k, best_error, &s);
-        if (!(sum < best_error)) continue;
-        best_error = sum;
-        best = k;
-        td = float(s * 2.7777777777777777);
-    }
-    return {best, best_error, td};
+GridPick reference_pick() {
+    int best = compute_fit_errors_isa(GRID_REFERENCE);
+    return {best, fit_error, Td};
 }
 
 // A data set and a grid around it: mostly as the search builds them (steps
@@ -202,20 +162,27 @@ void random_grid(int trial, std::mt19937& rng) {
     }
 }
 
-TEST_F(EngineSearch, PicksWhatACandidateByCandidateSearchPicks) {
+// Every lane copy this processor can run, with the bounds and without them,
+// picks what the reference picks, to the bit. A grid evaluated twice in a
+// row is centred on the last winner the second time, as in a search.
+TEST_F(EngineSearch, PicksWhatTheReferencePicks) {
     std::mt19937 rng(7300);
     for (int trial = 0; trial < 600; trial++) {
         random_grid(trial, rng);
         Td = -1.5f;
-        GridPick want = one_by_one_grid();
-        // Every copy of the search this processor can run.
-        for (int isa = GRID_BASELINE; isa <= grid_widest_isa(); isa++) {
-            Td = -1.5f;
-            int best = compute_fit_errors_isa(isa);
-            ASSERT_EQ(best, want.best) << "trial " << trial << ", copy " << isa;
-            ASSERT_EQ(std::bit_cast<uint32_t>(fit_error), std::bit_cast<uint32_t>(want.fit_error))
-                << "trial " << trial << ", copy " << isa;
-            ASSERT_EQ(std::bit_cast<uint32_t>(Td), std::bit_cast<uint32_t>(want.Td)) << "trial " << trial << ", copy " << isa;
+        GridPick want = reference_pick();
+        for (int copy = GRID_BASELINE; copy <= grid_widest_isa(); copy++) {
+            for (int bounded = 0; bounded < 2; bounded++) {
+                for (int again = 0; again < 2; again++) {
+                    SCOPED_TRACE(::testing::Message() << "trial " << trial << ", copy " << grid_copy_name(copy)
+                                                      << (bounded ? " bounded" : "") << (again ? " again" : ""));
+                    Td = -1.5f;
+                    int best = compute_fit_errors_copy(copy, bounded);
+                    ASSERT_EQ(best, want.best);
+                    ASSERT_EQ(std::bit_cast<uint32_t>(fit_error), std::bit_cast<uint32_t>(want.fit_error));
+                    ASSERT_EQ(std::bit_cast<uint32_t>(Td), std::bit_cast<uint32_t>(want.Td));
+                }
+            }
         }
     }
 }
@@ -223,6 +190,7 @@ TEST_F(EngineSearch, PicksWhatACandidateByCandidateSearchPicks) {
 // The bounds the widest copy takes before the sums hold every candidate's
 // whole error, and are narrow enough to pass most candidates over.
 TEST_F(EngineSearch, BoundsHoldEveryCandidatesError) {
+    if (!grid_bounds::GRID_BOUNDS_DERIVED) GTEST_SKIP() << "the bounds are off";
     std::mt19937 rng(7301);
     int grids = 0, bounded = 0, narrow = 0;
     for (int trial = 0; trial < 600; trial++) {
@@ -234,7 +202,7 @@ TEST_F(EngineSearch, BoundsHoldEveryCandidatesError) {
             if (lo[k] == 0 && hi[k] == std::numeric_limits<float>::infinity()) continue;
             bounded++;
             setup_freq_data(1, k);
-            float s, error = candidate_error(k, std::numeric_limits<float>::infinity(), &s);
+            float s, error = grid_reference_error(k, std::numeric_limits<float>::infinity(), &s);
             ASSERT_LE(lo[k], error) << "trial " << trial << ", candidate " << k;
             ASSERT_GE(hi[k], error) << "trial " << trial << ", candidate " << k;
             if (hi[k] - lo[k] <= 1e-4f * hi[k]) narrow++;

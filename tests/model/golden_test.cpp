@@ -12,9 +12,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
+#include "imputil/model/model2.h"
 #include "tests/model/model_fixture.h"
 
 namespace fs = std::filesystem;
@@ -31,20 +34,32 @@ std::string golden(const std::string& name) {
     return std::string(KV_SOURCE_DIR) + "/tests/model/golden/" + name;
 }
 
-// Runs the batch command on a fresh copy of NAME.DAT with the given options;
+std::string imputil() { return "'" + std::string(KV_BIN_DIR) + "/imputil'"; }
+
+// Runs the batch command on NAME.DAT (a fresh copy of the recorded one unless
+// `from` is empty) with the given options and copy of the grid search;
 // returns its exit status. Its standard output goes to NAME.out.
-int run_model(const std::string& name, const std::string& options) {
-    fs::copy_file(golden(name + ".DAT"), name + ".DAT", fs::copy_options::overwrite_existing);
+int run_model(const std::string& name, const std::string& options, const std::string& copy = "auto",
+              const std::string& from = golden("")) {
+    if (!from.empty())
+        fs::copy_file(from + name + ".DAT", name + ".DAT", fs::copy_options::overwrite_existing);
     fs::remove(name + ".mod");
     fs::remove(name + ".mdl");
-    std::string command = "'" + std::string(KV_BIN_DIR) + "/imputil' model " + options + " " +
-                          name + ".DAT > " + name + ".out 2> " + name + ".err";
+    std::string command = "KAVREN_GRID=" + copy + " " + imputil() + " model " + options + " " + name +
+                          ".DAT > " + name + ".out 2> " + name + ".err";
     return std::system(command.c_str());
 }
 
-void expect_recorded(const std::string& name, const std::string& options) {
-    SCOPED_TRACE(name + " " + options);
-    int status = run_model(name, options);
+// The copies of the grid search this processor runs.
+std::vector<std::string> runnable_copies() {
+    std::vector<std::string> copies;
+    for (int copy = GRID_REFERENCE; copy <= grid_widest_isa(); copy++) copies.push_back(grid_copy_name(copy));
+    return copies;
+}
+
+void expect_recorded(const std::string& name, const std::string& options, const std::string& copy = "auto") {
+    SCOPED_TRACE(name + " " + options + " " + copy);
+    int status = run_model(name, options, copy);
     ASSERT_TRUE(WIFEXITED(status)) << slurp(name + ".err");
     ASSERT_EQ(WEXITSTATUS(status), recorded_status(name)) << slurp(name + ".err");
     bool update = getenv("KV_GOLDEN_UPDATE") != nullptr;
@@ -69,6 +84,88 @@ TEST(Golden, WorkersWriteTheSameBytesAsOne) {
     for (const char* name : kCorpus) expect_recorded(name, "");
     expect_recorded("NOISY", "-j 3");
     expect_recorded("LOWEND", "-j64");
+}
+
+// Every copy of the grid search, the reference one by one included, writes
+// the recorded bytes.
+TEST(Golden, EveryCopyOfTheGridSearchWritesTheRecordedBytes) {
+    TempDir dir;
+    for (const std::string& copy : runnable_copies())
+        for (const char* name : kCorpus) expect_recorded(name, "", copy);
+}
+
+// Measurement files of random tissues: noisy, some points corrupted, some
+// spectra stopping below 150 kHz, some alpha near or past its bounds.
+void write_generated(const std::string& name, unsigned seed, int sets) {
+    std::mt19937 rng(seed);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    std::normal_distribution<double> noise(0, 1);
+    std::string text;
+    for (int n = 0; n < sets; n++) {
+        ColeCole m;
+        m.rinf = uniform(60, 3000);
+        m.rp = m.rinf * uniform(0.15, 2.4);
+        m.alpha = uniform(0.40, 1.0);
+        m.tor = uniform(0.003, 0.06);
+        m.td = uniform(-0.01, 0.03);
+        std::vector<int> f = freqs_log(rng() % 2 ? 25 : 50, 5, rng() % 6 ? 1000 : uniform(60, 150));
+        text += "Generated " + std::to_string(n) + "\r\n 3-07-2024\r\n 9:05:04\r\n";
+        double zn = uniform(0, 0.004), pn = uniform(0, 0.3);
+        for (int x : f) {
+            std::complex<double> z = m.rinf + m.rp / (1.0 + std::pow(std::complex<double>(0, x * m.tor), m.alpha));
+            double Z = std::abs(z) * (1 + zn * noise(rng));
+            double ph = std::atan2(-z.imag(), z.real()) * 57.29577951 + 0.36 * x * m.td + pn * noise(rng);
+            if (rng() % 12 == 0) (rng() % 2 ? Z : ph) += uniform(-40, 40);  // a corrupted reading
+            text += data_line(x, Z * std::cos(ph / 57.29577951), Z * std::sin(ph / 57.29577951), Z, ph) + "\r\n";
+        }
+    }
+    spit(name + ".DAT", text);
+}
+
+TEST(Golden, EveryCopyOfTheGridSearchWritesTheSameBytesOnGeneratedSets) {
+    TempDir dir;
+    for (unsigned seed : {1u, 2u, 3u}) {
+        std::string name = "GEN" + std::to_string(seed);
+        write_generated(name, seed, 40);
+        std::string want[3];
+        int want_status = -1;
+        for (const std::string& copy : runnable_copies()) {
+            SCOPED_TRACE(name + " " + copy);
+            // Some sets cannot be fitted: the status says so, the same for every copy.
+            int status = run_model(name, "", copy, "");
+            ASSERT_TRUE(WIFEXITED(status)) << slurp(name + ".err");
+            if (copy == "reference") want_status = WEXITSTATUS(status);
+            EXPECT_EQ(WEXITSTATUS(status), want_status) << slurp(name + ".err");
+            EXPECT_NE(slurp(name + ".mod"), "");
+            const char* ext[3] = {".mod", ".mdl", ".out"};
+            for (int e = 0; e < 3; e++) {
+                std::string got = slurp(name + ext[e]);
+                if (copy == "reference") want[e] = got;
+                EXPECT_TRUE(got == want[e]) << name << ext[e] << " differs from the reference copy's";
+            }
+        }
+    }
+}
+
+// A copy that is no copy, or one the processor cannot run, is refused with
+// the copies it can run; --version names the copy auto takes.
+TEST(Golden, TheGridCopyIsChosenByItsNameAndAnyOtherIsRefused) {
+    TempDir dir;
+    std::string all = grid_runnable_copies();
+    std::vector<std::string> refused = {"avx9", "Reference", " "};
+    if (grid_widest_isa() < GRID_AVX512) refused.push_back("avx512");
+    for (const std::string& name : refused) {
+        std::string command = "KAVREN_GRID='" + name + "' " + imputil() + " --version > out 2> err";
+        EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 2) << name;
+        std::string err = slurp("err");
+        EXPECT_NE(err.find("KAVREN_GRID=" + name + ":"), std::string::npos) << err;
+        EXPECT_NE(err.find("runs " + all + " "), std::string::npos) << err;
+        EXPECT_EQ(slurp("out"), "");
+    }
+    std::string command = "KAVREN_GRID=reference " + imputil() + " --version > out 2> err";
+    ASSERT_EQ(std::system(command.c_str()), 0) << slurp("err");
+    std::string widest = grid_copy_name(grid_widest_isa());
+    EXPECT_NE(slurp("out").find("grid search: " + widest + " (KAVREN_GRID=auto"), std::string::npos) << slurp("out");
 }
 
 }  // namespace

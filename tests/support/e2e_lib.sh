@@ -7,7 +7,12 @@ SESSION="kv_e2e_$$"
 # An 8.3 name: a long one would be seen through an alias, which shifts as
 # other runs come and go beside it.
 WORK=$(mktemp -d /tmp/kvXXXXXX)
-export TMUX_TMPDIR="$WORK"  # a private tmux server for this run
+# A private tmux server for this run, so that runs side by side (and a run
+# started inside tmux) never meet each other's sessions: its own socket in
+# its own directory, whatever TMUX says of the terminal it was started from.
+export TMUX_TMPDIR="$WORK"
+unset TMUX
+tmux() { command tmux -L "kv_e2e_$$" "$@"; }
 cd "$WORK"
 
 fail() {

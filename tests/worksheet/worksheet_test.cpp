@@ -16,11 +16,13 @@
 #include "sim/tissue.h"
 #include "tests/support/files.h"
 #include "tests/support/keyscript.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 #include <iterator>
 #include <string>
@@ -301,6 +303,182 @@ TEST_F(Worksheet, AFailedStepLeavesNoNumbersOfTheLastSubject) {
         delete[] inpsheet.id;
         inpsheet.id = nullptr;
     }
+}
+
+TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
+    // Height, weight and the fit panel's flag carry over from an earlier use.
+    Clear_Record(&inpsheet);
+    show_flag = 0;
+    std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
+    script.check([] {
+        EXPECT_TRUE(screen_is(R"(
+
+
+
+
+
+
+
+
+
+
+                      ┌────────────────────────────────┐
+                      │ Compute FFM and %fat ?(y/n)    │
+                      └────────────────────────────────┘
+
+
+
+
+
+
+
+
+
+
+
+
+)"));
+    }).key('y').check([] {
+        EXPECT_TRUE(screen_is(R"(
+
+
+
+
+
+
+
+
+
+
+       ┌────────────────────────────────────────────────────────────────┐
+       │ Computation of FFM and %fat assumes a fixed percentage water   │
+       │ in the FFM. A disturbed water status can significantly reduce  │
+       │ the accuracies of these predictions.                           │
+       │                 Press any key to continue...                   │
+       └────────────────────────────────────────────────────────────────┘
+
+
+
+
+
+
+
+
+
+)"));
+    }).key(' ').check([] {
+        EXPECT_TRUE(screen_is(R"(
+
+
+
+
+
+
+ ╔═══════════════════ Complete Computation (Single case) ═════════════════════╗
+ ║                                                                            ║
+ ║   Case    0001                                                             ║
+ ║ Gender    MALE                                                             ║
+ ║ Height    0.00        centimeters                                          ║
+ ║ Weight    0.00        Kilogrammes                                          ║
+ ║  _________________________                                                 ║
+ ║           Recf : 0.00                                                      ║
+ ║           Ricf : 0.00                                                      ║
+ ║ Predicted Vecf : 0.00                                                      ║
+ ║ Predicted Vtbw : 0.00                                                      ║
+ ║  Predicted FFM : 0.00                                                      ║
+ ║     Fat Weight : 0.00                                                      ║
+ ║    Percent Fat : 0.00 %                                                    ║
+ ║                                                                            ║
+ ║ Start Analyzing    Save    Quit     Show(modeling data)                    ║
+ ║                                                                            ║
+ ╚════════════════════════════════════════════════════════════════════════════╝
+
+)"));
+    });
+    script.key('h').type("175\r").key('w').type("72\r").key('a').key('r').check([] {
+        EXPECT_TRUE(screen_is(R"(
+
+
+
+
+
+
+ ╔═══════════════════ Complete Computation (Single case) ═════════════════════╗
+ ║                                                                            ║
+ ║   Case    0001                                                             ║
+ ║ Gender    MALE                                                             ║
+ ║ Height    175.00      centimeters                                          ║
+ ║ Weight    72.00       Kilogrammes                                          ║
+ ║  _________________________                                                 ║
+ ║           Recf : 599.96                                                    ║
+ ║           Ricf : 1401.23                                                   ║
+ ║ Predicted Vecf : 17.28       ±0.00 L      Quality : GOOD                   ║
+ ║ Predicted Vtbw : 42.02       ±0.04 L                                       ║
+ ║  Predicted FFM : 57.14       ±0.06 kg                                      ║
+ ║     Fat Weight : 14.86                                                     ║
+ ║    Percent Fat : 20.64 %                                                   ║
+ ║                                           (± from the measurement)         ║
+ ║ Start Analyzing    Save    Quit     Show(modeling data)                    ║
+ ║                                                                            ║
+ ╚════════════════════════════════════════════════════════════════════════════╝
+
+)"));
+    }).key('o').check([] {
+        EXPECT_TRUE(screen_is(R"(
+
+
+
+
+
+
+ ╔═══════════════════ Complete Computation (Single case) ═════════════════════╗
+ ║                                                                            ║
+ ║   Case    0001                                                             ║
+ ║ Gender    MALE                            Recf= 600.0Ω   Ricf=1401.2Ω      ║
+ ║ Height    175.00      centimeters         Cm=  1.99nF    Td=  0.1ns        ║
+ ║ Weight    72.00       Kilogrammes         alpha=0.700    Rinf= 420.1Ω      ║
+ ║  _________________________                R0= 600.0Ω     Fc=  54.4KHz      ║
+ ║           Recf : 599.96                   DA=  23.1°     Fit(r)= 0.9999    ║
+ ║           Ricf : 1401.23                  Fit Status : Excellent Fit       ║
+ ║ Predicted Vecf : 17.28       ±0.00 L      Quality : GOOD                   ║
+ ║ Predicted Vtbw : 42.02       ±0.04 L                                       ║
+ ║  Predicted FFM : 57.14       ±0.06 kg                                      ║
+ ║     Fat Weight : 14.86                                                     ║
+ ║    Percent Fat : 20.64 %                                                   ║
+ ║                                           (± from the measurement)         ║
+ ║ Start Analyzing    Save    Quit     Show(modeling data)                    ║
+ ║                                                                            ║
+ ╚════════════════════════════════════════════════════════════════════════════╝
+
+)"));
+        EXPECT_TRUE(screen_attrs_are(R"(
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+.ffffffffffffffffffffmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmffffffffffffffffffffff.
+.f............................................................................f.
+.f...rccc....ffff.............................................................f.
+.f.rccccc....ffff............................ffffffffffff...ffffffffffff......f.
+.f.rccccc....fffffffffff.....................fffffffffff....ffffffffff........f.
+.f.rccccc....ffffffffff......................fffffffffff....ffffffffffff......f.
+.f..ccccccccccccccccccccccccc................ffffffffff.....ffffffffffff......f.
+.f...........cccccc.fffffffffff..............ffffffffff.....ffffffffffffff....f.
+.f...........cccccc.ffffffffffff.............ffffffffffff.ggggggggggggg.......f.
+.f.cccccccccccccccc.ffffffffff..fffffff......ccccccccc.gggg...................f.
+.f.cccccccccccccccc.ffffffffff..fffffff.......................................f.
+.f..ccccccccccccccc.ffffffffff..ffffffff......................................f.
+.f.....cccccccccccc.ffffffffff................................................f.
+.f....ccccccccccccc.ffffffffffff..............................................f.
+.f............................................................................f.
+.f.ccccccrcccccccc....rccc....rccc.....hhhh...................................f.
+.f............................................................................f.
+.ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff.
+................................................................................)", {{'.', 7}, {'f', 15}, {'m', 13}, {'c', 11}, {'r', 12}, {'g', 10}, {'h', 0x70}}));
+    }).key(27);
+    DoAll();
 }
 
 }  // namespace

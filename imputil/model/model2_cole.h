@@ -1,0 +1,65 @@
+// The Cole-Cole model with the delay, written once for every path of the
+// engine:
+//     Z(f) = Rinf + Rp / (1 + (j f tor)^alpha),   c = (f tor)^alpha,
+//     C = cos(alpha pi/2), S = sin(alpha pi/2), D = c (c + C) + (c C + 1),
+//     R = Rinf + Rp (c C + 1) / D,   X = Rp c S / D,
+//     measured phase = atan2(X, R) in degrees + 0.36 f Td.
+// Every float operation here is fixed in kind and order: the scalar search,
+// its lanes, the bounds, the results and the listings all call these, so a
+// value is the same float wherever it is computed. Two spellings of R and X
+// exist, and both are part of the engine's fixed outputs: the search and the
+// results scale the per-point terms (c S / D and (c C + 1) / D, computed once
+// per candidate's alpha and tor) by Rp, the listings and the removal scores
+// divide Rp by D first. They round differently; neither may replace the
+// other without recording the outputs anew.
+#pragma once
+
+#include "imputil/model/model2_math.h"
+
+// The terms of one point for a candidate, from c = (f tor)^alpha.
+__attribute__((always_inline)) inline void cole_terms(float c, float S, float C, float& sin_term,
+                                                      float& cos_term) {
+    float D = c * (c + C) + (c * C + 1);
+    sin_term = c * S / D;
+    cos_term = (c * C + 1) / D;
+}
+
+// The same from f^alpha and K = tor^alpha, as the grid has them.
+__attribute__((always_inline)) inline void cole_point_terms(float fa, float K, float S, float C,
+                                                            float& sin_term, float& cos_term) {
+    cole_terms(fa * K, S, C, sin_term, cos_term);
+}
+
+// R and X of a candidate (Rp, Rinf) from its terms at a point.
+__attribute__((always_inline)) inline void cole_rx(float sin_term, float cos_term, float rp, float rinf,
+                                                   float& R, float& X) {
+    X = sin_term * rp;
+    R = cos_term * rp + rinf;
+}
+
+// R and X at a point directly from c, Rp first divided by D: the spelling of
+// the listings and of the removal scores.
+__attribute__((always_inline)) inline void cole_rx_direct(float c, float S, float C, float rp, float rinf,
+                                                          float& R, float& X) {
+    float D = c * (c + C) + (c * C + 1);
+    float q = rp / D;
+    R = rinf + q * (c * C + 1);
+    X = q * c * S;
+}
+
+// The model's magnitude at R, X, in double.
+__attribute__((always_inline)) inline double cole_magnitude(float R, float X) {
+    return kvmath::dsqrt(R * R + X * X);
+}
+
+// The phase as measured: the model's angle in degrees plus the delay term of
+// Td microseconds at f kHz.
+__attribute__((always_inline)) inline double cole_delayed_phase(float R, float X, float f, float Td) {
+    return kvmath::datan2(X, R) * RAD_TO_DEG + 0.36 * f * Td;
+}
+
+// The phase residual without the delay: measured phase minus the model's
+// angle, rounded to float (libm's atan2; model2_angle.h has the fast form).
+__attribute__((always_inline)) inline float cole_phase_residual(float phase, float X, float R) {
+    return float(phase - kvmath::datan2(X, R) * RAD_TO_DEG);
+}
