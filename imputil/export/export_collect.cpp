@@ -38,28 +38,12 @@ void take_date_or_time(const char* line, EXPORT_RECORD& r) {
     }
 }
 
-// The date and time lines that follow each set's header line, read by the
-// modeller's rules so that the line numbers agree with the index.
+// The date and time of each set from its own lines.
 void read_dates(const char* name, std::vector<EXPORT_RECORD>& sets, size_t first) {
-    FILE* f = dos_fopen(name, "rb");
-    if (!f) return;
-    char line[MODEL_LINE_SIZE];
-    size_t next = first;           // next set whose header is to come
-    EXPORT_RECORD* open = nullptr;  // set whose date and time lines are being read
-    for (int32_t n = 1; next < sets.size() || open; n++) {
-        if (!read_model_line(f, line)) break;
-        if (next < sets.size() && n == file_header_data[sets[next].set].first_line) {
-            open = &sets[next++];
-            continue;
-        }
-        if (!open) continue;
-        if (!istext(line)) {
-            open = nullptr;
-            continue;
-        }
-        take_date_or_time(line, *open);
-    }
-    fclose(f);
+    std::vector<int32_t> first_lines;
+    for (size_t i = first; i < sets.size(); i++) first_lines.push_back(file_header_data[sets[i].set].first_line);
+    each_set_text_line(name, first_lines,
+                       [&](size_t i, const char* line) { take_date_or_time(line, sets[first + i]); });
 }
 
 EXPORT_RECORD record_of(const char* name, int set, const FIT_RESULT* fit) {

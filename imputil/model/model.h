@@ -4,7 +4,9 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "imputil/core/globals.h"
 
@@ -84,6 +86,13 @@ void clean_model_line(char* buf, int n);
 _data_point* parse_data(const char* line);
 // 1 for a date or time line (third and sixth characters both '/', '-' or ':').
 int istext(const char* line);
+// The date and time lines that follow each set's header line, read by the
+// modeller's rules so that their line numbers agree with the index:
+// take(i, line) for each text line after the header on line first_lines[i]
+// (ascending), until a line that is no date or time line. false when the file
+// cannot be opened.
+bool each_set_text_line(const char* name, const std::vector<int32_t>& first_lines,
+                        const std::function<void(size_t, const char*)>& take);
 // Scans fptr from its start and fills file_header_data.
 void fetch_file_headers();
 // Set by the last fetch_file_headers when the file holds data beyond its

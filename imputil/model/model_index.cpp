@@ -243,3 +243,27 @@ int valid_data_check(int set, int show) {
     }
     return ok;
 }
+
+bool each_set_text_line(const char* name, const std::vector<int32_t>& first_lines,
+                        const std::function<void(size_t, const char*)>& take) {
+    FILE* f = dos_fopen(name, "rb");
+    if (!f) return false;
+    char line[MODEL_LINE_SIZE];
+    size_t next = 0;                   // next set whose header is to come
+    size_t open = first_lines.size();  // set whose text lines are being read; none
+    for (int32_t n = 1; next < first_lines.size() || open < first_lines.size(); n++) {
+        if (!read_model_line(f, line)) break;
+        if (next < first_lines.size() && n == first_lines[next]) {
+            open = next++;
+            continue;
+        }
+        if (open == first_lines.size()) continue;
+        if (!istext(line)) {
+            open = first_lines.size();
+            continue;
+        }
+        take(open, line);
+    }
+    fclose(f);
+    return true;
+}

@@ -20,30 +20,15 @@ void keep_fit(int set, const FIT_RESULT& fit) {
     s.fit = fit;
 }
 
-// The date and time lines that follow each set's header line, read by the
-// modeller's rules so that the line numbers agree with the index.
+// The date and time lines of each set, as they stand, for its heading.
 void read_dates(const char* name, std::vector<REPORT_SET>& sets) {
-    FILE* f = dos_fopen(name, "rb");
-    if (!f) return;
-    char line[MODEL_LINE_SIZE];
-    size_t next = 0;             // next set whose header is to come
-    REPORT_SET* open = nullptr;  // set whose date and time lines are being read
-    for (int32_t n = 1; next < sets.size() || open; n++) {
-        if (!read_model_line(f, line)) break;
-        if (next < sets.size() && n == sets[next].entry.first_line) {
-            open = &sets[next++];
-            continue;
-        }
-        if (!open) continue;
-        if (!istext(line)) {
-            open = nullptr;
-            continue;
-        }
-        const char* text = line + strspn(line, " ");
-        if (!open->when.empty()) open->when += ' ';
-        open->when += text;
-    }
-    fclose(f);
+    std::vector<int32_t> first_lines;
+    for (const REPORT_SET& s : sets) first_lines.push_back(s.entry.first_line);
+    each_set_text_line(name, first_lines, [&](size_t i, const char* line) {
+        std::string& when = sets[i].when;
+        if (!when.empty()) when += ' ';
+        when += line + strspn(line, " ");
+    });
 }
 
 // The measured points of every set that has no plotted fit, read again from
