@@ -2,6 +2,7 @@
 // command lines that are refused before anything is touched.
 #include "driver_fixture.h"
 #include "fake_analyzer.h"
+#include "tests/support/as_nobody.h"
 
 #include "console/dos_bios.h"
 #include "platform/dosfs.h"
@@ -207,21 +208,17 @@ TEST_F(CommandLine, APortThisUserMayNotOpenAsksForReadAndWriteAccess) {
     ASSERT_EQ(chmod(".", 0777), 0);  // the child writes its exchange file here
     setenv("KAVREN_COM1", slave, 1);
     fresh_screen();
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    int status = run_as_nobody([&] {
         int rc = run({"SINGLE", "50", "0", "1", "0", "1"});
         bool told = waits.size() == 1 &&
                     waits[0].find(std::string("Can't open COM1 (") + slave +
                                   "): needs read and write access (group dialout)") != std::string::npos;
         if (!told && !waits.empty()) fprintf(stderr, "%s\n", waits[0].c_str());
-        _exit(rc != 0 && told ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        return rc != 0 && told ? 0 : 1;
+    });
     close(master);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot become the user nobody here";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (status == AS_NOBODY_UNAVAILABLE) GTEST_SKIP() << "cannot become the user nobody here";
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

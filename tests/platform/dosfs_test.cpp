@@ -4,6 +4,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/as_nobody.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -638,22 +639,16 @@ TEST_F(DosFs, AFileInADirectoryClosedToNewFilesIsRewrittenInPlace) {
     chmod("SRC", 0644);
     struct stat before;
     ASSERT_EQ(stat("shared/MINE.DAT", &before), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
-        if (access("shared", W_OK) == 0) _exit(78);
-        if (dos_write_file_atomic("SHARED\\MINE.DAT", "new", 3) != 0) _exit(1);
-        if (slurp("shared/MINE.DAT") != "new") _exit(2);
-        if (dos_copy("SRC", "SHARED\\MINE.DAT") != 0) _exit(3);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot become the user nobody here";
-    if (WEXITSTATUS(status) == 78) GTEST_SKIP() << "the user nobody may write the directory here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    int status = run_as_nobody([] {
+        if (access("shared", W_OK) == 0) return 78;
+        if (dos_write_file_atomic("SHARED\\MINE.DAT", "new", 3) != 0) return 1;
+        if (slurp("shared/MINE.DAT") != "new") return 2;
+        if (dos_copy("SRC", "SHARED\\MINE.DAT") != 0) return 3;
+        return 0;
+    });
+    if (status == AS_NOBODY_UNAVAILABLE) GTEST_SKIP() << "cannot become the user nobody here";
+    if (status == 78) GTEST_SKIP() << "the user nobody may write the directory here";
+    EXPECT_EQ(status, 0);
     struct stat after;
     ASSERT_EQ(stat("shared/MINE.DAT", &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);

@@ -1,6 +1,7 @@
 // Port information: each column of the information screen from what the
 // serial service reads of a line, the screen itself, and the start-up check.
 #include "portdiag_fixture.h"
+#include "tests/support/as_nobody.h"
 
 #include "platform/keyboard.h"
 #include "platform/serial_tty.h"
@@ -131,9 +132,7 @@ TEST_F(PortInfoTest, ADeviceThisUserMayNotOpenIsMarkedNoAccess) {
     ASSERT_EQ(chown(slave, 0, 0), 0);
     ASSERT_EQ(chmod(slave, 0600), 0);
     setenv("KAVREN_COM1", slave, 1);
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    int status = run_as_nobody([&] {
         cport1.initcheck();
         std::string row;
         headless_on_idle([&] {
@@ -148,14 +147,12 @@ TEST_F(PortInfoTest, ADeviceThisUserMayNotOpenIsMarkedNoAccess) {
                                             : "COM1: ..." + dev.substr(dev.size() - 7) + " (no access)";
         want.resize(30, ' ');
         if (row != want) fprintf(stderr, "row 16: [%s], wanted [%s]\n", row.c_str(), want.c_str());
-        _exit(cport1.installed == 0 && row == want ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        return cport1.installed == 0 && row == want ? 0 : 1;
+    });
     close(master);
     unsetenv("KAVREN_COM1");
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot become the user nobody here";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (status == AS_NOBODY_UNAVAILABLE) GTEST_SKIP() << "cannot become the user nobody here";
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(PortInfoTest, InformationScreenLayoutWaitsForEnterAndRestores) {
