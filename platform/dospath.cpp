@@ -316,7 +316,7 @@ std::string dos_host_path(const char* dospath) {
             above = levels_below_cwd();
         }
     } else if (*p == '/') {
-        base = "/";  // a host path as it stands
+        base.assign(1, '/');  // a host path as it stands (assign: GCC 12 warns of a false overlap on = "/")
     } else if (*p == '\\') {
         std::string root = dos_drive_root(dos_getdrive());
         base = root.empty() ? "/" : root;
