@@ -197,8 +197,14 @@ TEST(Export, ErrorsAreToldAndTheOutputIsWholeOrAsItWas) {
     copy_corpus();
     // A missing file: told, the others exported, non-zero.
     EXPECT_EQ(imputil("export -j 1 -o out.csv CLEAN.DAT NOSUCH.DAT"), 1);
-    EXPECT_NE(slurp("err.txt").find("INVALID FILENAME"), std::string::npos);
+    EXPECT_NE(slurp("err.txt").find("INVALID FILENAME: NOSUCH.DAT: No such file or directory"),
+              std::string::npos)
+        << slurp("err.txt");
     EXPECT_NE(slurp("err.txt").find("nothing exported from NOSUCH.DAT"), std::string::npos);
+    fs::create_directory("adir.dat");
+    EXPECT_EQ(imputil("export -o dir.csv adir.dat"), 1);
+    EXPECT_NE(slurp("err.txt").find("INVALID FILENAME: adir.dat: Is a directory"), std::string::npos)
+        << slurp("err.txt");
     EXPECT_EQ(rows_of(slurp("out.csv")).size(), 21u);
     // The output is never an input.
     std::string clean = slurp("CLEAN.DAT");
