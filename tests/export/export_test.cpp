@@ -224,7 +224,10 @@ TEST(Export, ErrorsAreToldAndTheOutputIsWholeOrAsItWas) {
     EXPECT_EQ(imputil("export -j 0 CLEAN.DAT"), 2);
     EXPECT_EQ(imputil("export --help > help.txt"), 0);
     EXPECT_NE(slurp("help.txt").find("usage: imputil export"), std::string::npos);
-    EXPECT_NE(slurp("help.txt").find("removed_khz"), std::string::npos);
+    // The help names every column the export writes.
+    std::string help = slurp("help.txt");
+    for (int f = 0; f < export_field_count; f++)
+        EXPECT_NE(help.find(export_fields[f].name), std::string::npos) << export_fields[f].name;
 }
 
 }  // namespace
