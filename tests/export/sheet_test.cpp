@@ -29,7 +29,7 @@ TEST(Subjects, FaultsOfTheTableAreNamed) {
         {"id,gender,height,weight\nS1,0,170,70\nS2,1,tall,60\n",
          "line 3: height 'tall' is not a number above 0\n"},
         {"id,gender,height,weight\nS1,0,170,70\nS1,1,160,60\nS2,X,160,60\n",
-         "line 3: subject S1 is on line 2 too\nline 4: gender 'x' is not 0, 1, M or F\n"},
+         "line 3: subject S1 is on line 2 too\nline 4: gender 'X' is not 0, 1, M or F\n"},
         {"id,gender,height,weight,vecf\nS1,0,170,70,-3\n", "line 2: vecf '-3' is not a number of 0 or more\n"},
         {"id,gender,height,weight\n", "no subjects\n"},
         {"id,gender,height,weight\n\"S\x01\",0,170,70\n", "line 2: the id holds a control character\n"},
