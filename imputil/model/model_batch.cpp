@@ -176,7 +176,8 @@ int model_file_batch(const char* name, void (*fitted)(int set, const FIT_RESULT&
         auto_mode = 1;
         fetch_file_headers();
         if (count_index_entries() == 0) {
-            model_error("INVALID FILE - NO DATA", 10);
+            // Several files may be asked for: the message says which.
+            model_error(("INVALID FILE - NO DATA: " + std::string(name)).c_str(), 10);
             status = 1;
         } else if (fit_all_sets(jobs, fitted) != 0 || fits_not_saved > 0) {
             status = 1;

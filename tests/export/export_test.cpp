@@ -201,6 +201,10 @@ TEST(Export, ErrorsAreToldAndTheOutputIsWholeOrAsItWas) {
               std::string::npos)
         << slurp("err.txt");
     EXPECT_NE(slurp("err.txt").find("nothing exported from NOSUCH.DAT"), std::string::npos);
+    spit("nodata.dat", "just a title\r\n");
+    EXPECT_EQ(imputil("export -o dir.csv nodata.dat"), 1);
+    EXPECT_NE(slurp("err.txt").find("INVALID FILE - NO DATA: nodata.dat"), std::string::npos)
+        << slurp("err.txt");
     fs::create_directory("adir.dat");
     EXPECT_EQ(imputil("export -o dir.csv adir.dat"), 1);
     EXPECT_NE(slurp("err.txt").find("INVALID FILENAME: adir.dat: Is a directory"), std::string::npos)
