@@ -405,8 +405,13 @@ void lin_kk_test(const std::vector<QUALITY_POINT>& pts, QUALITY& q) {
     Eigen::MatrixXd bestA;
     // Unknowns: a series resistance, a series inductance (either sign: it
     // takes the first order of the leads' delay) and M RC elements.
+    // The count starts at one element per five points (some two a decade over
+    // the analyzer's tables): with fewer, a sharp arc (alpha above 0.8) is
+    // followed only with elements of both signs, so mu falls below its limit
+    // while the residuals are still the arc's, not the noise's, and ordinary
+    // sweeps of such bodies were taken for inconsistent ones.
     int most = std::max(1, n - 2);
-    for (int M = 1; M <= most; M++) {
+    for (int M = std::max(1, std::min(most, n / 5)); M <= most; M++) {
         Eigen::MatrixXd A(2 * n, M + 2);
         for (int i = 0; i < n; i++) {
             double w = 2 * PI * pts[i].khz * 1e3, s = 1 / pts[i].z;

@@ -81,6 +81,10 @@ TEST(QualityVerdict, OrdinarySweepsAreGoodAndEachArtefactHasItsReason) {
     TISSUE lean, large;
     lean.recf = 400, lean.ricf = 900, lean.alpha = 0.65, lean.fc = 60;
     large.recf = 800, large.ricf = 2000, large.alpha = 0.8, large.fc = 25;
+    // A sharp arc, as some subjects' are: the lin-KK test must follow it to
+    // the noise before it judges the spectrum.
+    TISSUE sharp = TISSUE{};
+    sharp.recf = 500, sharp.ricf = 1100, sharp.alpha = 0.87, sharp.fc = 50;
     ARTEFACTS none, stray, up, down, outlier, top;
     stray.stray_pf = 100;
     up.drift_pct = 3;
@@ -95,6 +99,8 @@ TEST(QualityVerdict, OrdinarySweepsAreGoodAndEachArtefactHasItsReason) {
         {"another body", none, {}, false, nullptr, lean},
         {"another body, 0.3 % and 0.15 degrees", none, {0.3, 0.15}, false, nullptr, lean},
         {"a larger body, 0.3 % and 0.15 degrees, 50 points", none, {0.3, 0.15}, true, nullptr, large},
+        {"a sharp arc, 0.2 % and 0.1 degrees", none, {0.2, 0.1}, false, nullptr, sharp},
+        {"a sharp arc, 0.2 % and 0.1 degrees, 50 points", none, {0.2, 0.1}, true, nullptr, sharp},
         {"stray capacitance", stray, {}, false, "upper end off the arc"},
         {"drift up", up, {}, false, "drift"},
         {"drift down, 50 points", down, {}, true, "drift"},
