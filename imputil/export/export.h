@@ -104,8 +104,8 @@ struct FIT_ROW {
     int order = 0;  // place among all fits read, from 0
 };
 // 1 when text is an export (a JSON array, or CSV whose header row begins
-// with the export's first fields), 0 when it is something else (a
-// measurement file).
+// with the export's first fields, quoted or not), 0 when it is something
+// else (a measurement file).
 bool looks_like_export(const std::string& text);
 // The fits of an export's text; false with the reason in *error (naming the
 // line of a CSV) for a text that is no export or a field that is not valid.

@@ -130,8 +130,6 @@ std::string export_json(const std::vector<EXPORT_RECORD>& records) {
 
 namespace {
 
-const char kCsvStart[] = "file,set,case,";
-
 bool number_of(const std::string& s, double* v) {
     const char* end = s.data() + s.size();
     auto res = std::from_chars(s.data(), end, *v);
@@ -278,7 +276,15 @@ bool looks_like_export(const std::string& text) {
     size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     i = text.find_first_not_of(" \t\r\n", i);
     if (i == std::string::npos) return false;
-    return text[i] == '[' || text.compare(i, sizeof kCsvStart - 1, kCsvStart) == 0;
+    if (text[i] == '[') return true;
+    // The header row as a CSV row: a spreadsheet that saves the export again
+    // may quote every field.
+    std::vector<std::vector<std::string>> rows;
+    std::string error;
+    if (!csv_rows(text.substr(i, text.find('\n', i) - i), ',', &rows, nullptr, &error) || rows.empty())
+        return false;
+    const std::vector<std::string>& head = rows[0];
+    return head.size() >= 3 && head[0] == "file" && head[1] == "set" && head[2] == "case";
 }
 
 bool read_export(const std::string& text, std::vector<FIT_ROW>* fits, std::string* error) {

@@ -81,13 +81,13 @@ bool read_subjects(const std::string& text, std::vector<SUBJECT_ROW>* subjects, 
                 *error += where + "the id holds a control character\n";
                 break;
             }
-        std::string g = lower(cell("gender"));
+        std::string given = cell("gender"), g = lower(given);
         if (g == "0" || g == "m" || g == "male")
             s.gender = 0;
         else if (g == "1" || g == "f" || g == "female")
             s.gender = 1;
         else
-            *error += where + "gender '" + g + "' is not 0, 1, M or F\n";
+            *error += where + "gender '" + given + "' is not 0, 1, M or F\n";
         for (auto [name, value] : {std::pair{"height", &s.height}, std::pair{"weight", &s.weight}}) {
             std::string v = cell(name);
             if (!number_of(v, value) || *value <= 0)

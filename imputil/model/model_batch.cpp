@@ -4,6 +4,7 @@
 // waits for a key. The sets are independent, so worker processes fit them
 // side by side; their results are appended in the order of the sets, which
 // makes the files the same for any number of workers.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -147,7 +148,7 @@ bool model_batch_did_all() { return batch_fits > 0 && sets_passed_over == 0 && !
 
 int model_file_batch(const char* name, void (*fitted)(int set, const FIT_RESULT& fit), int jobs) {
     if (strlen(name) >= sizeof file_name) {
-        fprintf(stderr, "INVALID FILENAME\n");
+        fprintf(stderr, "INVALID FILENAME: %s: %s\n", name, strerror(ENAMETOOLONG));
         return 1;
     }
     headless_reset();
@@ -162,9 +163,12 @@ int model_file_batch(const char* name, void (*fitted)(int set, const FIT_RESULT&
     batch_fits = 0;
     sets_passed_over = 0;
     check_imp_data(file_name);
+    errno = 0;
     fptr = open_measurement_file(file_name);
     if (!fptr) {
-        fprintf(stderr, "INVALID FILENAME\n");
+        // The reason too: a missing file, a directory or one the user may not read.
+        int why = dos_is_directory(file_name) ? EISDIR : errno ? errno : ENOENT;
+        fprintf(stderr, "INVALID FILENAME: %s: %s\n", name, strerror(why));
         status = 1;
     } else {
         if (!fitted) check_result_files();
@@ -172,7 +176,8 @@ int model_file_batch(const char* name, void (*fitted)(int set, const FIT_RESULT&
         auto_mode = 1;
         fetch_file_headers();
         if (count_index_entries() == 0) {
-            model_error("INVALID FILE - NO DATA", 10);
+            // Several files may be asked for: the message says which.
+            model_error(("INVALID FILE - NO DATA: " + std::string(name)).c_str(), 10);
             status = 1;
         } else if (fit_all_sets(jobs, fitted) != 0 || fits_not_saved > 0) {
             status = 1;

@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,10 +24,11 @@ void usage(FILE* out = stderr) {
     fputs("usage: imputil volume INPUT [OUTPUT] [--regress] [--validate [--report PAGE.html]]\n"
           "  Estimates Vecf, Vtbw and FFM for every subject of the input sheet with\n"
           "  the coefficients of coeff.dat and writes the spreadsheet OUTPUT (by\n"
-          "  default INPUT with the extension .VOL; never INPUT itself). --regress\n"
-          "  first derives new coefficients from the criterion values and stores\n"
-          "  them in coeff.new. --validate then validates each regressed equation\n"
-          "  by leaving each subject with its criterion out in turn: per quantity\n"
+          "  default INPUT with the extension .VOL; never INPUT, coeff.dat or another\n"
+          "  file the run writes). --regress first derives new coefficients from\n"
+          "  the criterion values and stores them in coeff.new. --validate then\n"
+          "  validates each regressed equation by leaving each subject with its\n"
+          "  criterion out in turn: per quantity\n"
           "  (Vecf, Vtbw, FFM), for all subjects and each gender with at least 3,\n"
           "  n, in-sample SEE, left-out SEE, bias, 95% limits of agreement and\n"
           "  Lin's concordance, shown here and written to INPUT's name with .VAL;\n"
@@ -100,6 +103,44 @@ bool Validation_Run(const char* input, const char* page) {
     return ok;
 }
 
+// a and b name one file: the same existing file, or the same path for one
+// that is still to be made.
+bool same_target(const char* a, const char* b) {
+    if (dos_same_file(a, b)) return true;
+    std::string ha = dos_host_path(a), hb = dos_host_path(b);
+    return !ha.empty() && std::filesystem::path(ha).lexically_normal() ==
+                              std::filesystem::path(hb).lexically_normal();
+}
+
+// Every file the run writes is one of its own: none may take the place of
+// the sheet, of "coeff.dat" or of another output (the page written over the
+// ".VOL" would lose it). False, told, when one would.
+bool outputs_apart(const char* input, const std::string& output, bool regress, bool validate,
+                   const char* page) {
+    std::string table = Validation_File_Name(input);
+    struct NAMED {
+        const char* name;
+        const char* what;
+    };
+    std::vector<NAMED> files = {{input, "the input sheet"},
+                                {coeff_file, "the coefficient file"},
+                                {output.c_str(), "the spreadsheet"}};
+    if (regress) files.push_back({coeff_new_file, "the new coefficients"});
+    if (validate) files.push_back({table.c_str(), "the validation table"});
+    if (page) files.push_back({page, "the validation page"});
+    for (size_t i = 2; i < files.size(); i++)
+        for (size_t j = 0; j < i; j++) {
+            // The spreadsheet over the sheet is the multiple case's own refusal.
+            if (i == 2 && j == 0) continue;
+            if (same_target(files[i].name, files[j].name)) {
+                fprintf(stderr, "imputil volume: cannot write %s: it is %s %s\n", files[i].name,
+                        files[j].what, files[j].name);
+                return false;
+            }
+        }
+    return true;
+}
+
 }  // namespace
 
 int volume_batch(int argc, char** argv) {
@@ -145,6 +186,7 @@ int volume_batch(int argc, char** argv) {
         return 2;
     }
     std::string output = n_names == 2 ? std::string(names[1]) : outpfile_name(names[0]);
+    if (!outputs_apart(names[0], output, regress, validate, page)) return 1;
 
     // Nothing here may wait for the operator.
     headless_on_idle([] { return int(KEY_CODE_ESC); });

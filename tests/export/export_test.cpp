@@ -197,8 +197,18 @@ TEST(Export, ErrorsAreToldAndTheOutputIsWholeOrAsItWas) {
     copy_corpus();
     // A missing file: told, the others exported, non-zero.
     EXPECT_EQ(imputil("export -j 1 -o out.csv CLEAN.DAT NOSUCH.DAT"), 1);
-    EXPECT_NE(slurp("err.txt").find("INVALID FILENAME"), std::string::npos);
+    EXPECT_NE(slurp("err.txt").find("INVALID FILENAME: NOSUCH.DAT: No such file or directory"),
+              std::string::npos)
+        << slurp("err.txt");
     EXPECT_NE(slurp("err.txt").find("nothing exported from NOSUCH.DAT"), std::string::npos);
+    spit("nodata.dat", "just a title\r\n");
+    EXPECT_EQ(imputil("export -o dir.csv nodata.dat"), 1);
+    EXPECT_NE(slurp("err.txt").find("INVALID FILE - NO DATA: nodata.dat"), std::string::npos)
+        << slurp("err.txt");
+    fs::create_directory("adir.dat");
+    EXPECT_EQ(imputil("export -o dir.csv adir.dat"), 1);
+    EXPECT_NE(slurp("err.txt").find("INVALID FILENAME: adir.dat: Is a directory"), std::string::npos)
+        << slurp("err.txt");
     EXPECT_EQ(rows_of(slurp("out.csv")).size(), 21u);
     // The output is never an input.
     std::string clean = slurp("CLEAN.DAT");
@@ -218,7 +228,10 @@ TEST(Export, ErrorsAreToldAndTheOutputIsWholeOrAsItWas) {
     EXPECT_EQ(imputil("export -j 0 CLEAN.DAT"), 2);
     EXPECT_EQ(imputil("export --help > help.txt"), 0);
     EXPECT_NE(slurp("help.txt").find("usage: imputil export"), std::string::npos);
-    EXPECT_NE(slurp("help.txt").find("removed_khz"), std::string::npos);
+    // The help names every column the export writes.
+    std::string help = slurp("help.txt");
+    for (int f = 0; f < export_field_count; f++)
+        EXPECT_NE(help.find(export_fields[f].name), std::string::npos) << export_fields[f].name;
 }
 
 }  // namespace

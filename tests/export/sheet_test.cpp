@@ -29,7 +29,7 @@ TEST(Subjects, FaultsOfTheTableAreNamed) {
         {"id,gender,height,weight\nS1,0,170,70\nS2,1,tall,60\n",
          "line 3: height 'tall' is not a number above 0\n"},
         {"id,gender,height,weight\nS1,0,170,70\nS1,1,160,60\nS2,X,160,60\n",
-         "line 3: subject S1 is on line 2 too\nline 4: gender 'x' is not 0, 1, M or F\n"},
+         "line 3: subject S1 is on line 2 too\nline 4: gender 'X' is not 0, 1, M or F\n"},
         {"id,gender,height,weight,vecf\nS1,0,170,70,-3\n", "line 2: vecf '-3' is not a number of 0 or more\n"},
         {"id,gender,height,weight\n", "no subjects\n"},
         {"id,gender,height,weight\n\"S\x01\",0,170,70\n", "line 2: the id holds a control character\n"},
@@ -151,6 +151,28 @@ TEST(Sheet, MinQualityLeavesOutTheFitsBelowIt) {
     std::string kept = slurp("KEPT.TXT");
     EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), 2) << kept;
     EXPECT_EQ(WEXITSTATUS(std::system((bin + "--min-quality FINE 2>err.txt >/dev/null").c_str())), 2);
+}
+
+// An export saved again by a spreadsheet or a statistics program, which may
+// quote every field, is still taken for an export; a measurement file never.
+TEST(Sheet, AnExportIsKnownByItsFirstFieldsHoweverTheyAreQuoted) {
+    const char* rows = "X.DAT,0,S1,,,1,500,900\r\n";
+    for (std::string header : {"file,set,case,date,time,status,recf_ohm,ricf_ohm\r\n",
+                               "\"file\",\"set\",\"case\",\"date\",\"time\",\"status\",\"recf_ohm\","
+                               "\"ricf_ohm\"\r\n",
+                               "\xEF\xBB\xBF\"file\",set,\"case\",date,time,status,recf_ohm,ricf_ohm\n"}) {
+        std::string text = header + rows;
+        EXPECT_TRUE(looks_like_export(text)) << header;
+        std::vector<FIT_ROW> fits;
+        std::string error;
+        ASSERT_TRUE(read_export(text, &fits, &error)) << error;
+        ASSERT_EQ(fits.size(), 1u);
+        EXPECT_EQ(fits[0].case_text, "S1");
+        EXPECT_EQ(fits[0].recf, 500);
+    }
+    for (const char* other : {"S1\r\n 1-01-2026\r\n 8:00:00\r\n5  399.3  -16.8  399.6    2.4\r\n",
+                              "file,settings\r\n", "\"file\r\n", ""})
+        EXPECT_FALSE(looks_like_export(other)) << other;
 }
 
 // The road of a study: measurement files to an export, the export and a

@@ -201,6 +201,42 @@ TEST_F(Batch, EveryWriteFailureNamesTheFileAndTheReason) {
         << err;
 }
 
+// Every file the run reads or writes is a file of its own: an output named
+// as coeff.dat, as another output or as an output of another kind is
+// refused before anything is written.
+TEST_F(Batch, NoOutputTakesThePlaceOfAnInputOrAnotherOutput) {
+    spit("coeff.dat", kTrueFile);
+    spit("ref.txt", reference_sheet(kTrue, 7, true));
+    spit("coeff.new", "old new\r\n");
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"ref.txt", "coeff.dat"}, "cannot write coeff.dat: it is the coefficient file coeff.dat"},
+        {{"ref.txt", "./COEFF.DAT"}, "cannot write ./COEFF.DAT: it is the coefficient file coeff.dat"},
+        {{"ref.txt", "coeff.new", "--regress"}, "cannot write coeff.new: it is the spreadsheet coeff.new"},
+        {{"ref.txt", "ref.VAL", "--regress", "--validate"},
+         "cannot write ref.VAL: it is the spreadsheet ref.VAL"},
+        {{"ref.txt", "--regress", "--validate", "--report", "coeff.dat"},
+         "cannot write coeff.dat: it is the coefficient file coeff.dat"},
+        {{"ref.txt", "--regress", "--validate", "--report", "ref.VOL"},
+         "cannot write ref.VOL: it is the spreadsheet ref.VOL"},
+        {{"ref.txt", "--regress", "--validate", "--report", "ref.VAL"},
+         "cannot write ref.VAL: it is the validation table ref.VAL"},
+        {{"ref.txt", "--regress", "--validate", "--report", "coeff.new"},
+         "cannot write coeff.new: it is the new coefficients coeff.new"},
+        {{"ref.txt", "--regress", "--validate", "--report", "ref.txt"},
+         "cannot write ref.txt: it is the input sheet ref.txt"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.args), 1) << c.message;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(slurp("coeff.dat"), kTrueFile);
+        EXPECT_EQ(slurp("coeff.new"), "old new\r\n");
+        EXPECT_EQ(files(), 3u) << c.message;
+    }
+}
+
 // The example "coeff.dat" that `make demo` writes: a regression started from
 // it ends without a warning on criteria it predicts itself.
 TEST_F(Batch, TheDemosExampleCoefficientsPassTheRegressionsChecks) {
