@@ -65,6 +65,11 @@ void printer_terminate(int port) {
     lpt_write(port, 0);
     // The print-out is complete: the printer gets it now as one job.
     int r = lpt_close(port);
+    // The hand-over is over: its row goes back before the outcome is told.
+    if (g_handover_shown) {
+        rest_scrn();
+        g_handover_shown = false;
+    }
     if (r != 0) {
         char msg[64];
         if (r == LPT_JOB_ABANDONED)
@@ -72,9 +77,5 @@ void printer_terminate(int port) {
         else
             snprintf(msg, sizeof msg, "Printer LPT%d failed: the print-out is not complete.", port + 1);
         PutError(msg, 10);
-    }
-    if (g_handover_shown) {
-        rest_scrn();
-        g_handover_shown = false;
     }
 }

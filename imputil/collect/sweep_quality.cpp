@@ -17,8 +17,9 @@ void show_sweep_quality(const std::vector<RECORD1>& records, int row) {
     lineclr(row + 1, 0, 80);
     if (!fit_readings(readings, &q, &why)) {
         if (why.empty()) return;  // the fit was given up with ESC
-        putstr(row, 5, "Quality of the last sweep : not judged,", ATTR_NORMAL);
-        putstr(row, 45, why.substr(0, 34).c_str(), ATTR_NORMAL);
+        // The reason on the row below, where the longest has room.
+        putstr(row, 5, "Quality of the last sweep : not judged", ATTR_NORMAL);
+        putstr(row + 1, 5, why.substr(0, 74).c_str(), ATTR_NORMAL);
         return;
     }
     putstr(row, 5, "Quality of the last sweep :", ATTR_NORMAL);

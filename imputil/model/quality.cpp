@@ -537,6 +537,13 @@ bool propagate_se(const QUALITY& q, int n, bool (*predict)(double, double, doubl
     return true;
 }
 
+std::string quality_reasons(const QUALITY& q, size_t width) {
+    std::string s = q.reasons.empty() ? "" : q.reasons[0];
+    if (q.reasons.size() > 1 && s.size() + 2 + q.reasons[1].size() <= width) s += "; " + q.reasons[1];
+    if (s.size() > width) s.resize(width);
+    return s;
+}
+
 std::string quality_line(const QUALITY& q, int width) {
     std::string s = quality_text(q.verdict);
     if (!q.reasons.empty()) s += ": " + q.reasons[0];

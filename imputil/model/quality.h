@@ -101,9 +101,12 @@ bool propagate_se(const QUALITY& q, int n, bool (*predict)(double recf, double r
 
 // "GOOD", or the verdict with its first reason, in at most `width` characters.
 std::string quality_line(const QUALITY& q, int width);
+// The first reason, and the second after "; " when the whole of it still
+// fits, in at most `width` characters.
+std::string quality_reasons(const QUALITY& q, size_t width);
 
 // The screen attribute of a verdict: light green, yellow, light red.
 int quality_attr(int verdict);
 // On the fit screen of a single-mode fit: "Quality :" on `row` with the
-// verdict of the fit the engine holds and its first reason.
+// verdict of the fit the engine holds and its reasons as far as they fit.
 void show_fit_quality(int row);

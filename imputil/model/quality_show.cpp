@@ -14,8 +14,6 @@ void show_fit_quality(int row) {
     lineclr(row, 0, 79);
     putstr(row, 1, "Quality :", ATTR_NORMAL);
     putstr(row, 11, quality_text(q.verdict), quality_attr(q.verdict));
-    std::string why = q.reasons.empty() ? "" : q.reasons[0];
-    if (q.reasons.size() > 1) why += "; " + q.reasons[1];
-    if (why.size() > 60) why.resize(60);
+    std::string why = quality_reasons(q, 60);
     if (!why.empty()) putstr(row, 18, why.c_str(), ATTR_NORMAL);
 }

@@ -85,8 +85,18 @@ void clean_data_file() {
 }
 
 void claim_model_files() {
-    for (const char* name : {"7300.mod", "7300.mdl"})
+    std::vector<std::string> told;
+    for (const char* name : {"7300.mod", "7300.mdl"}) {
         if (FILE* f = dos_open_work_file(name, "ab")) fclose(f);
+        for (std::string n; !(n = dos_take_work_file_notice()).empty();) told.push_back(n);
+    }
+    // The two hold the same fits: one made anew empties the other, whose
+    // fits would otherwise read as the remains of an interrupted save.
+    if (!told.empty()) {
+        empty_file("7300.mod");
+        empty_file("7300.mdl");
+    }
+    for (const std::string& n : told) PutError(n.c_str(), 10);
     PutWorkFileNotices();
 }
 

@@ -94,6 +94,24 @@ TEST_F(Measure, TheVerdictOfASavedSweepComesWithTheNextCasePrompt) {
     EXPECT_EQ(calls.size(), 2u);
 }
 
+// A sweep the modeller cannot fit is told so with the whole reason, not a
+// reason cut at the end of the verdict's row.
+TEST_F(Measure, ASweepThatCannotBeFittedSaysWhyInFull) {
+    TISSUE body;
+    ARTEFACTS leads;
+    std::mt19937 rng(5);
+    std::vector<RECORD1> swept;
+    for (int i = 0; i < 10; i++) {  // 100 to 1000 kHz: no low frequencies
+        int f = 100 + 100 * i;
+        READING m = tissue_reading(body, leads, f, i, 10, rng);
+        swept.push_back(RECORD1{int16_t(f), 0, 0, 0, float(m.r), float(m.x), float(m.z), float(m.p)});
+    }
+    show_sweep_quality(swept, 10);
+    std::string shown = screen_text(10, 0, 80) + screen_text(11, 0, 80);
+    EXPECT_TRUE(row_has(10, "Quality of the last sweep : not judged")) << screen_dump();
+    EXPECT_NE(shown.find("UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE"), std::string::npos) << screen_dump();
+}
+
 TEST_F(Measure, EachTableIsSentAsItStands) {
     const int counts[] = {25, 25, 50, 50};
     const int last_but_two[] = {342, 644, 420, 820};

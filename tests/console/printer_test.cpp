@@ -106,18 +106,23 @@ TEST_F(Printer, AHandOverThatWaitsSaysSoAndEscAbandonsIt) {
     chmod(stuck.c_str(), 0755);
     setenv("KAVREN_LPT1", ("|" + stuck).c_str(), 1);
     headless_keys({27});
-    std::string shown;
+    std::string shown, with_box;
     headless_on_idle([&] {
-        shown += screen_dump();
+        std::string now = screen_dump();
+        if (now.find("was abandoned") != std::string::npos) with_box = now;
+        shown += now;
         return int(' ');
     });
     std::string block(4096, 'x');
     int r = 1;
     for (int i = 0; i < 256 && r == 1; i++) r = printer_write(0, block.c_str());
     EXPECT_EQ(r, -1);  // the rest of the print-out is not sent
+    EXPECT_NE(screen_row(24).find("Handing the print-out to LPT1...  ESC abandons it"), std::string::npos)
+        << screen_dump();
     printer_terminate(0);
-    EXPECT_NE(shown.find("Handing the print-out to LPT1...  ESC abandons it"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Printer LPT1: the print-out was abandoned."), std::string::npos) << shown;
+    // The hand-over is over when its end is told: no ESC offered under the box.
+    EXPECT_EQ(with_box.find("ESC abandons it"), std::string::npos) << with_box;
     EXPECT_EQ(shown.find("Printer problem"), std::string::npos) << shown;
     EXPECT_EQ(screen_row(24), std::string(80, ' '));  // row 24 is put back
 }

@@ -243,6 +243,11 @@ TEST(QualityText, NamesAndAdvice) {
     q.reasons = {"outlier at 45 kHz (3.9 %)"};
     EXPECT_EQ(quality_line(q, 80), "CHECK: outlier at 45 kHz (3.9 %)");
     EXPECT_EQ(quality_line(q, 12), "CHECK: outli");
+    // The fit screen's row: a second reason only whole, never cut in a word.
+    q.reasons = {"too few points for the lin-KK test", "upper end off the arc (2.7x)"};
+    EXPECT_EQ(quality_reasons(q, 80), "too few points for the lin-KK test; upper end off the arc (2.7x)");
+    EXPECT_EQ(quality_reasons(q, 60), "too few points for the lin-KK test");
+    EXPECT_EQ(quality_reasons(q, 20), "too few points for t");
 }
 
 }  // namespace

@@ -249,6 +249,31 @@ TEST_F(Worksheet, WorkFilesPlantedAsLinksAreNotWrittenThrough) {
     }
 }
 
+// The fit's work files are a pair: when one of them was a link and is made
+// anew, the other does not keep fits the new one lacks, which would read as
+// the remains of an interrupted save.
+TEST_F(Worksheet, OneFitWorkFileMadeAnewEmptiesItsPairToo) {
+    std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
+    script.key('n').key('h').type("175\r").key('w').type("72\r").key('a').key('r');
+    script.check([] {
+        ASSERT_EQ(Clist.size(), 1u) << screen_dump();
+        spit("victim", "precious");
+        std::filesystem::remove("7300.mod");
+        std::filesystem::create_symlink("victim", "7300.mod");
+    });
+    script.key('a').key('r');
+    script.check([] {
+        EXPECT_NE(screen_dump().find("Work file 7300.mod was a link: removed and made anew."), std::string::npos)
+            << screen_dump();
+    }).key(' ');
+    script.check([] {
+        EXPECT_EQ(screen_dump().find("interrupted save"), std::string::npos) << screen_dump();
+        EXPECT_EQ(screen_text(15, 45, 14), "Quality : GOOD") << screen_dump();
+    }).key(27);
+    DoAll();
+    EXPECT_EQ(slurp("victim"), "precious");
+}
+
 TEST_F(Worksheet, ResultsShowZeroOnEntryAndStayWhenTheSweepMenuIsLeftUnused) {
     std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
     script.key('n').check([] {
