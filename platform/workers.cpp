@@ -2,6 +2,7 @@
 // numbers (-1 ends it), a result pipe back carries (task, length, bytes).
 #include "platform/workers.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -66,6 +67,14 @@ void close_fd(int& fd) {
 }
 
 }  // namespace
+
+void worker_silence_output() {
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) return;
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    close(null);
+}
 
 int processor_count() {
     long n = sysconf(_SC_NPROCESSORS_ONLN);

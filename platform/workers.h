@@ -9,6 +9,10 @@
 // Processors this program may run on (at least 1).
 int processor_count();
 
+// For a worker's start: its standard output and standard error go nowhere,
+// for tasks whose messages belong to no one.
+void worker_silence_output();
+
 // Runs tasks 0 .. count-1 in up to `jobs` workers. In each worker, `start`
 // runs once (to open its own files: descriptors inherited from this process
 // share their file position with it), then `work(i)` for every task given to

@@ -1,9 +1,6 @@
 // Leave-one-out validation of the regressed equations of a sheet.
 #include "imputil/volume/validate.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -204,12 +201,7 @@ bool Validate_Regression(VALIDATION* v) {
             // The left-out runs show and ask nothing: their progress lines,
             // warnings and errors belong to no one.
             run_context.batch = true;
-            int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) {
-                dup2(null, 1);
-                dup2(null, 2);
-                close(null);
-            }
+            worker_silence_output();
         },
         [&](int task) {
             LEFT_OUT r = leave_out(full, subjects[size_t(task)]);
