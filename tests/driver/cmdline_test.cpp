@@ -6,7 +6,6 @@
 
 #include "console/dos_bios.h"
 #include "platform/dosfs.h"
-#include "platform/serial_tty.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -201,10 +200,8 @@ TEST_F(CommandLine, APortThisUserMayNotOpenAsksForReadAndWriteAccess) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
     memport_reset();
     char slave[128];
-    int master = stty_open_pty(slave, sizeof slave);
+    int master = open_root_only_pty(slave, sizeof slave);
     ASSERT_GE(master, 0);
-    ASSERT_EQ(chown(slave, 0, 0), 0);
-    ASSERT_EQ(chmod(slave, 0600), 0);
     ASSERT_EQ(chmod(".", 0777), 0);  // the child writes its exchange file here
     setenv("KAVREN_COM1", slave, 1);
     fresh_screen();

@@ -4,11 +4,9 @@
 #include "tests/support/as_nobody.h"
 
 #include "platform/keyboard.h"
-#include "platform/serial_tty.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,10 +125,8 @@ TEST_F(PortInfoTest, ADeviceThisUserMayNotOpenIsMarkedNoAccess) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
     memport_reset();
     char slave[128];
-    int master = stty_open_pty(slave, sizeof slave);
+    int master = open_root_only_pty(slave, sizeof slave);
     ASSERT_GE(master, 0);
-    ASSERT_EQ(chown(slave, 0, 0), 0);
-    ASSERT_EQ(chmod(slave, 0600), 0);
     setenv("KAVREN_COM1", slave, 1);
     int status = run_as_nobody([&] {
         cport1.initcheck();
