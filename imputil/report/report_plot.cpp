@@ -9,16 +9,6 @@ namespace {
 constexpr double RAD_PER_DEG = 3.14159265358979323846 / 180.0;
 constexpr double HALF_PI = 1.57079632679489661923;
 
-// A step of 1, 2 or 5 times a power of ten, at least span / wanted.
-double nice_step(double span, int wanted) {
-    double raw = span / wanted;
-    if (!(raw > 0) || !std::isfinite(raw)) return 1;
-    double mag = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double k : {1.0, 2.0, 5.0, 10.0})
-        if (k * mag >= raw * (1 - 1e-12)) return k * mag;
-    return 10 * mag;
-}
-
 // Tick values: the multiples of step inside [lo, hi].
 std::vector<double> ticks_of(double lo, double hi, double step) {
     std::vector<double> t;
@@ -37,6 +27,15 @@ void widen_empty(double& lo, double& hi) {
 }
 
 }  // namespace
+
+double nice_step(double span, int wanted) {
+    double raw = span / wanted;
+    if (!(raw > 0) || !std::isfinite(raw)) return 1;
+    double mag = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double k : {1.0, 2.0, 5.0, 10.0})
+        if (k * mag >= raw * (1 - 1e-12)) return k * mag;
+    return 10 * mag;
+}
 
 COLE_VALUE cole_model(const COLE_MODEL& m, double f) {
     double c = std::pow(f * m.tor, m.alpha);
@@ -133,7 +132,7 @@ AXIS log_axis(double lo, double hi, double to_lo, double to_hi) {
     return a;
 }
 
-void cole_axes(const std::vector<XY>& points, const PLOT_BOX& box, AXIS* r_axis, AXIS* x_axis) {
+COLE_RANGE cole_range(const std::vector<XY>& points) {
     double rlo = HUGE_VAL, rhi = -HUGE_VAL, xlo = 0, xhi = 0;
     for (const XY& p : points) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
@@ -149,6 +148,12 @@ void cole_axes(const std::vector<XY>& points, const PLOT_BOX& box, AXIS* r_axis,
     double pad = std::max(rhi - rlo, xhi - xlo) * 0.05;
     rlo -= pad, rhi += pad, xhi += pad;
     if (xlo < 0) xlo -= pad;
+    return {rlo, rhi, xlo, xhi};
+}
+
+void cole_axes(const std::vector<XY>& points, const PLOT_BOX& box, AXIS* r_axis, AXIS* x_axis) {
+    COLE_RANGE range = cole_range(points);
+    double rlo = range.rlo, rhi = range.rhi, xlo = range.xlo, xhi = range.xhi;
 
     // One scale: the tighter of the two directions sets it, the other range
     // grows to fill the box (resistance on both sides, reactance upwards).

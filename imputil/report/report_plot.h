@@ -1,4 +1,4 @@
-// Geometry of the fit report's plots: the fitted Cole-Cole model's values,
+// Geometry of the Cole plots (the fit report's and the screen's): the fitted Cole-Cole model's values,
 // axis ranges and ticks, and the place of a value on an axis. Pure functions:
 // nothing here writes anything.
 #pragma once
@@ -56,6 +56,20 @@ AXIS linear_axis(double lo, double hi, double to_lo, double to_hi);
 // A logarithmic axis whose range holds [lo, hi] (both > 0), ticks at 1, 2
 // and 5 times the powers of ten inside it.
 AXIS log_axis(double lo, double hi, double to_lo, double to_hi);
+
+// A step of 1, 2 or 5 times a power of ten, at least span / wanted.
+double nice_step(double span, int wanted);
+
+// The part of the Cole plane a Cole plot shows, the one rule of the report's
+// plot and the screen's: every point given (the points the fit used and the
+// model's curves; a far removed point would squeeze them into a corner) and
+// the reactance 0, with a margin of a twentieth of the larger span, none
+// below the resistance axis unless a point lies below it. Each plot then
+// fills its own box with one scale on both axes.
+struct COLE_RANGE {
+    double rlo, rhi, xlo, xhi;
+};
+COLE_RANGE cole_range(const std::vector<XY>& points);
 
 // Area of one plot in SVG coordinates.
 struct PLOT_BOX {
