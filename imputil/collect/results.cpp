@@ -94,6 +94,9 @@ std::string data_lines(int header) {
 // is in place with it. 0, or the reason as an errno value.
 int write_data_file(const char* name, const char* mode, const std::string& lines) {
     std::string text;
+    // A device or a pipe takes the new lines as they come: there is nothing
+    // to read back, and it is never replaced by a file.
+    if (dos_is_device(name)) return dos_write_file_atomic(name, lines.data(), lines.size()) == 0 ? 0 : errno ? errno : EIO;
     if (dos_exists(name)) {
         // Opening for appending tells a file that may not be written from
         // one that the rename below would replace regardless.

@@ -95,7 +95,8 @@ std::string Output_File_Text(int16_t mode) {
 
 int16_t Write_Text_File(const char* name, const std::string& text, bool append) {
     std::string data;
-    if (append && dos_exists(name)) {
+    // A device or a pipe is written into, with nothing to read back.
+    if (append && dos_exists(name) && !dos_is_device(name)) {
         FILE* f = dos_fopen(name, "rb");
         if (!f) return 0;
         char buf[4096];
