@@ -546,6 +546,28 @@ FILE* dos_open_work_file(const char* dospath, const char* mode) {
     return f;
 }
 
+int dos_write_work_file(const char* dospath, const std::string& bytes, bool append) {
+    FILE* f = dos_open_work_file(dospath, append ? "ab" : "wb");
+    if (!f) return -1;
+    int fd = fileno(f);
+    off_t old = lseek(fd, 0, SEEK_END);
+    bool ok = old >= 0 && fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && fflush(f) == 0;
+    int err = errno;
+    if (!ok && old >= 0) {
+        int cut = ftruncate(fd, old);
+        (void)cut;  // the write's own error is the one to tell
+    }
+    if (fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        errno = err;
+        return -1;
+    }
+    return 0;
+}
+
 std::string dos_take_work_file_notice() {
     if (g_work_notices.empty()) return "";
     std::string n = g_work_notices.front();

@@ -60,6 +60,10 @@ FILE* dos_fdopen(int fd, const char* mode);
 // and that is told by dos_take_work_file_notice. The read-only rules of
 // dos_fopen hold. nullptr with errno set when it cannot be opened.
 FILE* dos_open_work_file(const char* dospath, const char* mode);
+// Writes bytes into a work file opened so, at the moment it is written:
+// emptied first, or appended to (an append that fails is cut back to the old
+// length). 0, or -1 with errno set.
+int dos_write_work_file(const char* dospath, const std::string& bytes, bool append);
 // The message of one work file that dos_open_work_file had to make anew
 // ("Work file 7300.mod was a link: removed and made anew."), each told once,
 // the oldest first; "" when there is none.
