@@ -264,7 +264,7 @@ TEST_F(Worksheet, LinksPlantedAfterTheChecksAreNotWrittenThrough) {
     spit("victim.DAT", "precious");
     spit("victim.OUT", "precious");
     driver_program = planting_driver;
-    script.key('n').key('h').type("175\r").key('w').type("72\r");
+    script.key('n').key(alt_key_code('h')).type("175\r").key('w').type("72\r");
     script.check([] { std::filesystem::create_symlink("victim.OUT", "7300.OUT"); }).key('a').key('r');
     for (const char* name : {"7300.DAT", "7300.OUT"}) {
         std::string told = std::string("Work file ") + name + " was a link: removed and made anew.";
