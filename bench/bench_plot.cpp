@@ -4,7 +4,7 @@
 // alone. Well under a frame (16 ms) is the aim.
 #include <benchmark/benchmark.h>
 
-#include "imputil/report/cole_plot.h"
+#include "imputil/model/fit_plot.h"
 #include "platform/headless.h"
 
 namespace {
@@ -19,8 +19,7 @@ COLE_PLOT a_set(int points) {
     }
     p.points[points / 2].removed = true;
     p.points.back() = {99999.9, 12.5, 1000, true};
-    p.fitted = true;
-    p.model = m;
+    cole_plot_curves(p, m);
     p.recf = 1000;
     p.ricf = 666.7;
     p.fc = 54.4;

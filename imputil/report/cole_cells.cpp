@@ -13,7 +13,6 @@ namespace {
 // What a pixel shows, the weightier over the lesser where two meet.
 enum { PX_NONE, PX_ZERO, PX_ARC, PX_MODEL, PX_MEASURED, PX_REMOVED };
 
-constexpr int CURVE_STEPS = 400;
 constexpr double RAD_PER_DEG = 3.14159265358979323846 / 180.0;
 constexpr int ATTR_PLAIN = 7, ATTR_BRIGHT = 15, ATTR_KEY = 13;
 
@@ -167,7 +166,7 @@ void legend(PICTURE& pic, const COLE_PLOT& p) {
     int col = 1;
     if (p.fitted) {
         snprintf(t, sizeof t, "Recf=%6.1f%s  Ricf=%6.1f%s  alpha=%5.3f  Fc=%6.1fKHz", p.recf, pic.g.ohm_after, p.ricf,
-                 pic.g.ohm_after, p.model.alpha, p.fc);
+                 pic.g.ohm_after, p.alpha, p.fc);
     } else {
         snprintf(t, sizeof t, "No valid fit: the measured points alone");
     }
@@ -226,11 +225,8 @@ void cole_page(PICTURE& pic, const COLE_PLOT& p) {
         for (int c = 0; c < px.w; c++) px.set(c, zero, PX_ZERO);
     if (p.fitted) {
         std::vector<XY> arc, model;
-        for (const XY& q : cole_arc(p.model, CURVE_STEPS)) arc.push_back({col_of(q.x), row_of(q.y)});
-        for (double f : cole_plot_band(p, CURVE_STEPS)) {
-            COLE_VALUE m = cole_model_delayed(p.model, f);
-            model.push_back({col_of(m.r), row_of(m.x)});
-        }
+        for (const XY& q : p.arc) arc.push_back({col_of(q.x), row_of(q.y)});
+        for (const COLE_PLOT_SAMPLE& m : p.model) model.push_back({col_of(m.r), row_of(m.x)});
         px.curve(arc, PX_ARC);
         px.curve(model, PX_MODEL);
     }
@@ -279,7 +275,7 @@ void cole_page(PICTURE& pic, const COLE_PLOT& p) {
         const struct {
             double r;
             std::string name;
-        } ends[] = {{p.model.rinf, std::string("R") + pic.g.inf}, {p.model.rinf + p.model.rp, "R0"}};
+        } ends[] = {{p.rinf, std::string("R") + pic.g.inf}, {p.r0, "R0"}};
         for (const auto& e : ends) {
             int c = int(std::lround(col_of(e.r)));
             if (c < 0 || c >= px.w) continue;
@@ -310,27 +306,27 @@ void frequency_panel(PICTURE& pic, const COLE_PLOT& p, const AXIS& fa, int top, 
     const int left = COLE_LEFT;
     RASTER px(COLE_PX_COLS, rows * 2);
     std::vector<double> lo_hi;
-    auto value = [&](const COLE_VALUE& v) { return phase ? v.phase : v.z; };
-    auto measured = [&](const COLE_PLOT_POINT& q) { return phase ? std::atan2(q.x, q.r) / RAD_PER_DEG : std::hypot(q.r, q.x); };
+    // The magnitude or the phase (degrees, positive for a capacitive
+    // reactance) of a point of the plane.
+    auto value = [&](double r, double x) { return phase ? std::atan2(x, r) / RAD_PER_DEG : std::hypot(r, x); };
     std::vector<XY> curve;
-    std::vector<double> band = cole_plot_band(p, CURVE_STEPS);
     for (const COLE_PLOT_POINT& q : p.points)
-        if (!q.removed && std::isfinite(q.r) && std::isfinite(q.x)) lo_hi.push_back(measured(q));
+        if (!q.removed && std::isfinite(q.r) && std::isfinite(q.x)) lo_hi.push_back(value(q.r, q.x));
     if (p.fitted)
-        for (double f : band) lo_hi.push_back(value(cole_model_delayed(p.model, f)));
+        for (const COLE_PLOT_SAMPLE& m : p.model) lo_hi.push_back(value(m.r, m.x));
     double lo = HUGE_VAL, hi = -HUGE_VAL;
     for (double v : lo_hi) lo = std::min(lo, v), hi = std::max(hi, v);
     if (lo > hi) lo = hi = 0;
     AXIS ya = linear_axis(lo, hi, px.h - 1, 0);
     auto col_of = [&](double f) { return axis_place(fa, f); };
     if (p.fitted) {
-        for (double f : band) curve.push_back({col_of(f), axis_place(ya, value(cole_model_delayed(p.model, f)))});
+        for (const COLE_PLOT_SAMPLE& m : p.model) curve.push_back({col_of(m.khz), axis_place(ya, value(m.r, m.x))});
         px.curve(curve, PX_MODEL);
     }
     std::vector<std::pair<int, int>> beyond;
     for (const COLE_PLOT_POINT& q : p.points) {
         if (!std::isfinite(q.r) || !std::isfinite(q.x) || !(q.khz > 0)) continue;
-        int c = int(std::lround(col_of(q.khz))), j = int(std::lround(axis_place(ya, measured(q))));
+        int c = int(std::lround(col_of(q.khz))), j = int(std::lround(axis_place(ya, value(q.r, q.x))));
         if (px.inside(c, j))
             px.set(c, j, q.removed ? PX_REMOVED : PX_MEASURED);
         else

@@ -1,35 +1,16 @@
-// What a Cole plot shows: the model's band, the points that set its range
-// and, for the screen's page, where the plane lies in its pixels.
+// What a Cole plot shows: the points that set its range and, for the screen's page, where the plane lies in its pixels.
 #include "imputil/report/cole_plot.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-constexpr int CURVE_STEPS = 200;
-
-}  // namespace
-
-std::vector<double> cole_plot_band(const COLE_PLOT& p, int n) {
-    double lo = HUGE_VAL, hi = 0;
-    for (const COLE_PLOT_POINT& q : p.points)
-        if (q.khz > 0) lo = std::min(lo, q.khz), hi = std::max(hi, q.khz);
-    if (!(hi > 0)) return {};
-    return log_frequencies(lo, hi, n);
-}
 
 std::vector<XY> cole_plot_range_points(const COLE_PLOT& p) {
     std::vector<XY> range;
     for (const COLE_PLOT_POINT& q : p.points)
         if (!q.removed) range.push_back({q.r, q.x});
     if (p.fitted) {
-        for (double f : cole_plot_band(p, CURVE_STEPS)) {
-            COLE_VALUE v = cole_model_delayed(p.model, f);
-            range.push_back({v.r, v.x});
-        }
-        std::vector<XY> arc = cole_arc(p.model, CURVE_STEPS);
-        range.insert(range.end(), arc.begin(), arc.end());
+        for (const COLE_PLOT_SAMPLE& m : p.model) range.push_back({m.r, m.x});
+        range.insert(range.end(), p.arc.begin(), p.arc.end());
     }
     return range;
 }

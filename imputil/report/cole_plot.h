@@ -7,13 +7,13 @@
 //
 // It takes a plain structure, never the engine's state: each screen that
 // shows a fit fills one from the fit it holds (cole_plot_of_fit,
-// imputil/model/model.h).
+// imputil/model/fit_plot.h), with the model's curves computed there.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "imputil/report/report_plot.h"
+#include "imputil/report/plot_axes.h"
 
 // One measured point: resistance and capacitive reactance (-X, positive for
 // tissue), ohm, its frequency in kHz, and whether the fit removed it.
@@ -22,21 +22,26 @@ struct COLE_PLOT_POINT {
     bool removed;
 };
 
+// The model at a frequency of the measured band, with its delay, as the
+// measurement is compared with it.
+struct COLE_PLOT_SAMPLE {
+    double khz, r, x;
+};
+
 struct COLE_PLOT {
     std::string title;  // the set's case text
     std::vector<COLE_PLOT_POINT> points;
     // A valid fit: the model, its Recf, Ricf and Fc are drawn and told.
     // Without one the points stand alone and the legend says so.
     bool fitted = false;
-    COLE_MODEL model;
+    std::vector<COLE_PLOT_SAMPLE> model;  // over the measured band
+    std::vector<XY> arc;                  // (R, -X) without the delay, R0 to R-infinity
+    double r0 = 0, rinf = 0, alpha = 0;
     double recf = 0, ricf = 0, fc = 0;
     std::string verdict;   // "GOOD", "CHECK", "REPEAT"; "" when not judged
     int verdict_attr = 7;  // its screen attribute
 };
 
-// Frequencies for the model's curves: n + 1 of them, log-spaced over the
-// measured band.
-std::vector<double> cole_plot_band(const COLE_PLOT& p, int n);
 // The points that set what the Cole plot shows (cole_range): those the fit
 // used, the delayed model over the measured band and the arc.
 std::vector<XY> cole_plot_range_points(const COLE_PLOT& p);

@@ -12,7 +12,7 @@
 
 #include "console/dos_bios.h"
 #include "imputil/core/config.h"
-#include "imputil/report/cole_plot.h"
+#include "imputil/model/fit_plot.h"
 #include "platform/headless.h"
 #include "platform/printer.h"
 #include "tests/support/keyscript.h"
@@ -32,8 +32,7 @@ COLE_PLOT exact_set(const COLE_MODEL& m, const char* title = "0001") {
         COLE_VALUE v = cole_model_delayed(m, f);
         p.points.push_back({v.r, v.x, f, false});
     }
-    p.fitted = true;
-    p.model = m;
+    cole_plot_curves(p, m);
     p.recf = m.rinf + m.rp;
     p.ricf = m.rinf * (m.rinf + m.rp) / m.rp;
     p.fc = 1 / m.tor;
@@ -127,6 +126,7 @@ TEST_F(ColeScreen, OneScaleOnBothAxesDrawsASemicircleAsASemicircle) {
     for (double rinf : {100.0, 400.0, 2000.0}) {
         COLE_PLOT p = exact_set({rinf, rinf * 1.5, 1.0, 1 / 50.0, 0});
         p.points.clear();
+        p.model.clear();
         shown(p, [&] {
             int left = 80, right = -1, top = 99;
             for (int row = 1; row <= 19; row++)
