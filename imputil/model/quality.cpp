@@ -263,6 +263,8 @@ void standard_errors(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& f
     q.cov_recf_recf = C(2, 2);
     q.cov_recf_ricf = C(2, 3);
     q.cov_ricf_ricf = C(3, 3);
+    for (int i = 0; i < NPAR; i++)
+        for (int j = 0; j < NPAR; j++) q.cov_par[i][j] = cov(i, j);
     q.se_ok = true;
 }
 
