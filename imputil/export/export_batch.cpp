@@ -70,6 +70,8 @@ int write_output(const char* command, const char* output, const std::string& tex
 }
 
 int export_batch(int argc, char** argv) {
+    // The names it is given are host paths, each naming that file only.
+    HostPathRun host_paths;
     int jobs = processor_count();
     bool json = false;
     const char* output = nullptr;
@@ -120,7 +122,7 @@ int export_batch(int argc, char** argv) {
     // A table written over a measurement file would lose its data.
     if (output)
         for (const char* f : files)
-            if (dos_same_file(output, f)) {
+            if (dos_same_target(output, f)) {
                 fprintf(stderr, "imputil export: cannot write %s: it is the measurement file %s\n",
                         output, f);
                 return 1;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "imputil/follow/follow.h"
+#include "imputil/model/model2.h"
 #include "imputil/model/quality.h"
 #include "imputil/volume/predict.h"
 #include "platform/dosfs.h"
@@ -174,7 +175,7 @@ std::vector<FOLLOW_SET> follow_usable(const std::vector<FIT_ROW>& fits, bool dro
     for (const FIT_ROW& f : fits) {
         std::string name = follow_set_name(f) + " (" + f.case_text + "): ";
         long long t;
-        if (!f.fitted || f.status >= 4) {
+        if (!f.fitted || !fit_status_usable(f.status)) {
             *notes += name + (f.fitted ? "no valid fit (status 4)" : "not fitted") + "; not used\n";
             ++*faults;
         } else if (!follow_time(f, &t)) {

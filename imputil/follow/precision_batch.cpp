@@ -54,6 +54,8 @@ bool slurp_file(const char* name, std::string* text) {
 
 int precision_batch(int argc, char** argv) {
     BatchRun batch;
+    // The names it is given are host paths, each naming that file only.
+    HostPathRun host_paths;
     const char* output = nullptr;
     const char* subjects_file = nullptr;
     double within = 30;
@@ -102,11 +104,14 @@ int precision_batch(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
+    // The table is never written over an input or the coefficients.
+    std::vector<const char*> inputs = names;
+    if (subjects_file) inputs.push_back(subjects_file);
+    inputs.push_back(coeff_file);
     if (output)
-        for (const char* n : names)
-            if (dos_same_file(output, n) || (subjects_file && dos_same_file(output, subjects_file))) {
-                fprintf(stderr, "imputil precision: cannot write %s: it is the input %s\n", output,
-                        dos_same_file(output, n) ? n : subjects_file);
+        for (const char* n : inputs)
+            if (dos_same_target(output, n)) {
+                fprintf(stderr, "imputil precision: cannot write %s: it is the input %s\n", output, n);
                 return 1;
             }
 

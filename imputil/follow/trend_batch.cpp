@@ -64,6 +64,8 @@ bool slurp_file(const char* name, std::string* text) {
 
 int trend_batch(int argc, char** argv) {
     BatchRun batch;
+    // The names it is given are host paths, each naming that file only.
+    HostPathRun host_paths;
     const char *output = nullptr, *precision = nullptr, *page = nullptr;
     bool json = false;
     int jobs = processor_count();
@@ -117,14 +119,15 @@ int trend_batch(int argc, char** argv) {
     // Nothing the run writes may be one of its inputs, nor the two outputs one file.
     std::vector<const char*> inputs = names;
     if (precision) inputs.push_back(precision);
+    inputs.push_back(coeff_file);
     for (const char* out : {output, page})
         if (out)
             for (const char* in : inputs)
-                if (dos_same_file(out, in)) {
+                if (dos_same_target(out, in)) {
                     fprintf(stderr, "imputil trend: cannot write %s: it is the input %s\n", out, in);
                     return 1;
                 }
-    if (output && page && dos_same_file(output, page)) {
+    if (output && page && dos_same_target(output, page)) {
         fprintf(stderr, "imputil trend: the table and the page cannot both be %s\n", output);
         return 2;
     }
