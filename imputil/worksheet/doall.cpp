@@ -8,6 +8,7 @@
 #include "imputil/core/config.h"
 #include "imputil/core/globals.h"
 #include "imputil/model/model.h"
+#include "imputil/model/fit_plot.h"
 #include "imputil/model/model2.h"
 #include "imputil/model/quality.h"
 #include "imputil/volume/caseform.h"
@@ -162,6 +163,21 @@ void show_quality_panel() {
     putstr(QROW + 5, QCOL, "(\361 from the measurement)", ATTR_NORMAL);
 }
 
+// The Cole plot of the shown case's fit, kept from its analysis so that
+// Show opens it while the worksheet shows that case (have_quality).
+COLE_PLOT sheet_plot;
+
+void keep_sheet_plot() {
+    FIT_RESULT fit;
+    get_fit_result(fit);
+    sheet_plot = cole_plot_of_fit(fit, inpsheet.id ? inpsheet.id : "", &sheet_quality);
+}
+
+// Show, turning the fit panel on, opens the plot over the worksheet.
+void show_sheet_plot() {
+    if (have_quality) show_cole_plot(sheet_plot);
+}
+
 // An analysis step that failed: said, and nothing of it shown or kept.
 int analysis_failed(const char* reason) {
     clean_data_file();
@@ -196,6 +212,7 @@ int analyse() {
     if (fit_status < 0) return analysis_failed("The data set was not fitted: no results.");
     if (fit_status >= FIT_INVALID) return analysis_failed("COULD NOT OBTAIN A VALID FIT - no results.");
     sheet_quality = assess_engine_fit();
+    keep_sheet_plot();
     inpsheet.recf = file_header_data[0].recf;
     inpsheet.ricf = file_header_data[0].ricf;
     inpsheet.status = fit_status;
@@ -365,6 +382,7 @@ int DoAllHandler(int field) {
         show_flag = !show_flag;
         if (show_flag) show_fit_data();
         else clear_fit_data();
+        if (show_flag) show_sheet_plot();
         break;
     }
     RefreshInpSheet();
