@@ -77,7 +77,7 @@ void summary_row(std::string& out, const REPORT_SET& s) {
     const FIT_RESULT& f = s.fit;
     appendf(&out, "<td>%d</td><td>%d</td>", f.points_used, f.points - f.points_used);
     // A fit that could not be obtained shows no numbers.
-    if (f.status <= 3)
+    if (fit_status_usable(f.status))
         appendf(&out, "<td>%.1f</td><td>%.1f</td><td>%.3f</td><td>%.1f</td><td>%.1f</td>",
                 double(f.recf), double(f.ricf), double(f.alpha), double(f.fc), double(f.td) * 1000);
     else

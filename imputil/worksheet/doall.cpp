@@ -194,7 +194,7 @@ int analyse() {
     claim_model_files();
     model_main(1, tmpdatfile);
     if (fit_status < 0) return analysis_failed("The data set was not fitted: no results.");
-    if (fit_status >= 4) return analysis_failed("COULD NOT OBTAIN A VALID FIT - no results.");
+    if (fit_status >= FIT_INVALID) return analysis_failed("COULD NOT OBTAIN A VALID FIT - no results.");
     sheet_quality = assess_engine_fit();
     inpsheet.recf = file_header_data[0].recf;
     inpsheet.ricf = file_header_data[0].ricf;
@@ -294,7 +294,7 @@ void show_fit_data() {
     put(13, 45, "DA=%6.1f\370", DA);
     put(13, 60, "Fit(r)= %6.4f", fit_r);
     putstr(14, 45, "Fit Status :", ATTR_WHITE);
-    const char* status = fit_status < 0 ? "Not Available" : fit_status <= 2 ? fit_status_text(fit_status) : "Bad Fit - Do not use";
+    const char* status = fit_status < 0 ? "Not Available" : fit_status <= FIT_MARGINAL ? fit_status_text(fit_status) : "Bad Fit - Do not use";
     putstr(14, 58, status, ATTR_LGREEN);
 }
 
