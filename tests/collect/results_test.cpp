@@ -2,10 +2,19 @@
 #include "tests/collect/collect_fixture.h"
 
 #include "imputil/files/file.h"
+#include "imputil/model/model.h"
+#include "imputil/model/model2.h"
+#include "sim/tissue.h"
 #include "tests/support/full_disk.h"
 
+#include <cmath>
 #include <limits>
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +57,72 @@ TEST_F(Results, DataFileLinesByteForByte) {
     EXPECT_EQ(text_of("KAVREN.DAT"), "7    1.0    2.0    3.0    4.0\r\n");
 }
 
+struct FITTED {
+    int set;
+    std::string case_text;
+    float recf;
+    int points;
+};
+std::vector<FITTED> fitted_sets;
+void note_fit(int set, const FIT_RESULT& fit) {
+    fitted_sets.push_back({set, file_header_data[set].case_text, fit.recf, fit.points});
+}
+
+// What the data collection writes with each delimiter of the setup,
+// modelling reads: three subjects of different bodies, each saved with
+// another delimiter, are three sets, each fitted to its own body under its
+// own name. A reading that is no number is told with its file and line and
+// left out of its set, which keeps its name and its other points.
+TEST_F(Results, ModellingReadsTheDataFileOfEveryDelimiter) {
+    GetDate();
+    const struct {
+        const char* id;
+        int delimiter;
+        double recf;
+    } subjects[] = {{"SUBJ_A", 0, 500}, {"SUBJ_B", 2, 700}, {"SUBJ_C", 1, 900}};
+    char mode[3] = "w";
+    for (const auto& s : subjects) {
+        snprintf(Deft_Conf.case_number, sizeof Deft_Conf.case_number, "%s", s.id);
+        Deft_Conf.delimiter = int16_t(s.delimiter);
+        TISSUE t;
+        t.recf = s.recf;
+        std::vector<RECORD1> recs;
+        for (int i = 0; i < 25; i++) {
+            int f = int(std::lround(5 * std::pow(200.0, i / 24.0)));
+            double r, xc;
+            tissue_model(t, f, &r, &xc);
+            recs.push_back({int16_t(f), 0, 0, 0, float(r), float(-xc), float(std::hypot(r, xc)),
+                            float(std::atan2(xc, r) * 180 / M_PI)});
+        }
+        if (s.delimiter == 2) recs[10].reactance = recs[11].phase = std::numeric_limits<float>::quiet_NaN();
+        write_records(recs);
+        ASSERT_EQ(SavingDataFile(Deft_Conf.data_file, mode, 1), 1);
+        strcpy(mode, "a");
+    }
+    const std::string text = text_of("KAVREN.DAT");
+    ASSERT_NE(text.find("\r\n5 ,"), std::string::npos) << text;
+    ASSERT_NE(text.find(" ,  nan ,"), std::string::npos) << text;
+
+    fitted_sets.clear();
+    testing::internal::CaptureStderr();
+    int status = model_file_batch("KAVREN.DAT", note_fit, 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_FALSE(model_batch_did_all()) << "two readings were left out";
+    // SUBJ_B's header on line 29, its data from line 32: the 11th and 12th.
+    EXPECT_EQ(err,
+              "KAVREN.DAT line 42: data line cannot be read, left out of SUBJ_B: 45 ,576.7 ,  nan ,581.1 ,  7.1\n"
+              "KAVREN.DAT line 43: data line cannot be read, left out of SUBJ_B: 57 ,563.7 ,-70.0 ,568.0 ,  nan\n");
+    ASSERT_EQ(fitted_sets.size(), 3u);
+    for (size_t i = 0; i < 3; i++) {
+        EXPECT_EQ(fitted_sets[i].case_text, subjects[i].id);
+        EXPECT_NEAR(fitted_sets[i].recf, subjects[i].recf, 2) << subjects[i].id;
+        EXPECT_EQ(fitted_sets[i].points, i == 1 ? 23 : 25) << subjects[i].id;
+    }
+    delete[] file_header_data;
+    file_header_data = nullptr;
+}
+
 TEST_F(Results, AnyReadingKeepsItsLineWholeAndTheNextLineApart) {
     // Records of another driver may hold the largest floats; each line still
     // ends with its CR LF, so the next case starts a line of its own.
@@ -63,6 +138,38 @@ TEST_F(Results, AnyReadingKeepsItsLineWholeAndTheNextLineApart) {
     const std::string data = "50  " + digits + "  -" + digits + "  " + digits + "  " + digits;
     const std::string save = "0001\r\n 3-07-2026\r\n 9:05:04\r\n" + data + "\r\n";
     EXPECT_EQ(text_of("KAVREN.DAT"), save + save);
+}
+
+// A data file that is a device or a pipe gets the save's lines written into
+// it, in either mode, and stays what it was: nothing is read back from it
+// and no file takes its place.
+TEST_F(Results, ADataFileThatIsADeviceOrAPipeIsWrittenIntoAsItIs) {
+    Deft_Conf.delimiter = 0;
+    GetDate();
+    write_records({{50, 0, 0, 0, 1, 2, 3, 4}});
+    ASSERT_EQ(mkfifo("KAVREN.DAT", 0666), 0);
+    int reader = open("KAVREN.DAT", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (const char* m : {"a", "w"}) {
+        char mode[3];
+        strcpy(mode, m);
+        EXPECT_EQ(SavingDataFile(Deft_Conf.data_file, mode, 0), 1) << m;
+    }
+    char buf[256];
+    ssize_t n = read(reader, buf, sizeof buf);
+    close(reader);
+    EXPECT_EQ(std::string(buf, size_t(std::max<ssize_t>(n, 0))), "50    1.0    2.0    3.0    4.0\r\n"
+                                                                  "50    1.0    2.0    3.0    4.0\r\n");
+    struct stat st;
+    ASSERT_EQ(lstat("KAVREN.DAT", &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    unlink("KAVREN.DAT");
+    if (mknod("KAVREN.DAT", S_IFCHR | 0666, makedev(1, 5)) == 0) {  // /dev/zero's: endless to read
+        char mode[3] = "a";
+        EXPECT_EQ(SavingDataFile(Deft_Conf.data_file, mode, 1), 1);
+        ASSERT_EQ(lstat("KAVREN.DAT", &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
 }
 
 TEST_F(Results, AFileThatCannotBeWrittenIsNamedAndAnotherNameTakesTheReadings) {
