@@ -175,6 +175,27 @@ bool take_quality(FIT_ROW& f, const std::string& text, std::string* why) {
     return f.quality >= 0;
 }
 
+// The further figures of a fit, by the names of their columns; an empty
+// value (or null) is none.
+struct EXTRA_FIELD {
+    const char* name;
+    double FIT_ROW::*value;
+};
+const EXTRA_FIELD kExtra[] = {
+    {"se_recf_ohm", &FIT_ROW::se_recf},       {"se_ricf_ohm", &FIT_ROW::se_ricf},
+    {"corr_recf_ricf", &FIT_ROW::corr_recf_ricf}, {"phase50_deg", &FIT_ROW::phase50},
+    {"se_phase50_deg", &FIT_ROW::se_phase50}, {"z200_z5", &FIT_ROW::z200_z5},
+    {"se_z200_z5", &FIT_ROW::se_z200_z5},     {"r0_rinf", &FIT_ROW::r0_rinf},
+    {"se_r0_rinf", &FIT_ROW::se_r0_rinf},
+};
+
+bool take_extra(FIT_ROW& f, const EXTRA_FIELD& x, const std::string& text, std::string* why) {
+    if (text.empty()) return true;
+    if (number_of(text, &(f.*x.value))) return true;
+    *why = std::string(x.name) + " is not a number";
+    return false;
+}
+
 // The bytes of an input whose head has been read already: the head, then
 // the rest of its stream, a block at a time.
 class HeadThenRest : public std::streambuf {
@@ -297,6 +318,11 @@ bool read_csv_export(std::istream& in, const std::function<void(FIT_ROW&)>& take
                 *error = where + why;
                 return false;
             }
+            for (const EXTRA_FIELD& x : kExtra)
+                if (col.count(x.name) && !take_extra(f, x, row[col[x.name]], &why)) {
+                    *error = where + why;
+                    return false;
+                }
             take(f);
         }
     }
@@ -346,6 +372,18 @@ bool fit_of_record(const nlohmann::json& o, size_t number, FIT_ROW* out, std::st
     if (o.contains("quality") && (!text_of("quality", &quality) || !take_quality(f, quality, &why))) {
         *error = where + (why.empty() ? "quality is not a text" : why);
         return false;
+    }
+    for (const EXTRA_FIELD& x : kExtra) {
+        std::string v;
+        if (!o.contains(x.name)) continue;
+        if (!number_text(x.name, &v)) {
+            *error = where + x.name + " is not a number";
+            return false;
+        }
+        if (!take_extra(f, x, v, &why)) {
+            *error = where + why;
+            return false;
+        }
     }
     *out = std::move(f);
     return true;
@@ -432,5 +470,21 @@ FIT_ROW fit_row_of(const EXPORT_RECORD& r) {
     f.recf = r.recf_ohm;
     f.ricf = r.ricf_ohm;
     if (r.fitted) f.quality = r.quality;
+    if (r.fitted && r.se_ok) {
+        f.se_recf = r.se_recf_ohm;
+        f.se_ricf = r.se_ricf_ohm;
+        if (r.se_recf_ohm > 0 && r.se_ricf_ohm > 0)
+            f.corr_recf_ricf = r.cov_recf_ricf / (r.se_recf_ohm * r.se_ricf_ohm);
+    }
+    if (r.fitted && r.index_ok) {
+        f.phase50 = r.phase50_deg;
+        f.z200_z5 = r.z200_z5;
+        f.r0_rinf = r.r0_rinf;
+        if (r.index_se_ok) {
+            f.se_phase50 = r.se_phase50_deg;
+            f.se_z200_z5 = r.se_z200_z5;
+            f.se_r0_rinf = r.se_r0_rinf;
+        }
+    }
     return f;
 }
