@@ -25,7 +25,15 @@ FILE* open_measurement_file(const char* name) {
     return dos_fopen(name, "rb");
 }
 
+namespace {
+FIT_RESULT run_fit;
+bool run_fit_done = false;
+}  // namespace
+
+const FIT_RESULT* model_run_fit() { return run_fit_done ? &run_fit : nullptr; }
+
 int model_main(int16_t mode, const char* name) {
+    run_fit_done = false;
     clear_screen();
     display_title();
     // A name cut to fit would open some other file.
@@ -114,12 +122,12 @@ int do_fitting(int set) {
         rest_scrn();
         return 0;
     }
-    FIT_RESULT fit;
-    get_fit_result(fit);
-    record_fit(r, fit);
+    get_fit_result(run_fit);
+    run_fit_done = true;
+    record_fit(r, run_fit);
 
     if (auto_mode) {
-        save_fit_data();
+        save_fit_data(run_fit);
     } else {
         lineclr(8, 28, 40);
         putstr(8, 28, "Completed", ATTR_BLINK_LGREEN);
@@ -136,7 +144,7 @@ int do_fitting(int set) {
             if (key == ' ')
                 display_fit_list();
             else if (key == 'S' || key == 's')
-                save_fit_data();
+                save_fit_data(run_fit);
         }
         lineclr(24, 1, 78);
     }
@@ -157,8 +165,8 @@ static void wait_any_key() {
 
 void display_fit_list() {
     const MODEL_RECORD& r = file_header_data[current_file_entry];
-    FIT_RESULT fit;
-    get_fit_result(fit);
+    if (!run_fit_done) return;
+    const FIT_RESULT& fit = run_fit;
     save_scrn(3, 0, 21, 79);
     Vertical_Scroll(0, 3, 0, 21, 79, 0, ATTR_NORMAL);
     putstr(3, 1, "Active File Name :", ATTR_NORMAL);
