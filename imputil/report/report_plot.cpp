@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imputil/core/xmath.h"
+
 namespace {
 
 constexpr double RAD_PER_DEG = 3.14159265358979323846 / 180.0;
@@ -13,7 +15,7 @@ constexpr double HALF_PI = 1.57079632679489661923;
 double nice_step(double span, int wanted) {
     double raw = span / wanted;
     if (!(raw > 0) || !std::isfinite(raw)) return 1;
-    double mag = std::pow(10.0, std::floor(std::log10(raw)));
+    double mag = xmath::pow(10.0, std::floor(xmath::log10(raw)));
     for (double k : {1.0, 2.0, 5.0, 10.0})
         if (k * mag >= raw * (1 - 1e-12)) return k * mag;
     return 10 * mag;
@@ -39,14 +41,14 @@ void widen_empty(double& lo, double& hi) {
 }  // namespace
 
 COLE_VALUE cole_model(const COLE_MODEL& m, double f) {
-    double c = std::pow(f * m.tor, m.alpha);
-    double C = std::cos(m.alpha * HALF_PI), S = std::sin(m.alpha * HALF_PI);
+    double c = xmath::pow(f * m.tor, m.alpha);
+    double C = xmath::cos(m.alpha * HALF_PI), S = xmath::sin(m.alpha * HALF_PI);
     double D = 1 + 2 * c * C + c * c;
     COLE_VALUE v;
     v.r = m.rinf + m.rp * (1 + c * C) / D;
     v.x = m.rp * c * S / D;
-    v.z = std::hypot(v.r, v.x);
-    v.phase = std::atan2(v.x, v.r) / RAD_PER_DEG;
+    v.z = xmath::hypot(v.r, v.x);
+    v.phase = xmath::atan2(v.x, v.r) / RAD_PER_DEG;
     return v;
 }
 
@@ -59,19 +61,19 @@ COLE_VALUE cole_measured(double z, double phase) {
     COLE_VALUE v;
     v.z = z;
     v.phase = phase;
-    v.r = z * std::cos(phase * RAD_PER_DEG);
-    v.x = z * std::sin(phase * RAD_PER_DEG);
+    v.r = z * xmath::cos(phase * RAD_PER_DEG);
+    v.x = z * xmath::sin(phase * RAD_PER_DEG);
     return v;
 }
 
 std::vector<XY> cole_arc(const COLE_MODEL& m, int n) {
     // c = (f tor)^alpha runs from 0 to infinity as tan(u pi/2) for u from 0
     // to 1: the points lie as evenly on either side of the arc's top (c = 1).
-    double C = std::cos(m.alpha * HALF_PI), S = std::sin(m.alpha * HALF_PI);
+    double C = xmath::cos(m.alpha * HALF_PI), S = xmath::sin(m.alpha * HALF_PI);
     std::vector<XY> arc;
     arc.push_back({m.rinf + m.rp, 0});
     for (int k = 1; k < n; k++) {
-        double c = std::tan(double(k) / n * HALF_PI);
+        double c = xmath::tan(double(k) / n * HALF_PI);
         double D = 1 + 2 * c * C + c * c;
         arc.push_back({m.rinf + m.rp * (1 + c * C) / D, m.rp * c * S / D});
     }
@@ -81,14 +83,14 @@ std::vector<XY> cole_arc(const COLE_MODEL& m, int n) {
 
 std::vector<double> log_frequencies(double lo, double hi, int n) {
     std::vector<double> f;
-    for (int k = 0; k <= n; k++) f.push_back(lo * std::pow(hi / lo, double(k) / n));
+    for (int k = 0; k <= n; k++) f.push_back(lo * xmath::pow(hi / lo, double(k) / n));
     f.front() = lo;
     f.back() = hi;
     return f;
 }
 
 double axis_place(const AXIS& a, double v) {
-    double t = a.log ? std::log10(v / a.lo) / std::log10(a.hi / a.lo) : (v - a.lo) / (a.hi - a.lo);
+    double t = a.log ? xmath::log10(v / a.lo) / xmath::log10(a.hi / a.lo) : (v - a.lo) / (a.hi - a.lo);
     return a.to_lo + t * (a.to_hi - a.to_lo);
 }
 
@@ -118,8 +120,8 @@ AXIS log_axis(double lo, double hi, double to_lo, double to_hi) {
     a.to_hi = to_hi;
     // Ticks at 1, 2 and 5 per decade; a range of many decades keeps only
     // the powers of ten.
-    bool decades_only = std::log10(a.hi / a.lo) > 4;
-    for (double p = std::pow(10.0, std::floor(std::log10(a.lo))); p <= a.hi; p *= 10)
+    bool decades_only = xmath::log10(a.hi / a.lo) > 4;
+    for (double p = xmath::pow(10.0, std::floor(xmath::log10(a.lo))); p <= a.hi; p *= 10)
         for (double k : {1.0, 2.0, 5.0}) {
             if (decades_only && k != 1) continue;
             double v = k * p;
