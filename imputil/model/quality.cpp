@@ -13,6 +13,7 @@
 
 #include "imputil/core/xmath.h"
 #include "imputil/model/model2.h"
+#include "imputil/model/model2_cole.h"
 
 namespace {
 
@@ -91,31 +92,20 @@ constexpr double NOISE_FLOOR = 0.0003;
 
 // The fit's own status: "Questionable fit" is a CHECK, "COULD NOT OBTAIN A
 // VALID FIT" a REPEAT.
-constexpr int STATUS_CHECK = 3;
-constexpr int STATUS_REPEAT = 4;
+constexpr int STATUS_CHECK = FIT_QUESTIONABLE;
+constexpr int STATUS_REPEAT = FIT_INVALID;
 
 // ---- The model in doubles ----------------------------------------------------
 // Parameters: rinf, rp, alpha, tor, td.
 constexpr int NPAR = 5;
 
-// (j f tor)^alpha = (f tor)^alpha (C + jS) with C, S the cosine and sine of
-// alpha pi/2, which callers take once for all points (cole_turn).
-struct COLE_TURN {
-    double C, S;
-};
-COLE_TURN cole_turn(const double* p) { return {xmath::cos(p[2] * PI / 2), xmath::sin(p[2] * PI / 2)}; }
-
+// The model without the delay, as a complex impedance (capacitive part
+// negative), with the turn of alpha taken once for many frequencies.
 std::complex<double> cole(const double* p, const COLE_TURN& t, double khz) {
-    double x = khz * p[3], c = xmath::pow(std::fabs(x), p[2]);
-    return p[0] + p[1] / (1.0 + std::complex<double>(c * t.C, x < 0 ? -c * t.S : c * t.S));
+    return cole_z_double(p[0], p[1], p[2], p[3], khz, t);
 }
 
-// The characteristic frequency as the engine computes it.
-double char_freq(double alpha, double tor) {
-    double C = xmath::cos(alpha * PI / 2);
-    double w = std::sqrt(1 + C * C) - C;
-    return xmath::pow(w, -alpha) / tor;
-}
+double char_freq(double alpha, double tor) { return cole_char_freq_double(alpha, tor); }
 
 // The measured point as a complex impedance (capacitive part negative).
 std::complex<double> measured(const QUALITY_POINT& p, double delay_us = 0) {
@@ -140,11 +130,11 @@ std::string fmt2(const char* f, double a, double b) {
 void residuals(const std::vector<QUALITY_POINT>& pts, const std::vector<double>& wz,
                const std::vector<double>& wp, const double* p, Eigen::VectorXd& r) {
     int k = 0;
-    COLE_TURN turn = cole_turn(p);
+    COLE_TURN turn = cole_turn_double(p[2]);
     for (size_t i = 0; i < pts.size(); i++) {
         if (!pts[i].used) continue;
         std::complex<double> z = cole(p, turn, pts[i].khz);
-        double model_deg = xmath::atan2(-z.imag(), z.real()) / DEG + 0.36 * pts[i].khz * p[4];
+        double model_deg = cole_delayed_phase_double(z, pts[i].khz, p[4]);
         r[k++] = wz[i] * (xmath::abs(z) - pts[i].z);
         r[k++] = wp[i] * (pts[i].deg - model_deg);
     }
@@ -299,6 +289,8 @@ void standard_errors(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& f
     q.cov_recf_recf = C(2, 2);
     q.cov_recf_ricf = C(2, 3);
     q.cov_ricf_ricf = C(3, 3);
+    for (int i = 0; i < NPAR; i++)
+        for (int j = 0; j < NPAR; j++) q.cov_par[i][j] = cov(i, j);
     q.se_ok = true;
 }
 
@@ -309,7 +301,7 @@ void fit_residuals(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& fit
     int used = 0;
     q.fit_re.assign(pts.size(), 0);
     q.fit_im.assign(pts.size(), 0);
-    COLE_TURN turn = cole_turn(p);
+    COLE_TURN turn = cole_turn_double(p[2]);
     for (size_t i = 0; i < pts.size(); i++) {
         if (!pts[i].used) q.removed_khz.push_back(pts[i].khz);
         std::complex<double> z = cole(p, turn, pts[i].khz);
