@@ -25,7 +25,15 @@ FILE* open_measurement_file(const char* name) {
     return dos_fopen(name, "rb");
 }
 
+namespace {
+FIT_RESULT run_fit;
+bool run_fit_done = false;
+}  // namespace
+
+const FIT_RESULT* model_run_fit() { return run_fit_done ? &run_fit : nullptr; }
+
 int model_main(int16_t mode, const char* name) {
+    run_fit_done = false;
     clear_screen();
     display_title();
     // A name cut to fit would open some other file.
@@ -95,6 +103,32 @@ int fit_data_set(int set) {
     return model_data();
 }
 
+namespace {
+
+// The name without its drive and directories.
+const char* base_name(const char* path) {
+    const char* base = path;
+    for (const char* p = path; *p; p++)
+        if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+    return base;
+}
+
+// S on the fitting screen: the fit appended to the result files, said on the
+// status row until the next key; a fit saved already is appended again only
+// when the operator says so. Returns whether it was appended now.
+bool save_shown_fit(int set, bool saved) {
+    if (saved && GetPopupYN(10, 14, "This fit is saved already: append it again ?(y/n) ") != 'Y') return false;
+    if (!save_fit_data(run_fit)) return false;
+    char mod_name[sizeof file_name + 8], mdl_name[sizeof file_name + 8], text[2 * sizeof file_name + 64];
+    result_file_name(mod_name, sizeof mod_name, ".mod");
+    result_file_name(mdl_name, sizeof mdl_name, ".mdl");
+    snprintf(text, sizeof text, "Fit of set %d saved in %s and %s", set, base_name(mod_name), base_name(mdl_name));
+    PutNote(23, 1, 78, text);
+    return true;
+}
+
+}  // namespace
+
 void record_fit(MODEL_RECORD& entry, const FIT_RESULT& fit) {
     entry.status = fit.status;
     entry.recf = fit.recf;
@@ -119,31 +153,38 @@ int do_fitting(int set) {
         rest_scrn();
         return 0;
     }
-    FIT_RESULT fit;
-    get_fit_result(fit);
-    record_fit(r, fit);
+    get_fit_result(run_fit);
+    run_fit_done = true;
+    record_fit(r, run_fit);
 
     if (auto_mode) {
-        save_fit_data();
+        save_fit_data(run_fit);
     } else {
         lineclr(8, 28, 40);
         putstr(8, 28, "Completed", ATTR_BLINK_LGREEN);
         show_fit_precision();
-        show_fit_quality(6);
+        // Above the screen's own rows, where it splits no pair of them.
+        show_fit_quality(2);
         putstr(24, 1, "Press       to view,   to save results,     to select next case",
                ATTR_NORMAL);
         putstr(24, 7, "SPACE", ATTR_LMAGENTA);
         putstr(24, 22, "S", ATTR_LMAGENTA);
         putstr(24, 41, "ESC", ATTR_LMAGENTA);
+        bool saved = false, note = false;
         for (;;) {
             int key = readkey();
+            if (note) show_fit_precision();  // the note of a save is out of date
+            note = false;
             if (key == KEY_CODE_ESC) break;
-            if (key == ' ')
+            if (key == ' ') {
                 display_fit_list();
-            else if (key == 'S' || key == 's')
-                save_fit_data();
+            } else if (key == 'S' || key == 's') {
+                note = save_shown_fit(set, saved);
+                saved = saved || note;
+            }
         }
         lineclr(24, 1, 78);
+        lineclr(2, 0, 80);
     }
     rest_scrn();
     return 1;
@@ -162,8 +203,8 @@ static void wait_any_key() {
 
 void display_fit_list() {
     const MODEL_RECORD& r = file_header_data[current_file_entry];
-    FIT_RESULT fit;
-    get_fit_result(fit);
+    if (!run_fit_done) return;
+    const FIT_RESULT& fit = run_fit;
     save_scrn(3, 0, 21, 79);
     Vertical_Scroll(0, 3, 0, 21, 79, 0, ATTR_NORMAL);
     putstr(3, 1, "Active File Name :", ATTR_NORMAL);

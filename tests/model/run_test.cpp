@@ -9,12 +9,20 @@
 #include "tests/model/model_fixture.h"
 #include "tests/support/full_disk.h"
 #include "platform/dos_lock.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/screen_text.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+
+// The fit set up in the engine, saved as the run saves a completed fit.
+int save_engine_fit() {
+    FIT_RESULT fit;
+    get_fit_result(fit);
+    return save_fit_data(fit);
+}
 
 class ResultFileTest : public ModelTest {
 protected:
@@ -62,12 +70,12 @@ const char* const kReport =
 
 TEST_F(ResultFileTest, SummaryAndReportByteForByteAndAppendedOnEachSave) {
     strcpy(file_name, "RUN7.DAT");
-    save_fit_data();
+    save_engine_fit();
     EXPECT_EQ(slurp("RUN7.mod"), kSummary);
     EXPECT_EQ(slurp("RUN7.mdl"), kReport);
     EXPECT_EQ(screen_text(23, 0, 10), " Good Fit ");
     EXPECT_EQ(screen_attr(23, 1), 15);
-    save_fit_data();
+    save_engine_fit();
     EXPECT_EQ(slurp("RUN7.mod"), std::string(kSummary) + kSummary);
     EXPECT_EQ(slurp("RUN7.mdl"), std::string(kReport) + kReport);
 }
@@ -83,7 +91,7 @@ TEST_F(ResultFileTest, NamedAfterTheMeasurementFile) {
     };
     for (auto [name, stem] : cases) {
         strcpy(file_name, name);
-        save_fit_data();
+        save_engine_fit();
         EXPECT_TRUE(file_exists(std::string(stem) + ".mod")) << name;
         EXPECT_TRUE(file_exists(std::string(stem) + ".mdl")) << name;
     }
@@ -106,7 +114,7 @@ TEST_F(ResultFileTest, AFileChosenThroughItsDosNameKeepsItsHostStem) {
     };
     for (const Case& c : cases) {
         strcpy(file_name, c.name);
-        save_fit_data();
+        save_engine_fit();
         EXPECT_EQ(slurp(c.mod), kSummary) << c.name;
         EXPECT_EQ(slurp(c.mdl), kReport) << c.name;
     }
@@ -149,7 +157,7 @@ TEST_F(ResultFileTest, AResultFileThatCannotTakeTheFitIsToldAndNeitherFileKeepsI
             EXPECT_TRUE(row_has(11, c.told)) << c.what << ": " << screen_row(11);
             return ' ';
         });
-        EXPECT_EQ(save_fit_data(), 0) << c.what;
+        EXPECT_EQ(save_engine_fit(), 0) << c.what;
         if (mdl_is_file) {
             EXPECT_EQ(slurp("RUN7.mdl"), kReport) << c.what << ": the new report is taken back";
         }
@@ -163,7 +171,7 @@ TEST_F(ResultFileTest, AResultFileThatCannotTakeTheFitIsToldAndNeitherFileKeepsI
     std::filesystem::remove_all("RUN7.mod");
     std::filesystem::create_directory("RUN7.mod");
     on_key([] { return ' '; });
-    EXPECT_EQ(save_fit_data(), 0);
+    EXPECT_EQ(save_engine_fit(), 0);
     EXPECT_FALSE(std::filesystem::exists("RUN7.mdl"));
 }
 
@@ -184,7 +192,7 @@ TEST_F(ResultFileTest, AFullDiskCutsTheFileBackToItsOldLength) {
         EXPECT_TRUE(row_has(11, "RUN8.mdl:")) << screen_row(11);
         return ' ';
     });
-    EXPECT_EQ(save_fit_data(), 0);
+    EXPECT_EQ(save_engine_fit(), 0);
     EXPECT_EQ(slurp(dir + "/RUN8.mdl"), old_report);
     EXPECT_EQ(slurp(dir + "/RUN8.mod"), "old\r\n");
 }
@@ -398,8 +406,37 @@ TEST_F(FittingRunTest, SingleModeScreenSaveAndListing) {
         EXPECT_EQ(screen_text(4, 1, 23), "Active Data Set  : 0001");
         EXPECT_EQ(screen_text(5, 1, 54), "Frequency Range : File -    5 to 1000 KHz in 25 points");
         EXPECT_EQ(screen_text(8, 28, 9), "Completed");
-        // The verdict on the row under the frequency range.
-        EXPECT_EQ(screen_text(6, 0, 20), " Quality : GOOD     ") << screen_row(6);
+        // The verdict above the screen's rows, not between the file's
+        // frequency range and the active one.
+        EXPECT_EQ(screen_text(2, 0, 20), " Quality : GOOD     ") << screen_row(2);
+        EXPECT_EQ(screen_text(6, 0, 80), std::string(80, ' ')) << screen_row(6);
+        EXPECT_TRUE(screen_is(R"(
+
+
+ Quality : GOOD
+ Active File Name : RUN1.DAT
+ Active Data Set  : 0001
+ Frequency Range : File -    5 to 1000 KHz in 25 points
+
+                 Active -    5 to 1000 KHz in 25 points
+               Fit Status : Completed
+ Deleted   Fit(r)    Recf     Ricf      Cm       Td    alpha      Fc      DA
+  none     0.9999   599.9Ω  1201.1Ω   1.77nF   10.0ns  0.8006   63.8KHz  16.6°
+
+
+
+
+
+
+
+
+
+
+
+
+ Excellent Fit
+ Press SPACE to view, S to save results, ESC to select next case
+)"));
         EXPECT_EQ(screen_attr(8, 28), 0x8A);
         EXPECT_EQ(screen_text(9, 1, 16), "Deleted   Fit(r)");
         EXPECT_EQ(screen_text(10, 1, 7), " none  ");
@@ -411,7 +448,20 @@ TEST_F(FittingRunTest, SingleModeScreenSaveAndListing) {
         EXPECT_EQ(screen_attr(24, 41), 13);
         return 's';
     });
-    on_key([] { return ' '; });
+    on_key([] {  // what S did, on the status row until the next key
+        EXPECT_EQ(screen_text(23, 0, 80), " Fit of set 0 saved in RUN1.mod and RUN1.mdl" + std::string(36, ' '));
+        EXPECT_EQ(screen_attr(23, 1), ATTR_LGREEN);
+        return 's';
+    });
+    on_key([] {  // S again asks first
+        EXPECT_TRUE(row_has(11, "This fit is saved already: append it again ?(y/n)")) << screen_dump();
+        EXPECT_TRUE(row_has(23, "Fit")) << screen_row(23);
+        return 'n';
+    });
+    on_key([] {
+        EXPECT_FALSE(row_has(23, "saved in")) << screen_row(23);
+        return ' ';
+    });
     on_key([] {  // first page of the listing
         EXPECT_EQ(screen_text(4, 2, 17), "Active Data Set :");
         EXPECT_EQ(screen_text(5, 1, 5), "Recf=");
