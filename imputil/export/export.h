@@ -37,6 +37,12 @@ struct EXPORT_RECORD {
     double kk_rms_pct = 0, kk_max_pct = 0, fit_rms_pct = 0;
     int quality = -1;             // QUALITY_GOOD .. QUALITY_REPEAT
     std::string quality_reasons;  // joined by "; "
+    // The capacitance across the leads fitted beside the fit (none without
+    // stray_done), the body's Recf and Ricf without it; the correlation of
+    // Recf and Ricf from the measurement (with the standard errors).
+    bool stray_done = false;
+    double stray_pf = 0, se_stray_pf = 0, recf_no_stray_ohm = 0, ricf_no_stray_ohm = 0;
+    double corr_recf_ricf = 0;
 };
 
 // A field's value as the writers take it.
