@@ -223,8 +223,11 @@ int GetPopupYN(int row, int col, const char* prompt) {
     putstr(row + 1, col + 2, prompt, ATTR_WHITE);
     cursor(6, 7);
     int key;
+    // ESC closes the question as No: every question asked here is whether
+    // to do something more.
     do key = fold(readkey());
-    while (key != 'Y' && key != 'N');
+    while (key != 'Y' && key != 'N' && key != KEY_CODE_ESC);
+    if (key == KEY_CODE_ESC) key = 'N';
     cursor(1, 0);
     rest_scrn();
     return key;

@@ -219,8 +219,9 @@ int getstr(int row, int col, char* text, int width, int* cursor_col, int attr, i
 // Offers the text (Enter keeps it, a character starts it anew, another key
 // edits it); returns 1 with the text taken, -1 on ESC with the text unchanged.
 int get_prompt_string(int row, int col, char* text, int width);
-// Reads up to 30 characters at (row, col) into text; 1 on Enter, -1 on ESC.
-int get_string(int row, int col, char* text);
+// Reads up to 30 characters at (row, col) into text, starting with the key
+// `first` as if typed when it is a character; 1 on Enter, -1 on ESC.
+int get_string(int row, int col, char* text, int first = 0);
 // Reads a number in a 12-column field until it is numeric; *status is the
 // ending key, or -1 on ESC (the result is then 0).
 double get_float(int row, int col, int* status);
@@ -241,7 +242,7 @@ void IntList(int row, int col, const int16_t* values, int n);
 int ChoicesDialogBox(const char* title, char** choices, int n);
 // Waits at the cursor for Y or N (either case), echoing it; returns 'Y', 'N' or ESC.
 int GetYN();
-// Boxed prompt that waits for Y or N; returns 'Y' or 'N'.
+// Boxed prompt that waits for Y or N; returns 'Y' or 'N' (ESC answers N).
 int GetPopupYN(int row, int col, const char* prompt);
 // Beeps, shows the message in a box at row and waits for any key.
 void PutError(const char* message, int row);

@@ -205,12 +205,13 @@ int get_prompt_string(int row, int col, char* text, int width) {
     return 1;
 }
 
-int get_string(int row, int col, char* text) {
+int get_string(int row, int col, char* text, int first) {
     locate(row, col);
     int len = 0;
     text[0] = 0;
     for (;;) {
-        int key = readkey();
+        int key = first > 0 ? first : readkey();
+        first = 0;
         if (key == KEY_CODE_ENTER) {
             text[len] = 0;
             return 1;

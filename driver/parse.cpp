@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -64,10 +65,13 @@ int16_t frequency_of(const char* s) {
     return int16_t(v);
 }
 
-// What the analyzer can report: impedances below a megohm, phases within a
-// half turn. Anything beyond (a garbled exponent, a number no float holds)
-// is no measurement, and would not fit the data file's lines either.
-constexpr double MAX_OHM = 1e6;
+// A reading is refused only when the record cannot keep it or the data file
+// cannot write it whole: a value no float holds, and one too wide for the
+// data line ("%5.1f" of a value below 1e19 takes at most 22 characters, so
+// four of them and the frequency stay well within one line of the
+// modeller's reader). A large reading (an electrode off) is kept: the fit's
+// quality verdict tells the operator. A phase lies within a half turn.
+constexpr double MAX_OHM = 1e19;
 constexpr double MAX_DEGREES = 180;
 
 // The value as the record keeps it; false when it cannot be a reading.
@@ -75,6 +79,23 @@ bool reading(double v, double limit, float* out) {
     if (!(v >= -limit && v <= limit)) return false;
     *out = float(v);
     return true;
+}
+
+// A field that spells a number no float holds ("nan", "inf", "infinity",
+// in any case, after blanks and a sign): no reading, not a zero.
+bool not_finite_text(const char* s) {
+    s = skip_blanks(s);
+    if (*s == '+' || *s == '-') s = skip_blanks(s + 1);
+    return strncasecmp(s, "nan", 3) == 0 || strncasecmp(s, "inf", 3) == 0;
+}
+
+// A 7300B number: the value of the text, or false when it cannot be a reading.
+bool field(const char* s, double limit, float* out) {
+    return !not_finite_text(s) && reading(decimal(s), limit, out);
+}
+// The same for a 7300 number, read by its signed-number rule.
+bool signed_field(const char* s, double limit, float* out) {
+    return !not_finite_text(s) && reading(myatof(s), limit, out);
 }
 
 }  // namespace
@@ -96,13 +117,13 @@ int ParseRecord1(const char* reply, RECORD1* rec) {
     if (!k[1] || !k[2]) return -1;
     const char* num = k + 3;
     const char* z = strchr(num, 'Z');
-    if (!z || !reading(decimal(num), MAX_OHM, &rec->impedance)) return -1;
+    if (!z || !field(num, MAX_OHM, &rec->impedance)) return -1;
     const char* r = strchr(z + 1, 'R');
-    if (!r || !reading(decimal(z + 1), MAX_OHM, &rec->resistance)) return -1;
+    if (!r || !field(z + 1, MAX_OHM, &rec->resistance)) return -1;
     const char* x = strchr(r + 1, 'X');
-    if (!x || !reading(decimal(r + 1), MAX_OHM, &rec->reactance)) return -1;
+    if (!x || !field(r + 1, MAX_OHM, &rec->reactance)) return -1;
     const char* p = strchr(x + 1, 'P');
-    if (!p || !reading(decimal(x + 1), MAX_DEGREES, &rec->phase)) return -1;
+    if (!p || !field(x + 1, MAX_DEGREES, &rec->phase)) return -1;
     return 1;
 }
 
@@ -115,14 +136,14 @@ int ParseRecord2(const char* reply, RECORD1* rec) {
     if (!r) return -1;
     const char* x = strchr(r + 1, 'X');
     if (!x) return -1;
-    if (!reading(myatof(r + 1), MAX_OHM, &rec->resistance)) return -1;
+    if (!signed_field(r + 1, MAX_OHM, &rec->resistance)) return -1;
     const char* z = strchr(x + 1, 'Z');
-    if (!z || !reading(myatof(x + 1), MAX_OHM, &rec->reactance)) return -1;
+    if (!z || !signed_field(x + 1, MAX_OHM, &rec->reactance)) return -1;
     const char* p = strchr(z + 1, 'P');
-    if (!p || !reading(myatof(z + 1), MAX_OHM, &rec->impedance)) return -1;
+    if (!p || !signed_field(z + 1, MAX_OHM, &rec->impedance)) return -1;
     // The phase runs to the line's end: a reply that stopped before its CR
     // may have lost the phase's last digits. Only a line the reply buffer
     // cut off is taken without one.
     if (!strchr(p + 1, '\r') && strlen(reply) < size_t(REPLY_MAX)) return -1;
-    return reading(myatof(p + 1), MAX_DEGREES, &rec->phase) ? 1 : -1;
+    return signed_field(p + 1, MAX_DEGREES, &rec->phase) ? 1 : -1;
 }

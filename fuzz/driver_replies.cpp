@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RECORD1 r;
         unpack_record(left.data() + i * RECORD1_SIZE, &r);
         for (float v : {r.resistance, r.reactance, r.impedance})
-            if (!(std::fabs(v) <= 1e6f)) abort();
+            if (!(std::fabs(v) <= 1e19f)) abort();
         if (!(std::fabs(r.phase) <= 180.0f)) abort();
     }
     return 0;

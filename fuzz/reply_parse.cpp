@@ -9,10 +9,11 @@
 
 namespace {
 
-// A record taken whole holds only what an analyzer can report.
+// A record taken whole holds only what a data line can write whole: finite
+// values within the line's width, a phase within a half turn.
 void check_reading(const RECORD1& r) {
     for (float v : {r.resistance, r.reactance, r.impedance})
-        if (!(std::fabs(v) <= 1e6f)) abort();
+        if (!(std::fabs(v) <= 1e19f)) abort();
     if (!(std::fabs(r.phase) <= 180.0f)) abort();
 }
 

@@ -2,6 +2,8 @@
 // ren done by direct calls, file status, and safe replacement of a file.
 #include "platform/dosfs.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <dirent.h>
 #include <string>
 #include <vector>
@@ -420,6 +423,17 @@ bool dos_same_file(const char* a, const char* b) {
     if (ha.empty() || hb.empty() || stat(ha.c_str(), &sa) != 0 || stat(hb.c_str(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool dos_same_target(const char* a, const char* b) {
+    if (dos_same_file(a, b)) return true;
+    std::string ha = dos_host_path(a), hb = dos_host_path(b);
+    if (ha.empty() || hb.empty()) return false;
+    std::string na = std::filesystem::path(ha).lexically_normal().string();
+    std::string nb = std::filesystem::path(hb).lexically_normal().string();
+    return na.size() == nb.size() && std::equal(na.begin(), na.end(), nb.begin(), [](char x, char y) {
+               return toupper((unsigned char)x) == toupper((unsigned char)y);
+           });
 }
 
 bool dos_is_directory(const char* dospath) {

@@ -17,6 +17,22 @@
 // directory). Empty when the drive does not exist.
 std::string dos_host_path(const char* dospath);
 
+// The batch commands are given host paths: while a HostPathRun lives, every
+// path the file operations take is a host path as it stands (no drive, no
+// match without regard to case, no alias), so that a name given on their
+// command line names that file only and never another whose name differs
+// in case.
+class HostPathRun {
+public:
+    HostPathRun();
+    ~HostPathRun();
+    HostPathRun(const HostPathRun&) = delete;
+    HostPathRun& operator=(const HostPathRun&) = delete;
+
+private:
+    bool was_;
+};
+
 // A rooted DOS path ("C:\DATA\My Files\") with each existing directory or
 // file named by its DOS name, as a listing shows it ("C:\DATA\MYFILE~1\");
 // a part that does not exist is upper-cased. Any other path comes back as
@@ -63,6 +79,11 @@ bool dos_is_directory(const char* dospath);
 // True when both paths name one existing file, whatever the case of their
 // names and through links.
 bool dos_same_file(const char* a, const char* b);
+// True when they name one existing file, or two paths written alike but for
+// case: on a disk that knows no case, and to the screens, one file. A batch
+// command refuses to write an output so named as one of its inputs or
+// another of its files.
+bool dos_same_target(const char* a, const char* b);
 
 // Writes a whole file through a temporary file beside it and renames it into
 // place, so that a failed write leaves the old file as it was. A symbolic

@@ -23,6 +23,9 @@ namespace {
 // canonical host path (DOS keeps one per drive).
 std::map<int, std::string> g_drive_dirs;
 
+// Paths are host paths as they stand (a batch command's run).
+bool g_host_paths = false;
+
 bool is_sep(char c) { return c == '\\' || c == '/'; }
 
 int drive_of_letter(char c) {
@@ -293,8 +296,12 @@ std::string dos_getcwd() {
     return s;
 }
 
+HostPathRun::HostPathRun() : was_(g_host_paths) { g_host_paths = true; }
+HostPathRun::~HostPathRun() { g_host_paths = was_; }
+
 std::string dos_host_path(const char* dospath) {
     if (!dospath) return "";
+    if (g_host_paths) return dospath;
     const char* p = dospath;
     std::string base;  // host directory the rest is taken from ("" = working directory)
     // How many levels ".." may climb above base before it stands at its

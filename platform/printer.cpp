@@ -120,15 +120,20 @@ bool flush_port(Port& p, int port) {
     return ok;
 }
 
-// Ends a command that was given up: asked first, then made to.
+// Ends a command that was given up, with whatever it started (a script's
+// own printer program): its process group is asked first, then made to.
 void stop_command(pid_t child) {
-    kill(child, SIGTERM);
-    for (int i = 0; i < 20; i++) {
-        if (waitpid(child, nullptr, WNOHANG) == child) return;
-        poll(nullptr, 0, 50);
+    kill(-child, SIGTERM);
+    bool ended = false;
+    for (int i = 0; i < 20 && !ended; i++) {
+        ended = waitpid(child, nullptr, WNOHANG) == child;
+        if (!ended) poll(nullptr, 0, 50);
     }
-    kill(child, SIGKILL);
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
+    // What is left of the group (a child that takes no notice of SIGTERM)
+    // goes with the command.
+    kill(-child, SIGKILL);
+    if (!ended)
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
 }
 
 // Closes the destination, which hands a command its job; false when the
@@ -183,6 +188,9 @@ bool start_command(Port& p, const std::string& dest) {
         return false;
     }
     if (pid == 0) {
+        // A group of its own, so that giving the print-out up ends the
+        // command's children too.
+        setpgid(0, 0);
         dup2(fds[0], STDIN_FILENO);
         int null = open("/dev/null", O_WRONLY);
         if (null >= 0) {
@@ -193,6 +201,8 @@ bool start_command(Port& p, const std::string& dest) {
         execv(exe.c_str(), argv.data());
         _exit(127);
     }
+    // Set here too, so the group exists whichever of the two runs first.
+    setpgid(pid, pid);
     close(fds[0]);
     // Not blocking, so that a command slow to read lets the operator give
     // the print-out up.

@@ -56,6 +56,8 @@ std::string sweep_command();
 // The readings fitted on the spot and the verdict on `row` and the next, in
 // the blank work area under the prompt for the next case.
 void show_sweep_quality(const std::vector<RECORD1>& records, int row);
+// Clears the verdict's two rows before the next sweep's screen takes them.
+void clear_sweep_quality(int row);
 
 // ---- Results and the data file (results.cpp) -------------------------------
 void PlaceHeader(int layout);

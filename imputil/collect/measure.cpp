@@ -146,6 +146,8 @@ int case_prompt() {
 int sweep_mode(const int16_t* list, int n, int continuous, char* mode) {
     for (;;) {
         if (!measure_mode && *mode && case_prompt() < 0) return 0;
+        // The last sweep's verdict, under the prompt, is not of this case.
+        if (!measure_mode && *mode) clear_sweep_quality(10);
         if (!measure_mode && *mode) show_case_line(9);
         PlaceHeader(continuous ? 3 : 2);
         GetDate();

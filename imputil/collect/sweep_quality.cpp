@@ -13,8 +13,7 @@ void show_sweep_quality(const std::vector<RECORD1>& records, int row) {
         readings.push_back({double(r.frequency), double(r.impedance), double(r.phase), true});
     QUALITY q;
     std::string why;
-    lineclr(row, 0, 80);
-    lineclr(row + 1, 0, 80);
+    clear_sweep_quality(row);
     if (!fit_readings(readings, &q, &why)) {
         if (why.empty()) return;  // the fit was given up with ESC
         // The reason on the row below, where the longest has room.
@@ -26,4 +25,9 @@ void show_sweep_quality(const std::vector<RECORD1>& records, int row) {
     putstr(row, 33, quality_text(q.verdict), quality_attr(q.verdict));
     if (!q.reasons.empty()) putstr(row, 40, q.reasons[0].substr(0, 39).c_str(), ATTR_NORMAL);
     if (*quality_advice(q.verdict)) putstr(row + 1, 5, quality_advice(q.verdict), ATTR_NORMAL);
+}
+
+void clear_sweep_quality(int row) {
+    lineclr(row, 0, 80);
+    lineclr(row + 1, 0, 80);
 }

@@ -37,6 +37,10 @@ struct EXPORT_RECORD {
     double kk_rms_pct = 0, kk_max_pct = 0, fit_rms_pct = 0;
     int quality = -1;             // QUALITY_GOOD .. QUALITY_REPEAT
     std::string quality_reasons;  // joined by "; "
+    // The body indices of the model (imputil/model/body_index.h): none
+    // without index_ok, their standard errors none without index_se_ok.
+    bool index_ok = false, index_se_ok = false;
+    double phase50_deg = 0, z200_z5 = 0, r0_rinf = 0, se_phase50_deg = 0, se_z200_z5 = 0, se_r0_rinf = 0;
     // The capacitance across the leads fitted beside the fit (none without
     // stray_done), the body's Recf and Ricf without it; the correlation of
     // Recf and Ricf from the measurement (with the standard errors).

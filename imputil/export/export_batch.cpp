@@ -24,10 +24,14 @@ void usage(FILE* out) {
           "    se_td_ns (standard errors from the measurement, not the equations'),\n"
           "    kk_rms_pct, kk_max_pct (the lin-KK test's residuals), fit_rms_pct\n"
           "    (the fit's; per cent of |Z|), quality (GOOD, CHECK or REPEAT) and\n"
-          "    quality_reasons (joined by ; ), stray_pf, se_stray_pf (the capacitance\n"
-          "    across the leads fitted beside the fit), recf_no_stray_ohm,\n"
-          "    ricf_no_stray_ohm (Recf and Ricf without it), corr_recf_ricf (the\n"
-          "    correlation of Recf and Ricf from the measurement)\n"
+          "    quality_reasons (joined by ; ),\n"
+          "    phase50_deg, se_phase50_deg (the phase angle at 50 kHz), z200_z5,\n"
+          "    se_z200_z5 (|Z| at 200 kHz over |Z| at 5 kHz), r0_rinf, se_r0_rinf\n"
+          "    (R0 over R-infinity; the indices of the model without its delay),\n"
+          "    stray_pf, se_stray_pf (the capacitance across the leads fitted beside\n"
+          "    the fit), recf_no_stray_ohm, ricf_no_stray_ohm (Recf and Ricf without\n"
+          "    it), corr_recf_ricf (the correlation of Recf and Ricf from the\n"
+          "    measurement)\n"
           "  Values are the engine's own, not rounded; a value that was not\n"
           "  computed (a set that could not be fitted) is empty in CSV and null in\n"
           "  JSON, with the reason in status_text.\n"
@@ -70,6 +74,8 @@ int write_output(const char* command, const char* output, const std::string& tex
 }
 
 int export_batch(int argc, char** argv) {
+    // The names it is given are host paths, each naming that file only.
+    HostPathRun host_paths;
     int jobs = processor_count();
     bool json = false;
     const char* output = nullptr;
@@ -120,7 +126,7 @@ int export_batch(int argc, char** argv) {
     // A table written over a measurement file would lose its data.
     if (output)
         for (const char* f : files)
-            if (dos_same_file(output, f)) {
+            if (dos_same_target(output, f)) {
                 fprintf(stderr, "imputil export: cannot write %s: it is the measurement file %s\n",
                         output, f);
                 return 1;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "imputil/export/export.h"
+#include "imputil/model/body_index.h"
 #include "imputil/model/quality.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
@@ -92,6 +93,15 @@ EXPORT_RECORD record_of(const char* name, int set, const FIT_RESULT* fit) {
     r.fit_rms_pct = q.fit_rms_pct;
     r.quality = q.verdict;
     for (const std::string& why : q.reasons) r.quality_reasons += (r.quality_reasons.empty() ? "" : "; ") + why;
+    BODY_INDEX b = body_index_of(*fit, q);
+    r.index_ok = b.ok;
+    r.index_se_ok = b.se_ok;
+    r.phase50_deg = b.phase50_deg;
+    r.z200_z5 = b.z200_z5;
+    r.r0_rinf = b.r0_rinf;
+    r.se_phase50_deg = b.se_phase50_deg;
+    r.se_z200_z5 = b.se_z200_z5;
+    r.se_r0_rinf = b.se_r0_rinf;
     r.stray_done = q.stray_done;
     r.stray_pf = q.stray_pf;
     r.se_stray_pf = q.se_stray_pf;

@@ -47,6 +47,12 @@ EXPORT_CELL removed(const EXPORT_RECORD& r) {
 // where the test could not be made.
 #define SE_FIELD(name) \
     {#name, [](const EXPORT_RECORD& r) { return r.se_ok ? fit_value(r, r.name) : EXPORT_CELL(); }}
+// A body index, empty where the model gives none; its standard error,
+// empty where the fit has no covariance.
+#define INDEX_FIELD(name) \
+    {#name, [](const EXPORT_RECORD& r) { return r.index_ok ? fit_value(r, r.name) : EXPORT_CELL(); }}
+#define INDEX_SE_FIELD(name) \
+    {#name, [](const EXPORT_RECORD& r) { return r.index_se_ok ? fit_value(r, r.name) : EXPORT_CELL(); }}
 #define KK_FIELD(name) \
     {#name, [](const EXPORT_RECORD& r) { return r.kk_done ? fit_value(r, r.name) : EXPORT_CELL(); }}
 // The stray capacitance's figures, empty where none could be estimated.
@@ -92,6 +98,12 @@ const EXPORT_FIELD export_fields[] = {
      [](const EXPORT_RECORD& r) { return r.fitted ? text(quality_text(r.quality)) : EXPORT_CELL(); }},
     {"quality_reasons",
      [](const EXPORT_RECORD& r) { return r.fitted ? text(r.quality_reasons) : EXPORT_CELL(); }},
+    INDEX_FIELD(phase50_deg),
+    INDEX_SE_FIELD(se_phase50_deg),
+    INDEX_FIELD(z200_z5),
+    INDEX_SE_FIELD(se_z200_z5),
+    INDEX_FIELD(r0_rinf),
+    INDEX_SE_FIELD(se_r0_rinf),
     STRAY_FIELD(stray_pf),
     STRAY_FIELD(se_stray_pf),
     STRAY_FIELD(recf_no_stray_ohm),

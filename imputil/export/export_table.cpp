@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "imputil/export/export.h"
+#include "imputil/model/model2.h"
 #include "imputil/model/quality.h"
 
 std::string csv_field(const std::string& text, char delimiter) {
@@ -147,7 +148,7 @@ bool integer_of(const std::string& s, int* v) {
 bool take_fit(FIT_ROW& f, const std::string& status, const std::string& recf,
               const std::string& ricf, std::string* why) {
     if (status.empty()) return true;
-    if (!integer_of(status, &f.status) || f.status < 0 || f.status > 4) {
+    if (!integer_of(status, &f.status) || !fit_status_known(f.status)) {
         *why = "status is not 0-4";
         return false;
     }

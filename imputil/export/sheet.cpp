@@ -8,6 +8,7 @@
 #include <map>
 
 #include "imputil/export/export.h"
+#include "imputil/model/model2.h"
 #include "imputil/model/quality.h"
 #include "imputil/volume/caseform.h"
 #include "platform/cp437.h"
@@ -165,8 +166,8 @@ int join_subjects(const std::vector<SUBJECT_ROW>& subjects, const std::vector<FI
         int usable = 0;
         if (it != by_case.end())
             for (const FIT_ROW* f : it->second) {
-                // Status 4 is a fit whose results are not to be used.
-                if (!f->fitted || f->status > 3) continue;
+                // A fit whose results are not to be used.
+                if (!f->fitted || !fit_status_usable(f->status)) continue;
                 usable++;
                 if (!best || f->status < best->status || (f->status == best->status && later(*f, *best)))
                     best = f;

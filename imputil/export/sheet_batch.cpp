@@ -8,6 +8,7 @@
 
 #include "imputil/export/export.h"
 #include "imputil/model/quality.h"
+#include "imputil/volume/coeff.h"
 #include "platform/dosfs.h"
 #include "platform/workers.h"
 
@@ -17,7 +18,7 @@ void usage(FILE* out) {
     fputs("usage: imputil sheet SUBJECTS FITS... [-o INPUT.TXT] [-j N] [--min-quality Q]\n"
           "  Makes the input sheet of imputil volume from a table of subjects and\n"
           "  their fits, joined on the case identifier, and writes it to INPUT.TXT\n"
-          "  or standard output.\n"
+          "  or standard output (never one of the inputs, nor coeff.dat).\n"
           "  SUBJECTS  CSV, or TAB-separated, with a header row naming id, gender,\n"
           "            height, weight and optionally vecf, vtbw, ffm (any order and\n"
           "            case); gender 0/1 or M/F, height in cm, weight in kg, the\n"
@@ -80,6 +81,8 @@ const int kSheetSubjects = 256;  // the most subjects it takes
 }  // namespace
 
 int sheet_batch(int argc, char** argv) {
+    // The names it is given are host paths, each naming that file only.
+    HostPathRun host_paths;
     const char* output = nullptr;
     int jobs = processor_count();
     int min_quality = -1;
@@ -123,10 +126,16 @@ int sheet_batch(int argc, char** argv) {
     }
     if (output)
         for (const char* n : names)
-            if (dos_same_file(output, n)) {
+            if (dos_same_target(output, n)) {
                 fprintf(stderr, "imputil sheet: cannot write %s: it is the input %s\n", output, n);
                 return 1;
             }
+    // The sheet is made for the volume estimation, which reads its
+    // coefficients from "coeff.dat" beside it.
+    if (output && dos_same_target(output, coeff_file)) {
+        fprintf(stderr, "imputil sheet: cannot write %s: it is the coefficient file %s\n", output, coeff_file);
+        return 1;
+    }
 
     std::string text, faults;
     if (!slurp(names[0], &text)) {

@@ -42,12 +42,12 @@ int16_t H_deleted[MAX_HISTORY];
 FIT_STATE H_state[MAX_HISTORY];
 
 const char* fit_status_text(int status) {
-    static const char* const text[5] = {
+    static const char* const text[FIT_INVALID + 1] = {
         "Excellent Fit",
         "Good Fit",
         "Marginal fit",
         "Questionable fit - USE WITH CAUTION",
         "COULD NOT OBTAIN A VALID FIT - DO NOT USE RESULTS",
     };
-    return status >= 0 && status <= 4 ? text[status] : "";
+    return fit_status_known(status) ? text[status] : "";
 }

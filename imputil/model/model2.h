@@ -59,8 +59,22 @@ extern float fit_r, fit_error;
 extern int16_t fit_limited;  // a parameter sat on a search bound
 // fit_status (0-4) lives with the run-wide globals.
 
-// Text of a fit status 0-4 ("Excellent Fit" ... "COULD NOT OBTAIN A VALID
-// FIT - DO NOT USE RESULTS"), "" for any other value. Defined with the engine.
+// The fit status levels, best first: the one place they are named. Up to
+// FIT_MARGINAL a fit is shown as it is; FIT_QUESTIONABLE is plotted and
+// kept, but doubtful; FIT_INVALID has no results to use.
+constexpr int16_t FIT_EXCELLENT = 0;
+constexpr int16_t FIT_GOOD = 1;
+constexpr int16_t FIT_MARGINAL = 2;
+constexpr int16_t FIT_QUESTIONABLE = 3;
+constexpr int16_t FIT_INVALID = 4;
+// A status that names one of the levels (fit_status is -1 before any fit).
+inline bool fit_status_known(int status) { return status >= FIT_EXCELLENT && status <= FIT_INVALID; }
+// The results of a fit of this status may be used (plotted, joined, shown).
+inline bool fit_status_usable(int status) { return fit_status_known(status) && status < FIT_INVALID; }
+
+// Text of a fit status FIT_EXCELLENT..FIT_INVALID ("Excellent Fit" ... "COULD
+// NOT OBTAIN A VALID FIT - DO NOT USE RESULTS"), "" for any other value.
+// Defined with the engine.
 const char* fit_status_text(int status);
 
 // ---- Stage control ----------------------------------------------------------

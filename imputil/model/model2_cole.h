@@ -14,6 +14,9 @@
 // other without recording the outputs anew.
 #pragma once
 
+#include <cmath>
+#include <complex>
+
 #include "imputil/model/model2_math.h"
 
 // The terms of one point for a candidate, from c = (f tor)^alpha.
@@ -62,4 +65,41 @@ __attribute__((always_inline)) inline double cole_delayed_phase(float R, float X
 // angle, rounded to float (libm's atan2; model2_angle.h has the fast form).
 __attribute__((always_inline)) inline float cole_phase_residual(float phase, float X, float R) {
     return float(phase - kvmath::datan2(X, R) * RAD_TO_DEG);
+}
+
+// ---- The same model in double ------------------------------------------------
+// For what is computed from a finished fit and never by the engine itself:
+// the quality assessment, the report's curves and the quantities derived from
+// the parameters, as a complex impedance Z = R - jX (X the capacitive
+// reactance, positive for tissue): Z(f) = Rinf + Rp / (1 + (j f tor)^alpha).
+// Its operations are part of the export's recorded bytes (the standard
+// errors are taken from it): one spelling, here.
+constexpr double COLE_HALF_PI = 1.57079632679489661923;
+constexpr double COLE_DEG = 3.14159265358979323846 / 180;
+
+// The model at f kHz (tor in 1/kHz), without the delay term.
+inline std::complex<double> cole_z_double(double rinf, double rp, double alpha, double tor, double f) {
+    std::complex<double> jft(0, f * tor);
+    return rinf + rp / (1.0 + std::pow(jft, alpha));
+}
+
+// The same at c = (f tor)^alpha: c from 0 to infinity runs the arc from R0
+// to Rinf (for drawing the arc evenly; it may differ from the above in the
+// last bit).
+inline std::complex<double> cole_z_double_at(double rinf, double rp, double alpha, double c) {
+    return rinf + rp / (1.0 + std::polar(c, alpha * COLE_HALF_PI));
+}
+
+// The phase as it is measured, degrees: the model's angle plus the delay term
+// of td microseconds at f kHz.
+inline double cole_delayed_phase_double(const std::complex<double>& z, double f, double td) {
+    return std::atan2(-z.imag(), z.real()) / COLE_DEG + 0.36 * f * td;
+}
+
+// The characteristic frequency (kHz), where the arc's reactance is largest,
+// as the engine computes it.
+inline double cole_char_freq_double(double alpha, double tor) {
+    double C = std::cos(alpha * COLE_HALF_PI);
+    double w = std::sqrt(1 + C * C) - C;
+    return std::pow(w, -alpha) / tor;
 }

@@ -46,12 +46,12 @@ void compute_base_data() {
     for (float* v : {&fit_r, &Fc, &DA, &Re, &Ri, &Cm, &Td, &fit_error})
         if (!make_finite(*v)) graded = false;
 
-    if (!graded) fit_status = 4;
-    else if (e < 0.25 && fit_r > 0.998 && !fit_limited) fit_status = 0;
-    else if (e < 0.5 && fit_r > 0.996 && !fit_limited) fit_status = 1;
-    else if (e < 2.0 && fit_r > 0.993 && !fit_limited) fit_status = 2;
-    else if (e < 6.0 && fit_r > 0.95) fit_status = 3;
-    else fit_status = 4;
+    if (!graded) fit_status = FIT_INVALID;
+    else if (e < 0.25 && fit_r > 0.998 && !fit_limited) fit_status = FIT_EXCELLENT;
+    else if (e < 0.5 && fit_r > 0.996 && !fit_limited) fit_status = FIT_GOOD;
+    else if (e < 2.0 && fit_r > 0.993 && !fit_limited) fit_status = FIT_MARGINAL;
+    else if (e < 6.0 && fit_r > 0.95) fit_status = FIT_QUESTIONABLE;
+    else fit_status = FIT_INVALID;
 
     show_fit_progress();
 }

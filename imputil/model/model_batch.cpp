@@ -217,6 +217,8 @@ int batch_jobs_option(int argc, char** argv, int* a) {
 }
 
 int model_batch(int argc, char** argv) {
+    // The names it is given are host paths, each naming that file only.
+    HostPathRun host_paths;
     if (argc == 1 && argv[0] && (!strcmp(argv[0], "--help") || !strcmp(argv[0], "-h"))) {
         usage(stdout);
         return 0;

@@ -146,7 +146,7 @@ int do_fitting(int set) {
 
 void show_fit_precision() {
     lineclr(23, 0, 79);
-    if (fit_status >= 0 && fit_status <= 4) putstr(23, 1, fit_status_text(fit_status), ATTR_WHITE);
+    if (fit_status_known(fit_status)) putstr(23, 1, fit_status_text(fit_status), ATTR_WHITE);
 }
 
 static void wait_any_key() {

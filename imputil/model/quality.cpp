@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "imputil/model/model2.h"
+#include "imputil/model/model2_cole.h"
 
 namespace {
 
@@ -104,24 +105,18 @@ constexpr double STRAY_REPEAT_SHARE = 0.5;
 
 // The fit's own status: "Questionable fit" is a CHECK, "COULD NOT OBTAIN A
 // VALID FIT" a REPEAT.
-constexpr int STATUS_CHECK = 3;
-constexpr int STATUS_REPEAT = 4;
+constexpr int STATUS_CHECK = FIT_QUESTIONABLE;
+constexpr int STATUS_REPEAT = FIT_INVALID;
 
 // ---- The model in doubles ----------------------------------------------------
 // Parameters: rinf, rp, alpha, tor, td.
 constexpr int NPAR = 5;
 
-std::complex<double> cole(const double* p, double khz) {
-    std::complex<double> jft(0, khz * p[3]);
-    return p[0] + p[1] / (1.0 + std::pow(jft, p[2]));
-}
+// The model without the delay, as a complex impedance (capacitive part
+// negative).
+std::complex<double> cole(const double* p, double khz) { return cole_z_double(p[0], p[1], p[2], p[3], khz); }
 
-// The characteristic frequency as the engine computes it.
-double char_freq(double alpha, double tor) {
-    double C = std::cos(alpha * PI / 2);
-    double w = std::sqrt(1 + C * C) - C;
-    return std::pow(w, -alpha) / tor;
-}
+double char_freq(double alpha, double tor) { return cole_char_freq_double(alpha, tor); }
 
 // The measured point as a complex impedance (capacitive part negative).
 std::complex<double> measured(const QUALITY_POINT& p, double delay_us = 0) {
@@ -149,7 +144,7 @@ void residuals(const std::vector<QUALITY_POINT>& pts, const std::vector<double>&
     for (size_t i = 0; i < pts.size(); i++) {
         if (!pts[i].used) continue;
         std::complex<double> z = cole(p, pts[i].khz);
-        double model_deg = std::atan2(-z.imag(), z.real()) / DEG + 0.36 * pts[i].khz * p[4];
+        double model_deg = cole_delayed_phase_double(z, pts[i].khz, p[4]);
         r[k++] = wz[i] * (std::abs(z) - pts[i].z);
         r[k++] = wp[i] * (pts[i].deg - model_deg);
     }
@@ -277,6 +272,8 @@ void standard_errors(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& f
     q.cov_recf_recf = C(2, 2);
     q.cov_recf_ricf = C(2, 3);
     q.cov_ricf_ricf = C(3, 3);
+    for (int i = 0; i < NPAR; i++)
+        for (int j = 0; j < NPAR; j++) q.cov_par[i][j] = cov(i, j);
     q.se_ok = true;
 }
 
@@ -339,7 +336,7 @@ void fit_residuals(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& fit
 // the points above the characteristic frequency.
 void stray_judge(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& fit, QUALITY& q) {
     q.stray = q.stray_done && q.stray_z > STRAY_Z && std::fabs(q.stray_ricf_pct) > STRAY_RICF_PCT;
-    double fc = char_freq(fit.alpha, fit.tor);
+    double fc = cole_char_freq_double(fit.alpha, fit.tor);
     int above = 0, removed = 0;
     for (const QUALITY_POINT& p : pts)
         if (p.khz > fc) above++, removed += !p.used;

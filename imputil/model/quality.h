@@ -73,6 +73,10 @@ struct QUALITY {
            se_td_ns = 0;
     double recf = 0, ricf = 0;
     double cov_recf_recf = 0, cov_recf_ricf = 0, cov_ricf_ricf = 0;  // ohm^2
+    // The covariance of the model's parameters rinf, rp, alpha, tor, td (in
+    // that order, the units of QUALITY_FIT) when se_ok, for the quantities
+    // read from the model elsewhere (body_index.h).
+    double cov_par[5][5] = {};
 
     // The capacitance across the leads (pF) fitted beside the fit to the
     // points it used, with its standard error and its significance (the

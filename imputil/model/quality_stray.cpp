@@ -5,8 +5,8 @@
 // weighted by the noise the lin-KK test measured. The engine's fit stays as
 // it is; what the capacitance does to Recf and Ricf is the difference
 // between the two.
-
 #include "imputil/model/quality.h"
+#include "imputil/model/model2_cole.h"
 
 #include <Eigen/Dense>
 #include <algorithm>
@@ -16,7 +16,6 @@
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
-constexpr double DEG = PI / 180;
 // The data file's rounding to 0.1 ohm and 0.1 degree, as a standard
 // deviation (a uniform error over 0.1): the noise is never taken below it.
 constexpr double ROUNDING_SD = 0.1 / 3.4641016151377544;
@@ -35,7 +34,7 @@ constexpr int NPAR = 6;
 // The reading the model gives at `khz`: the body in parallel with the
 // capacitance, then the leads' delay.
 std::complex<double> stray_model(const double* p, double khz) {
-    std::complex<double> z = p[0] + p[1] / (1.0 + std::pow(std::complex<double>(0, khz * p[3]), p[2]));
+    std::complex<double> z = cole_z_double(p[0], p[1], p[2], p[3], khz);
     std::complex<double> jwc(0, 2 * PI * khz * 1e3 * p[5] * 1e-12);
     return z / (1.0 + jwc * z);
 }
@@ -48,7 +47,7 @@ bool stray_residuals(const std::vector<QUALITY_POINT>& pts, const std::vector<do
     for (size_t i = 0; i < pts.size(); i++) {
         if (!pts[i].used) continue;
         std::complex<double> z = stray_model(p, pts[i].khz);
-        double deg = -std::arg(z) / DEG + 0.36 * pts[i].khz * p[4];
+        double deg = cole_delayed_phase_double(z, pts[i].khz, p[4]);
         r[k++] = (std::abs(z) - pts[i].z) / pts[i].z / sm[i];
         r[k++] = (deg - pts[i].deg) / sp[i];
     }

@@ -23,9 +23,9 @@ struct REPORT_SET {
     // A set without a plotted fit (not fitted, or status 4): its measured
     // points as the file holds them, plotted without a model.
     std::vector<FIT_POINT> measured;
-    // The fit's status; 4 (no valid fit) for a set without one.
-    int status() const { return fitted ? fit.status : 4; }
-    bool plotted() const { return fitted && fit.status <= 3; }
+    // The fit's status; FIT_INVALID for a set without one.
+    int status() const { return fitted ? fit.status : FIT_INVALID; }
+    bool plotted() const { return fitted && fit_status_usable(fit.status); }
     // It has a section of its own: plots with the model, or of its points.
     bool shown() const { return plotted() || !measured.empty(); }
     // The fitted model, as the plots evaluate it.

@@ -92,6 +92,8 @@ void usage(FILE* out) {
 }  // namespace
 
 int report_batch(int argc, char** argv) {
+    // The names it is given are host paths, each naming that file only.
+    HostPathRun host_paths;
     if (argc == 1 && argv[0] && (!strcmp(argv[0], "--help") || !strcmp(argv[0], "-h"))) {
         usage(stdout);
         return 0;
@@ -117,7 +119,7 @@ int report_batch(int argc, char** argv) {
     }
     // A page written over the measurement file would lose its data: the file
     // named x.html, or an output that is the file under another name.
-    if (dos_same_file(output.c_str(), argv[0])) {
+    if (dos_same_target(output.c_str(), argv[0])) {
         fprintf(stderr, "imputil report: cannot write %s: it is the measurement file %s\n",
                 output.c_str(), argv[0]);
         return 1;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "console/dos_bios.h"
+#include "imputil/model/body_index.h"
 #include "imputil/model/model2.h"
 #include "imputil/model/quality.h"
 #include "imputil/report/report.h"
@@ -76,7 +77,7 @@ void summary_row(std::string& out, const REPORT_SET& s) {
     const FIT_RESULT& f = s.fit;
     appendf(&out, "<td>%d</td><td>%d</td>", f.points_used, f.points - f.points_used);
     // A fit that could not be obtained shows no numbers.
-    if (f.status <= 3)
+    if (fit_status_usable(f.status))
         appendf(&out, "<td>%.1f</td><td>%.1f</td><td>%.3f</td><td>%.1f</td><td>%.1f</td>",
                 double(f.recf), double(f.ricf), double(f.alpha), double(f.fc), double(f.td) * 1000);
     else
@@ -95,6 +96,20 @@ void se_row(std::string& out, const char* name, double v, bool ok, double se) {
     appendf(&out, "<tr><td>%s</td><td class=\"v\">%.1f", name, v);
     if (ok) appendf(&out, " \u00b1 %.1f", se);
     out += "</td><td>\u03a9</td></tr>\n";
+}
+
+// A body index with its standard error, when there is one; none at all
+// where the model gives none.
+void index_row(std::string& out, const char* name, bool ok, const char* fmt, double v, bool se_ok, double se,
+               const char* unit) {
+    if (!ok) return;
+    appendf(&out, "<tr><td>%s</td><td class=\"v\">", name);
+    appendf(&out, fmt, v);
+    if (se_ok) {
+        out += " \u00b1 ";
+        appendf(&out, fmt, se);
+    }
+    appendf(&out, "</td><td>%s</td></tr>\n", unit);
 }
 
 // The verdict with its reasons and what the readings and the fit left.
@@ -130,6 +145,10 @@ void numbers(std::string& out, const REPORT_SET& s, const QUALITY& q) {
     out += "<tr><td></td><td colspan=\"2\">";
     out += q.se_ok ? "\u00b1 from the measurement" : q.se_note;
     out += "</td></tr>\n";
+    BODY_INDEX b = body_index_of(f, q);
+    index_row(out, "Phase at 50 kHz", b.ok, "%.2f", b.phase50_deg, b.se_ok, b.se_phase50_deg, "\u00b0");
+    index_row(out, "|Z200|/|Z5|", b.ok, "%.4f", b.z200_z5, b.se_ok, b.se_z200_z5, "");
+    index_row(out, "R0/R\u221e", b.ok, "%.4f", b.r0_rinf, b.se_ok, b.se_r0_rinf, "");
     number_row(out, "R0", "%.1f", f.recf, "\u03a9");
     number_row(out, "R\u221e", "%.1f", f.rinf, "\u03a9");
     number_row(out, "Cm", "%.2f", double(f.cm) * 1e9, "nF");

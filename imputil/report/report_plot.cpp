@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imputil/model/model2_cole.h"
+
 namespace {
 
 constexpr double RAD_PER_DEG = 3.14159265358979323846 / 180.0;
-constexpr double HALF_PI = 1.57079632679489661923;
 
 // A step of 1, 2 or 5 times a power of ten, at least span / wanted.
 double nice_step(double span, int wanted) {
@@ -39,14 +40,12 @@ void widen_empty(double& lo, double& hi) {
 }  // namespace
 
 COLE_VALUE cole_model(const COLE_MODEL& m, double f) {
-    double c = std::pow(f * m.tor, m.alpha);
-    double C = std::cos(m.alpha * HALF_PI), S = std::sin(m.alpha * HALF_PI);
-    double D = 1 + 2 * c * C + c * c;
+    std::complex<double> z = cole_z_double(m.rinf, m.rp, m.alpha, m.tor, f);
     COLE_VALUE v;
-    v.r = m.rinf + m.rp * (1 + c * C) / D;
-    v.x = m.rp * c * S / D;
+    v.r = z.real();
+    v.x = -z.imag();
     v.z = std::hypot(v.r, v.x);
-    v.phase = std::atan2(v.x, v.r) / RAD_PER_DEG;
+    v.phase = cole_delayed_phase_double(z, f, 0);
     return v;
 }
 
@@ -67,13 +66,11 @@ COLE_VALUE cole_measured(double z, double phase) {
 std::vector<XY> cole_arc(const COLE_MODEL& m, int n) {
     // c = (f tor)^alpha runs from 0 to infinity as tan(u pi/2) for u from 0
     // to 1: the points lie as evenly on either side of the arc's top (c = 1).
-    double C = std::cos(m.alpha * HALF_PI), S = std::sin(m.alpha * HALF_PI);
     std::vector<XY> arc;
     arc.push_back({m.rinf + m.rp, 0});
     for (int k = 1; k < n; k++) {
-        double c = std::tan(double(k) / n * HALF_PI);
-        double D = 1 + 2 * c * C + c * c;
-        arc.push_back({m.rinf + m.rp * (1 + c * C) / D, m.rp * c * S / D});
+        std::complex<double> z = cole_z_double_at(m.rinf, m.rp, m.alpha, std::tan(double(k) / n * COLE_HALF_PI));
+        arc.push_back({z.real(), -z.imag()});
     }
     arc.push_back({m.rinf, 0});
     return arc;

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -72,7 +71,7 @@ bool Validation_Run(const char* input, const char* page) {
     bool ok = v.not_computed == 0;
     printf("Leave-one-out validation:\n%s", table.c_str());
     // The table must not take the place of the sheet it validates.
-    if (dos_same_file(name.c_str(), input)) {
+    if (dos_same_target(name.c_str(), input)) {
         fprintf(stderr, "imputil volume: cannot write %s: it is the input sheet\n", name.c_str());
         return false;
     }
@@ -85,7 +84,7 @@ bool Validation_Run(const char* input, const char* page) {
         printf("Validation written to %s\n", name.c_str());
     }
     if (page) {
-        if (dos_same_file(page, input)) {
+        if (dos_same_target(page, input)) {
             fprintf(stderr, "imputil volume: cannot write %s: it is the input sheet\n", page);
             return false;
         }
@@ -101,15 +100,6 @@ bool Validation_Run(const char* input, const char* page) {
     }
     fflush(stdout);
     return ok;
-}
-
-// a and b name one file: the same existing file, or the same path for one
-// that is still to be made.
-bool same_target(const char* a, const char* b) {
-    if (dos_same_file(a, b)) return true;
-    std::string ha = dos_host_path(a), hb = dos_host_path(b);
-    return !ha.empty() && std::filesystem::path(ha).lexically_normal() ==
-                              std::filesystem::path(hb).lexically_normal();
 }
 
 // Every file the run writes is one of its own: none may take the place of
@@ -132,7 +122,7 @@ bool outputs_apart(const char* input, const std::string& output, bool regress, b
         for (size_t j = 0; j < i; j++) {
             // The spreadsheet over the sheet is the multiple case's own refusal.
             if (i == 2 && j == 0) continue;
-            if (same_target(files[i].name, files[j].name)) {
+            if (dos_same_target(files[i].name, files[j].name)) {
                 fprintf(stderr, "imputil volume: cannot write %s: it is %s %s\n", files[i].name,
                         files[j].what, files[j].name);
                 return false;
@@ -144,6 +134,8 @@ bool outputs_apart(const char* input, const std::string& output, bool regress, b
 }  // namespace
 
 int volume_batch(int argc, char** argv) {
+    // The names it is given are host paths, each naming that file only.
+    HostPathRun host_paths;
     const char* names[2] = {nullptr, nullptr};
     int n_names = 0;
     bool regress = false;

@@ -284,7 +284,7 @@ std::string Skipped_Text() {
 }
 
 bool Output_Is_Input(const char* input, const char* output) {
-    if (!input || !output || !*input || !*output || !dos_same_file(input, output)) return false;
+    if (!input || !output || !*input || !*output || !dos_same_target(input, output)) return false;
     char text[360];
     snprintf(text, sizeof text, "The output file is the input file; choose another name: %s",
              output);

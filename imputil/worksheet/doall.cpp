@@ -43,6 +43,9 @@ constexpr int kQuit = 6;
 // numbers of another subject; otherwise they show the worksheet's values
 // (0.00 until a case is analysed).
 bool results_blank = false;
+// Whether the fit panel's numbers are of the case on the worksheet: not once
+// its entries have changed since its analysis.
+bool panel_has_fit = true;
 // The quality of the shown case's fit, for the panel under the fit panel;
 // have_quality while the worksheet shows that case's results.
 QUALITY sheet_quality;
@@ -60,6 +63,17 @@ void draw_label(int i, bool current) {
 
 int fold(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 
+// The field whose hot key this is: its letter in either case, or Alt with it.
+// While Case is current a plain character is typed into it instead.
+int hot_field(int key, int current) {
+    for (int i = 0; i < kFieldCount; i++) {
+        int letter = (unsigned char)kFields[i].label[kFields[i].hot];
+        if (key == alt_key_code(letter)) return i;
+        if (current != 0 && fold(key) == fold(letter)) return i;
+    }
+    return -1;
+}
+
 void put_number(int row, int col, const char* format, double v) {
     char text[40];
     snprintf(text, sizeof text, format, v);
@@ -76,6 +90,18 @@ void clear_results(bool blank) {
     inpsheet.recf = inpsheet.ricf = inpsheet.vecf = inpsheet.vtbw = inpsheet.ffm = 0.0;
     results_blank = blank;
     have_quality = false;
+}
+
+// The subject's entries changed after an analysis: its results, its quality
+// and its fit panel belong to the measurement of another subject, and show
+// as not computed until the next analysis.
+void clear_case_results() {
+    clear_results(false);
+    floadcoeff = 0;
+    fit_status = -1;
+    panel_has_fit = false;
+    clear_fit_data();
+    if (show_flag) show_fit_data();
 }
 
 // The quality panel, rows 15-20 from column 45 (the box's free corner under
@@ -178,7 +204,7 @@ int analyse() {
     claim_model_files();
     model_main(1, tmpdatfile);
     if (fit_status < 0) return analysis_failed("The data set was not fitted: no results.");
-    if (fit_status >= 4) return analysis_failed("COULD NOT OBTAIN A VALID FIT - no results.");
+    if (fit_status >= FIT_INVALID) return analysis_failed("COULD NOT OBTAIN A VALID FIT - no results.");
     sheet_quality = assess_engine_fit();
     inpsheet.recf = file_header_data[0].recf;
     inpsheet.ricf = file_header_data[0].ricf;
@@ -193,6 +219,7 @@ int analyse() {
         return analysis_failed("No volumes could be computed for this subject.");
     results_blank = false;
     have_quality = true;
+    panel_has_fit = true;
     Insert_A_Case(&inpsheet);
     clean_data_file();
     rest_scrn();
@@ -206,8 +233,24 @@ void edit_number(int row, double* value) {
     int status;
     double v = get_float(row, 13, &status);
     if (status == -1) return;
+    if (double(float(v)) != *value) clear_case_results();
     *value = double(float(v));
     Recal_Record(&inpsheet);
+}
+
+// Case: a new identifier, typed from its first character when the key that
+// started the edit was one. case_entered: the last edit ended with Enter.
+bool case_entered = false;
+void edit_case(int first) {
+    lineclr(8, 13, 64);
+    cursor(6, 7);
+    char text[80] = "";
+    case_entered = get_string(8, 13, text, first) == 1;
+    if (case_entered && *text) {
+        if (!inpsheet.id || strcmp(text, inpsheet.id) != 0) clear_case_results();
+        set_id(text);
+    }
+    cursor(1, 0);
 }
 
 void leave(bool empty_list) {
@@ -230,14 +273,21 @@ void RefreshInpSheet() {
     const double values[] = {inpsheet.recf, inpsheet.ricf, inpsheet.vecf, inpsheet.vtbw};
     for (int i = 0; i < 4; i++) put_number(13 + i, 20, "%6.2f     ", values[i]);
     if (fFFMcal == 'Y') {
+        // Without a predicted FFM the fat is not computed either.
+        double fat = inpsheet.ffm == 0 ? 0.0 : inpsheet.weight - inpsheet.ffm;
         put_number(17, 20, "%6.2f     ", inpsheet.ffm);
-        put_number(18, 20, "%6.2f     ", inpsheet.weight - inpsheet.ffm);
-        double pct = inpsheet.weight == 0 ? 0.0 : (inpsheet.weight - inpsheet.ffm) / inpsheet.weight * 100;
+        put_number(18, 20, "%6.2f     ", fat);
+        double pct = inpsheet.weight == 0 ? 0.0 : fat / inpsheet.weight * 100;
         put_number(19, 20, "%6.2f %%     ", pct);
     }
 }
 
 void show_fit_data() {
+    if (!panel_has_fit) {
+        putstr(14, 45, "Fit Status :", ATTR_WHITE);
+        putstr(14, 58, "Not Available", ATTR_LGREEN);
+        return;
+    }
     char text[40];
     auto put = [&](int row, int col, const char* format, double v) {
         snprintf(text, sizeof text, format, v);
@@ -254,7 +304,7 @@ void show_fit_data() {
     put(13, 45, "DA=%6.1f\370", DA);
     put(13, 60, "Fit(r)= %6.4f", fit_r);
     putstr(14, 45, "Fit Status :", ATTR_WHITE);
-    const char* status = fit_status < 0 ? "Not Available" : fit_status <= 2 ? fit_status_text(fit_status) : "Bad Fit - Do not use";
+    const char* status = fit_status < 0 ? "Not Available" : fit_status <= FIT_MARGINAL ? fit_status_text(fit_status) : "Bad Fit - Do not use";
     putstr(14, 58, status, ATTR_LGREEN);
 }
 
@@ -289,18 +339,14 @@ void Insert_A_Case(const RECORD* rec) {
 int DoAllHandler(int field) {
     int result = 1;
     switch (field) {
-    case 0: {
-        lineclr(8, 13, 64);
-        cursor(6, 7);
-        char text[80] = "";
-        if (get_string(8, 13, text) == 1 && *text) set_id(text);
-        cursor(1, 0);
+    case 0:
+        edit_case(0);
         break;
-    }
     case 1: {
         static const char* const genders[] = {"Male", "Female"};
         int choice = PulldownMenu(9, 13, genders, 2);
         if (choice >= 0) {
+            if (choice != inpsheet.gender) clear_case_results();
             inpsheet.gender = int16_t(choice);
             Recal_Record(&inpsheet);
         }
@@ -357,11 +403,18 @@ void DoAll() {
     draw_label(current, true);
     floadcoeff = 0;
     fit_status = -1;
+    panel_has_fit = true;
 
     auto move_to = [&](int i) {
         draw_label(current, false);
         current = i;
         draw_label(current, true);
+    };
+    // An identifier entered moves on to Gender, where letters are hot keys
+    // again.
+    auto after_case = [&] {
+        if (current == 0 && case_entered) move_to(1);
+        case_entered = false;
     };
     for (;;) {
         int key = readkey();
@@ -372,16 +425,18 @@ void DoAll() {
         } else if (key == KEY_CODE_ENTER) {
             if (current == kQuit) return leave(true);
             DoAllHandler(current);
+            after_case();
         } else if (key == KEY_CODE_ESC) {
             return leave(true);
-        } else {
-            for (int i = 0; i < kFieldCount; i++) {
-                if (fold(key) != fold((unsigned char)kFields[i].label[kFields[i].hot])) continue;
-                move_to(i);
-                if (i == kQuit) return leave(false);
-                DoAllHandler(i);
-                break;
-            }
+        } else if (int i = hot_field(key, current); i >= 0) {
+            move_to(i);
+            if (i == kQuit) return leave(false);
+            DoAllHandler(i);
+            after_case();
+        } else if (current == 0 && key > ' ' && key < 127) {
+            edit_case(key);
+            RefreshInpSheet();
+            after_case();
         }
     }
 }

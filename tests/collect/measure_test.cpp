@@ -83,7 +83,15 @@ TEST_F(Measure, TheVerdictOfASavedSweepComesWithTheNextCasePrompt) {
             EXPECT_TRUE(row_has(10, "stray capacitance about")) << screen_dump();
             EXPECT_TRUE(row_has(11, "check the electrodes and leads; measure again if you can")) << screen_dump();
         })
-        .check([&] { leads.stray_pf = 0; })
+        .check([&] {
+            leads.stray_pf = 0;
+            // The next case's sweep screen: nothing of the verdict left.
+            on_driver = [](size_t n) {
+                if (n != 2) return;
+                EXPECT_EQ(screen_text(10, 0, 13), std::string(13, ' ')) << screen_dump();
+                EXPECT_EQ(screen_text(11, 0, 80), std::string(80, ' ')) << screen_dump();
+            };
+        })
         .key('\r')
         .check([] {
             EXPECT_TRUE(row_has(10, "Quality of the last sweep : GOOD")) << screen_dump();

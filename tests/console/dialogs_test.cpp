@@ -128,7 +128,7 @@ TEST_F(Dialogs, YesNoQuestions) {
 
     paint_background();
     std::string before = snapshot();
-    headless_keys({KEY_CODE_ESC, 'q'});  // ESC is not an answer here
+    headless_keys({'q'});  // not an answer here
     headless_on_idle([&] {
         EXPECT_EQ(screen_char(10, 5), 0xDA);
         EXPECT_EQ(screen_attr(10, 5), 9);
@@ -137,6 +137,10 @@ TEST_F(Dialogs, YesNoQuestions) {
         EXPECT_EQ(screen_attr(11, 7), 15);
         return 'n';
     });
+    EXPECT_EQ(GetPopupYN(10, 5, "Save it?"), 'N');
+    EXPECT_EQ(snapshot(), before);
+    // ESC closes the question as No.
+    headless_keys({KEY_CODE_ESC});
     EXPECT_EQ(GetPopupYN(10, 5, "Save it?"), 'N');
     EXPECT_EQ(snapshot(), before);
 }

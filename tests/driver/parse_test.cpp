@@ -118,29 +118,43 @@ TEST(Myatof, SignedNumbersOfThe7300) {
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(myatof(c.text), c.value) << '"' << c.text << '"';
 }
 
-TEST(ParseRecord, AValueNoAnalyzerReportsIsIncomplete) {
-    // Nothing beyond a megohm or a half turn of phase is a measurement; such a
-    // record would not even fit a line of the data file.
+TEST(ParseRecord, OnlyAValueNoRecordOrDataLineHoldsIsIncomplete) {
+    // A large reading (an electrode off) is a reading: the sweep keeps it and
+    // the fit's verdict tells. What no float holds, what is too wide for a
+    // data line, a phase beyond a half turn and a field that spells a
+    // number no float holds (which would read as 0) are no reading.
     struct {
         const char* reply;
         int result;
     } cases[] = {
+        {"50KHz 1500000Z 1499000R -60.2X -2.3P\r", 1},
+        {"50KHz R +1499000 X -60.2 Z +1.5e6 P -2.3\r", 1},
+        {"50KHz 1e19Z -1e19R 9e18X -180P\r", 1},
+        {"50KHz R +500.1 X -60.2 Z +512.3 P +180.0\r", 1},
+        {"50KHz 1.1e19Z 500.1R -60.2X 6.9P\r", -1},
         {"50KHz 1e38Z 1e38R -1e38X 1e38P\r", -1},
         {"50KHz 1e39Z 500.1R -60.2X 6.9P\r", -1},
         {"50KHz 512.3Z 500.1R -2e300X 6.9P\r", -1},
         {"50KHz 512.3Z 500.1R -60.2X 181P\r", -1},
-        {"50KHz 1000001Z 500.1R -60.2X 6.9P\r", -1},
-        {"50KHz 1000000Z -1000000R 1000000X -180P\r", 1},
         {"50KHz R +500.1 X -60.2 Z +4e38 P +6.9\r", -1},
         {"50KHz R +500.1 X -60.2 Z +512.3 P -1e40\r", -1},
-        {"50KHz R -2e6 X -60.2 Z +512.3 P +6.9\r", -1},
-        {"50KHz R +500.1 X -60.2 Z +512.3 P +180.0\r", 1},
+        {"50KHz R -2e19 X -60.2 Z +512.3 P +6.9\r", -1},
+        {"50KHz nanZ 500.1R -60.2X 6.9P\r", -1},
+        {"50KHz 512.3Z 500.1R -INFX 6.9P\r", -1},
+        {"50KHz 512.3Z 500.1R -60.2X  infinityP\r", -1},
+        {"50KHz R +500.1 X - nan Z +512.3 P +6.9\r", -1},
+        {"50KHz R +500.1 X -60.2 Z Inf P +6.9\r", -1},
+        {"50KHz R +500.1 X -60.2 Z +512.3 P NaN\r", -1},
     };
     for (const auto& c : cases) {
         RECORD1 rec{};
         int r = strstr(c.reply, "KHz R") ? ParseRecord2(c.reply, &rec) : ParseRecord1(c.reply, &rec);
         EXPECT_EQ(r, c.result) << c.reply;
     }
+    RECORD1 rec{};
+    ASSERT_EQ(ParseRecord1("50KHz 1500000Z 1499000R -60.2X -2.3P\r", &rec), 1);
+    EXPECT_FLOAT_EQ(rec.impedance, 1.5e6f);
+    EXPECT_FLOAT_EQ(rec.resistance, 1.499e6f);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/serial_tty.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <unistd.h>
@@ -27,9 +28,11 @@ protected:
         unsetenv("KAVREN_COM1");
         DriverRun::TearDown();
     }
-    // Answers every request ending in "@\n" with `reply`.
-    void answer_with(std::string reply) {
-        peer = std::thread([this, reply] {
+    // Answers the requests ending in "@\n" with the replies in turn, the
+    // last one again once they have run out.
+    void answer_with(std::vector<std::string> replies) {
+        peer = std::thread([this, replies] {
+            size_t next = 0;
             std::string got;
             while (!stop) {
                 stty_wait_input(master, 20);
@@ -37,8 +40,10 @@ protected:
                 long n = stty_read(master, buf, sizeof buf);
                 if (n <= 0) continue;
                 got.append(buf, size_t(n));
-                for (size_t at; (at = got.find("@\n")) != std::string::npos; got.erase(0, at + 2))
+                for (size_t at; (at = got.find("@\n")) != std::string::npos; got.erase(0, at + 2)) {
+                    const std::string& reply = replies[std::min(next++, replies.size() - 1)];
                     stty_write(master, reply.data(), reply.size());
+                }
             }
         });
     }
@@ -54,7 +59,31 @@ protected:
 };
 
 TEST_F(PtyPeer, AReadingNoAnalyzerCanGiveIsRefusedAsIncomplete) {
-    answer_with("50KHz 1e38Z 1e38R -1e38X 1e38P\r");
+    answer_with({"50KHz 1e38Z 1e38R -1e38X 1e38P\r"});
+    drive({"SINGLE", "50", "0", "1", "0", "1"});
+    ASSERT_FALSE(waits.empty());
+    EXPECT_NE(row_of(waits[0], 11).find("Incomplete data message!"), std::string::npos) << waits[0];
+    EXPECT_TRUE(records().empty());
+}
+
+// An electrode off gives one reading of megohms: the sweep keeps it with
+// the others, and the fit's verdict is left to tell the operator.
+TEST_F(PtyPeer, ASweepKeepsAReadingOfMegohms) {
+    write_list({5, 50, 500});
+    answer_with({"5KHz 700.0Z 690.1R -20.0X -1.6P\r", "50KHz 1500000Z 1499000R -60.2X -2.3P\r",
+                 "500KHz 440.0Z 437.5R -40.0X -5.2P\r", "0KHz 0Z 0R 0X 0P\r"});
+    EXPECT_EQ(drive({"SWEEP", EXCHANGE_FILE, "0", "1", "1", "1"}), DRIVER_DONE);
+    EXPECT_TRUE(waits.empty()) << waits[0];
+    std::vector<RECORD1> recs = records();
+    ASSERT_EQ(recs.size(), 3u);
+    EXPECT_EQ(recs[1].frequency, 50);
+    EXPECT_FLOAT_EQ(recs[1].impedance, 1.5e6f);
+    EXPECT_FLOAT_EQ(recs[1].resistance, 1.499e6f);
+    EXPECT_FLOAT_EQ(recs[2].phase, -5.2f);
+}
+
+TEST_F(PtyPeer, AFieldThatSpellsNoNumberIsIncomplete) {
+    answer_with({"50KHz nanZ 500.1R -60.2X 6.9P\r"});
     drive({"SINGLE", "50", "0", "1", "0", "1"});
     ASSERT_FALSE(waits.empty());
     EXPECT_NE(row_of(waits[0], 11).find("Incomplete data message!"), std::string::npos) << waits[0];

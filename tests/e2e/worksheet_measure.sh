@@ -27,8 +27,7 @@ keys y
 wait_for "Computation of FFM and %fat assumes"
 keys Space
 wait_for " Complete Computation (Single case) "
-keys c
-sleep 0.3
+# Case is current: what is typed there is the identifier.
 keys "SUBJ 1" Enter
 keys h
 sleep 0.3
@@ -80,6 +79,23 @@ wait_for " Complete Computation (Single case) "
 grep -qP '^"SUBJ 1"\t  0\t175\.0\t 72\.0\t 6[0-9]{2}\.[0-9]\t *[0-9]+\.[0-9]\t *[0-9]+\.[0-9]{2}\t *[0-9]+\.[0-9]{2}\t *[0-9]+\.[0-9]\t 0\.00\t  0\.00\t  0\.0\t *-?[0-9]+\.[0-9]\t *-?[0-9]+\.[0-9]\r$' KAVREN.VOL ||
     fail "KAVREN.VOL line: $(cat -A KAVREN.VOL)"
 
+# The next subject: once its identifier is typed, nothing of the last
+# measurement is shown until it is analysed in turn.
+keys c
+sleep 0.3
+keys "SUBJ 2" Enter
+wait_for "SUBJ 2"
+row 13 | grep -q "Recf : 0.00 " || fail "the last subject's Recf is shown: $(row 13)"
+row 15 | grep -q "Quality" && fail "the last subject's quality is shown: $(row 15)"
+row 9 | grep -q "Recf=" && fail "the last subject's fit panel is shown: $(row 9)"
+row 14 | grep -q "Fit Status : Not Available" || fail "no empty fit panel: $(row 14)"
+keys a
+wait_for " Log Spectrum "
+keys r
+wait_for "Quality : " 60
+row 13 | grep -qE "Recf : 6[0-9]{2}\.[0-9]{2}" || fail "the second subject has no Recf: $(row 13)"
+row 9 | grep -q "Recf= *6[0-9][0-9]\.[0-9]" || fail "no fit panel for the second subject: $(row 9)"
+
 # An analyzer that stays silent: the driver is ended while it waits, as its
 # time-out would end it; the worksheet keeps no number of the last subject.
 stop_sim
@@ -98,5 +114,5 @@ wait_for " Complete Computation (Single case) "
 row 13 | grep -q "Recf : *[0-9]" && fail "a Recf is still shown: $(row 13)"
 row 15 | grep -q "Vecf : *[0-9]" && fail "a Vecf is still shown: $(row 15)"
 [ "$(size 7300.DAT)" = 0 ] || fail "7300.DAT holds $(size 7300.DAT) bytes"
-[ "$(wc -l < 7300.mod)" = 2 ] || fail "a fit was made of nothing"
+[ "$(wc -l < 7300.mod)" = 3 ] || fail "a fit was made of nothing"
 pass

@@ -20,7 +20,7 @@ keys c
 wait_for "Compute FFM and %fat ?(y/n)"
 keys n
 wait_for " Complete Computation (Single case) "
-keys h
+keys Tab h
 sleep 0.3
 keys 175 Enter
 keys w

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -174,6 +175,39 @@ TEST_F(Printer, AWaitingPrintOutCanBeGivenUp) {
     print(0, "next");
     EXPECT_EQ(lpt_close(0), 0);
     EXPECT_EQ(slurp(dir.path() + "/after.txt"), "next");
+}
+
+// Giving a print-out up ends what the command started as well: a script's
+// printer program, even one that takes no notice of SIGTERM.
+TEST_F(Printer, GivingUpEndsTheCommandsChildrenToo) {
+    std::string pids = dir.path() + "/pids";
+    write_script(dir.path() + "/spool",
+                 "sh -c 'trap \"\" TERM; echo $$ >> " + pids + "; exec sleep 30' &\n"
+                 "sleep 30 & echo $! >> " + pids + "\nwait");
+    setenv("KAVREN_LPT1", ("|" + dir.path() + "/spool").c_str(), 1);
+    lpt_on_wait([](int) { return 1; });
+    print(0, "job");
+    // Both children are up before the print-out is handed over.
+    auto lines = [&] {
+        std::string text = slurp(pids);
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    for (int i = 0; i < 300 && lines() < 2; i++) usleep(10000);
+    EXPECT_EQ(lpt_close(0), LPT_JOB_ABANDONED);
+    lpt_on_wait(nullptr);
+    std::istringstream in(slurp(pids));
+    int n = 0;
+    for (pid_t pid; in >> pid; n++) {
+        bool gone = false;
+        for (int i = 0; i < 200 && !gone; i++) {
+            // Gone, or a zombie that only its new parent has still to reap.
+            std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+            gone = stat.empty() || stat.find(") Z ") != std::string::npos;
+            if (!gone) usleep(10000);
+        }
+        EXPECT_TRUE(gone) << "child " << pid << " outlived its abandoned command";
+    }
+    EXPECT_EQ(n, 2);
 }
 
 class Process : public ::testing::Test {

@@ -100,6 +100,10 @@ TEST_F(ReportTest, ThePageHoldsEverySetAndParsesAsXmlWithItsSvgs) {
     EXPECT_EQ(count(page, "<tr><td>Quality</td><td class=\"q"), 2);
     EXPECT_EQ(count(page, "\u00b1 from the measurement"), 2);
     EXPECT_TRUE(std::regex_search(page, std::regex("<td>Ricf</td><td class=\"v\">[0-9.]+ \u00b1 [0-9.]+</td>")));
+    // And the body indices theirs, for the two sets with a model only.
+    EXPECT_EQ(count(page, "<tr><td>Phase at 50 kHz</td>"), 2);
+    EXPECT_TRUE(std::regex_search(
+        page, std::regex("<td>\\|Z200\\|/\\|Z5\\|</td><td class=\"v\">0\\.[0-9]{4} \u00b1 0\\.[0-9]{4}</td>")));
     EXPECT_NE(page.find("<tr class=\"unfit\"><td>1</td><td class=\"t\"><a href=\"#set1\">narrow range</a></td>"),
               std::string::npos);
     EXPECT_NE(page.find("UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE (7 points, 25 to 1000 kHz)"),

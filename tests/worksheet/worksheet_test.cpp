@@ -185,7 +185,7 @@ TEST_F(Worksheet, ASaveThatFailedKeepsTheCaseList) {
 // Through the worksheet: N to the FFM question, A and the first table, then
 // the check, then ESC.
 void analyse_once(KeyScript& script, std::function<void()> check) {
-    script.key('n').key('h').type("175\r").key('w').type("72\r").key('a').key('r').check(std::move(check)).key(27);
+    script.key('n').key(alt_key_code('h')).type("175\r").key('w').type("72\r").key('a').key('r').check(std::move(check)).key(27);
 }
 
 TEST_F(Worksheet, AnAnalysisStoresTheCaseWithItsFit) {
@@ -212,7 +212,7 @@ TEST_F(Worksheet, AnAnalysisStoresTheCaseWithItsFit) {
 TEST_F(Worksheet, ARepeatOffersANewSweepAtOnce) {
     std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
     sweep_scatter = 0.02;
-    script.key('n').key('h').type("175\r").key('w').type("72\r").key('a').key('r');
+    script.key('n').key(alt_key_code('h')).type("175\r").key('w').type("72\r").key('a').key('r');
     script.check([] {
         EXPECT_NE(screen_dump().find("REPEAT: measure again now ?(y/n)"), std::string::npos) << screen_dump();
         sweep_scatter = 0;
@@ -234,7 +234,7 @@ TEST_F(Worksheet, WorkFilesPlantedAsLinksAreNotWrittenThrough) {
         spit(std::string("victim.") + name, "precious");
         std::filesystem::create_symlink(std::string("victim.") + name, name);
     }
-    script.key('n').key('h').type("175\r").key('w').type("72\r").key('a');
+    script.key('n').key(alt_key_code('h')).type("175\r").key('w').type("72\r").key('a');
     // The data file's pair is told before the sweep, the fit's pair after it.
     for (const char* name : names) {
         std::string told = std::string("Work file ") + name + " was a link: removed and made anew.";
@@ -254,7 +254,7 @@ TEST_F(Worksheet, WorkFilesPlantedAsLinksAreNotWrittenThrough) {
 // the remains of an interrupted save.
 TEST_F(Worksheet, OneFitWorkFileMadeAnewEmptiesItsPairToo) {
     std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
-    script.key('n').key('h').type("175\r").key('w').type("72\r").key('a').key('r');
+    script.key('n').key(alt_key_code('h')).type("175\r").key('w').type("72\r").key('a').key('r');
     script.check([] {
         ASSERT_EQ(Clist.size(), 1u) << screen_dump();
         spit("victim", "precious");
@@ -279,7 +279,7 @@ TEST_F(Worksheet, ResultsShowZeroOnEntryAndStayWhenTheSweepMenuIsLeftUnused) {
     script.key('n').check([] {
         for (int row = 13; row <= 16; row++) EXPECT_EQ(screen_text(row, 20, 6), "0.00  ") << screen_dump();
     });
-    script.key('h').type("175\r").key('w').type("72\r").key('o').key('a').key('r');
+    script.key(alt_key_code('h')).type("175\r").key('w').type("72\r").key('o').key('a').key('r');
     std::string analysed;
     script.check([&] {
         EXPECT_EQ(screen_text(15, 20, 3), "17.");
@@ -310,7 +310,7 @@ TEST_F(Worksheet, AFailedStepLeavesNoNumbersOfTheLastSubject) {
         sweep_answers = true;
         std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
         // One subject analysed, then the next one whose analysis fails.
-        script.key('n').key('h').type("175\r").key('w').type("72\r").key('a').key('r');
+        script.key('n').key(alt_key_code('h')).type("175\r").key('w').type("72\r").key('a').key('r');
         script.check([&] {
             EXPECT_EQ(screen_text(15, 20, 3), "17.");
             sweep_answers = c.answers;
@@ -420,7 +420,7 @@ TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
 
 )"));
     });
-    script.key('h').type("175\r").key('w').type("72\r").key('a').key('r').check([] {
+    script.key(alt_key_code('h')).type("175\r").key('w').type("72\r").key('a').key('r').check([] {
         EXPECT_TRUE(screen_is(R"(
 
 
@@ -504,6 +504,129 @@ TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
 ................................................................................)", {{'.', 7}, {'f', 15}, {'m', 13}, {'c', 11}, {'r', 12}, {'g', 10}, {'h', 0x70}}));
     }).key(27);
     DoAll();
+}
+
+}  // namespace
+
+namespace {
+
+class WorksheetEntries : public Worksheet {};
+
+// Letters typed while Case is current are the identifier, not hot keys; Alt
+// with a field's letter still reaches it. An identifier entered moves on to
+// Gender.
+TEST_F(WorksheetEntries, LettersTypedIntoCaseAreTheIdentifier) {
+    script.key('n').type("W01\r").check([] {
+        EXPECT_EQ(screen_text(8, 13, 12), "W01         ") << screen_dump();
+        EXPECT_EQ(screen_text(11, 13, 5), "0.00 ") << screen_dump();
+        EXPECT_EQ(screen_attr(9, 3), 0x70) << screen_dump();
+    });
+    script.key(alt_key_code('w')).type("71\r").key('c').check([] {
+        EXPECT_EQ(screen_text(11, 13, 6), "71.00 ") << screen_dump();
+        EXPECT_EQ(screen_attr(8, 5), 0x70) << "a plain letter away from Case is its hot key";
+    });
+    script.type("X2\r").key(27);
+    DoAll();
+    EXPECT_STREQ(inpsheet.id, "X2");
+}
+
+// Before any analysis nothing is predicted, so no fat either; ESC answers the
+// FFM question as No.
+TEST_F(WorksheetEntries, NothingComputedShowsZeroAndEscAnswersNo) {
+    script.key('y').key(' ').key(alt_key_code('w')).type("72\r").check([] {
+        EXPECT_EQ(screen_text(18, 20, 6), "0.00  ") << screen_dump();
+        EXPECT_EQ(screen_text(19, 20, 8), "0.00 %  ") << screen_dump();
+    });
+    script.key(27);
+    DoAll();
+    script.key(27).check([] {
+        EXPECT_FALSE(row_has(17, "FFM")) << screen_dump();
+        EXPECT_EQ(screen_attr(8, 5), 0x70);
+    });
+    script.key(27);
+    DoAll();
+    EXPECT_EQ(fFFMcal, 'N');
+}
+
+// Once an entry of the subject changes after an analysis, the results, the
+// quality and the fit panel of that measurement are gone until the next one.
+TEST_F(WorksheetEntries, ChangedEntriesClearTheLastAnalysis) {
+    std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
+    struct {
+        const char* name;
+        std::vector<int> keys;
+        bool cleared;
+    } cases[] = {
+        {"case", {'c', 'N', 'E', 'X', 'T', '\r'}, true},
+        {"gender", {'g', KEY_CODE_DOWN, '\r'}, true},
+        {"height", {'h', '1', '8', '0', '\r'}, true},
+        {"weight", {'w', '6', '0', '\r'}, true},
+        {"the same weight", {'w', '7', '2', '\r'}, false},
+        {"an edit left with ESC", {'h', '1', '8', 27}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        show_flag = 1;
+        script.key('y').key(' ').key(alt_key_code('h')).type("175\r").key('w').type("72\r").key('a').key('r');
+        script.check([] { EXPECT_EQ(screen_text(15, 45, 14), "Quality : GOOD") << screen_dump(); });
+        for (int k : c.keys) script.key(k);
+        script.check([&] {
+            if (!c.cleared) {
+                EXPECT_EQ(screen_text(15, 45, 14), "Quality : GOOD") << screen_dump();
+                EXPECT_EQ(screen_text(9, 45, 5), "Recf=") << screen_dump();
+                return;
+            }
+            for (int row = 13; row <= 19; row++) EXPECT_EQ(screen_text(row, 20, 4), "0.00") << screen_dump();
+            EXPECT_EQ(screen_text(15, 32, 45), std::string(45, ' ')) << screen_dump();
+            EXPECT_EQ(screen_text(9, 45, 33), std::string(33, ' ')) << screen_dump();
+            EXPECT_EQ(screen_text(14, 45, 26), "Fit Status : Not Available") << screen_dump();
+        });
+        script.key(27);
+        DoAll();
+        EXPECT_EQ(show_flag, 1);
+        delete[] inpsheet.id;
+        inpsheet.id = nullptr;
+    }
+    show_flag = 0;
+}
+
+TEST_F(WorksheetEntries, TheWorksheetOfANewCaseAfterAnAnalysis) {
+    std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
+    Clear_Record(&inpsheet);
+    show_flag = 1;
+    script.key('y').key(' ').key(alt_key_code('h')).type("175\r").key('w').type("72\r").key('a').key('r');
+    script.key('c').type("0002\r").check([] {
+        EXPECT_TRUE(screen_is(R"(
+
+
+
+
+
+
+ ╔═══════════════════ Complete Computation (Single case) ═════════════════════╗
+ ║                                                                            ║
+ ║   Case    0002                                                             ║
+ ║ Gender    MALE                                                             ║
+ ║ Height    175.00      centimeters                                          ║
+ ║ Weight    72.00       Kilogrammes                                          ║
+ ║  _________________________                                                 ║
+ ║           Recf : 0.00                                                      ║
+ ║           Ricf : 0.00                     Fit Status : Not Available       ║
+ ║ Predicted Vecf : 0.00                                                      ║
+ ║ Predicted Vtbw : 0.00                                                      ║
+ ║  Predicted FFM : 0.00                                                      ║
+ ║     Fat Weight : 0.00                                                      ║
+ ║    Percent Fat : 0.00 %                                                    ║
+ ║                                                                            ║
+ ║ Start Analyzing    Save    Quit     Show(modeling data)                    ║
+ ║                                                                            ║
+ ╚════════════════════════════════════════════════════════════════════════════╝
+
+)"));
+    });
+    script.key(27);
+    DoAll();
+    show_flag = 0;
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+// The names the batch commands are given, as the programs themselves take
+// them: host paths that name one file each, and outputs that are not files
+// to be replaced.
+#include "tests/support/files.h"
+#include "tests/support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string source(const std::string& path) { return std::string(KV_SOURCE_DIR) + "/tests/" + path; }
+
+// Runs the program itself with its standard error in err.txt; its exit status.
+int imputil(const std::string& args) {
+    std::string command = "'" + std::string(KV_BIN_DIR) + "/imputil' " + args + " 2> err.txt";
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A measurement file, the subjects of its sets and a coefficient file.
+class Outputs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        spit("CLEAN.DAT", slurp(source("model/golden/CLEAN.DAT")));
+        spit("coeff.dat", "40.0,35.0\n100.0,90.0\n1.0,1.2\n1.5,1.4\n");
+        std::string table = "id,gender,height,weight\n";
+        for (int i = 0; i < 10; i++)
+            for (int n : {25, 50})
+                table += "clean " + std::to_string(i) + " / " + std::to_string(n) + " freqs," +
+                         std::to_string(i % 2) + ",16" + std::to_string(i) + ",6" + std::to_string(i) + "\n";
+        spit("subjects.csv", table);
+    }
+    std::string err() { return slurp("err.txt"); }
+    TempDir dir;
+};
+
+}  // namespace
+
+// A name that differs from another file's only in case names a file of its
+// own: the other one is never written over.
+TEST_F(Outputs, ANameThatDiffersInCaseIsAnotherFile) {
+    for (const char* name : {"results.csv", "input.txt", "study.vol"}) spit(name, "KEEP\n");
+    EXPECT_EQ(imputil("export -o RESULTS.CSV CLEAN.DAT"), 0) << err();
+    EXPECT_EQ(slurp("RESULTS.CSV").compare(0, 9, "file,set,"), 0);
+    EXPECT_EQ(imputil("sheet subjects.csv RESULTS.CSV -o INPUT.TXT"), 0) << err();
+    EXPECT_NE(err().find("20 subjects written to INPUT.TXT"), std::string::npos) << err();
+    EXPECT_EQ(imputil("volume INPUT.TXT STUDY.VOL >/dev/null"), 0) << err();
+    EXPECT_NE(slurp("STUDY.VOL").find("clean 9 / 50 freqs"), std::string::npos);
+    for (const char* name : {"results.csv", "input.txt", "study.vol"}) EXPECT_EQ(slurp(name), "KEEP\n") << name;
+
+    // An input is the file named, not one whose name differs in case.
+    EXPECT_EQ(imputil("model clean.dat >/dev/null"), 1);
+    EXPECT_NE(err().find("clean.dat: No such file or directory"), std::string::npos) << err();
+    EXPECT_FALSE(fs::exists("clean.mod"));
+    EXPECT_FALSE(fs::exists("CLEAN.mod"));
+}
+
+// The sheet is never written over the coefficient file the volume
+// estimation reads beside it, in whatever case its name is given; nor over
+// one of its inputs.
+TEST_F(Outputs, TheSheetIsNeverTheCoefficientFileOrAnInput) {
+    const std::string coeff = slurp("coeff.dat");
+    for (const char* name : {"coeff.dat", "./COEFF.DAT", "subjects.csv", "SUBJECTS.CSV"}) {
+        EXPECT_EQ(imputil(std::string("sheet subjects.csv CLEAN.DAT -o ") + name), 1) << name;
+        bool coefficients = std::string(name).find("OEFF") != std::string::npos ||
+                            std::string(name).find("oeff") != std::string::npos;
+        EXPECT_NE(err().find(std::string("cannot write ") + name + ": it is the " +
+                             (coefficients ? "coefficient file coeff.dat" : "input subjects.csv")),
+                  std::string::npos)
+            << err();
+    }
+    EXPECT_EQ(slurp("coeff.dat"), coeff);
+    EXPECT_FALSE(fs::exists("COEFF.DAT"));
+    EXPECT_FALSE(fs::exists("SUBJECTS.CSV"));
+}
