@@ -188,6 +188,38 @@ int rewrite_in_place(const std::string& host, Feed feed) {
     return 0;
 }
 
+// An output that is no regular file (a device, a pipe, /dev/stdout) is
+// written into as it is: a file renamed over it would take its place. Its
+// owner needs a write bit, as a file's does. A named pipe that nobody reads
+// is refused (EPIPE) instead of waiting for a reader.
+template <class Feed>
+int write_into(const std::string& named, const struct stat& st, Feed feed) {
+    if (!(st.st_mode & S_IWUSR)) {
+        errno = EACCES;
+        return -1;
+    }
+    int fd = open(named.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENXIO && S_ISFIFO(st.st_mode)) errno = EPIPE;
+        return -1;
+    }
+    // A reader is there: from now on the writes wait for it.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    bool ok = feed(fd);
+    int err = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        errno = err;
+        return -1;
+    }
+    return 0;
+}
+
+bool is_special(const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode); }
+
 // Writes through a temporary file in the target's directory and renames it
 // over the target, so that a failure leaves the old file untouched. `feed`
 // writes the content to the descriptor it is given. The new file gets the
@@ -196,6 +228,8 @@ int rewrite_in_place(const std::string& host, Feed feed) {
 // no new file) the old file is rewritten in place.
 template <class Feed>
 int replace_file(const std::string& named, Feed feed) {
+    struct stat ns;
+    if (stat(named.c_str(), &ns) == 0 && is_special(ns)) return write_into(named, ns, feed);
     // Through a link to the file it names, so that the link stays a link.
     std::string host = follow_links(named);
     if (host.empty() || dos_host_writable(host) != 0) return -1;
@@ -263,6 +297,10 @@ std::string dos_text_bytes(const std::string& text) {
 int dos_append_text(const char* dospath, const std::string& text) {
     std::string h = host_or_fail(dospath);
     if (h.empty()) return -1;
+    std::string data = dos_text_bytes(text);
+    struct stat ns;
+    if (stat(h.c_str(), &ns) == 0 && is_special(ns))
+        return write_into(h, ns, [&data](int fd) { return write_all(fd, data.data(), data.size()); });
     bool existed = access(h.c_str(), F_OK) == 0;
     if (dos_host_writable(h) != 0) return -1;
     clean_dir_once(follow_links(h));
@@ -275,7 +313,6 @@ int dos_append_text(const char* dospath, const std::string& text) {
         errno = err;
         return -1;
     }
-    std::string data = dos_text_bytes(text);
     // No sync: a file system that is full says so at the write, and an
     // append leaves nothing to rename; a batch of fits stays quick.
     bool ok = write_all(fd, data.data(), data.size());
@@ -436,6 +473,12 @@ bool dos_same_target(const char* a, const char* b) {
            });
 }
 
+bool dos_is_device(const char* dospath) {
+    std::string h = dos_host_path(dospath);
+    struct stat st;
+    return !h.empty() && stat(h.c_str(), &st) == 0 && is_special(st);
+}
+
 bool dos_is_directory(const char* dospath) {
     std::string h = dos_host_path(dospath);
     struct stat st;
@@ -501,6 +544,28 @@ FILE* dos_open_work_file(const char* dospath, const char* mode) {
         errno = err;
     }
     return f;
+}
+
+int dos_write_work_file(const char* dospath, const std::string& bytes, bool append) {
+    FILE* f = dos_open_work_file(dospath, append ? "ab" : "wb");
+    if (!f) return -1;
+    int fd = fileno(f);
+    off_t old = lseek(fd, 0, SEEK_END);
+    bool ok = old >= 0 && fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && fflush(f) == 0;
+    int err = errno;
+    if (!ok && old >= 0) {
+        int cut = ftruncate(fd, old);
+        (void)cut;  // the write's own error is the one to tell
+    }
+    if (fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        errno = err;
+        return -1;
+    }
+    return 0;
 }
 
 std::string dos_take_work_file_notice() {

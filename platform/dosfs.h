@@ -60,6 +60,10 @@ FILE* dos_fdopen(int fd, const char* mode);
 // and that is told by dos_take_work_file_notice. The read-only rules of
 // dos_fopen hold. nullptr with errno set when it cannot be opened.
 FILE* dos_open_work_file(const char* dospath, const char* mode);
+// Writes bytes into a work file opened so, at the moment it is written:
+// emptied first, or appended to (an append that fails is cut back to the old
+// length). 0, or -1 with errno set.
+int dos_write_work_file(const char* dospath, const std::string& bytes, bool append);
 // The message of one work file that dos_open_work_file had to make anew
 // ("Work file 7300.mod was a link: removed and made anew."), each told once,
 // the oldest first; "" when there is none.
@@ -76,6 +80,10 @@ long dos_filesize(const char* dospath);  // -1 when missing
 // nanoseconds within that second; false when the file is missing.
 bool dos_filetime(const char* dospath, int64_t* seconds, long* nanoseconds);
 bool dos_is_directory(const char* dospath);
+// True for an existing entry that is neither a regular file nor a directory
+// (a device, a pipe, a socket), through links. Such an output is written
+// into as it is and never read back to be appended to.
+bool dos_is_device(const char* dospath);
 // True when both paths name one existing file, whatever the case of their
 // names and through links.
 bool dos_same_file(const char* a, const char* b);
@@ -92,7 +100,9 @@ bool dos_same_target(const char* a, const char* b);
 // several hard links, one whose owner this process may not give a new file,
 // or one in a directory that takes no new file is rewritten in place (from
 // a complete copy in memory, the old content put back when that fails). A file whose owner may not write it is not replaced (EACCES),
-// as DOS refuses to create over a read-only file.
+// as DOS refuses to create over a read-only file. An output that is no
+// regular file (a device, a pipe, /dev/stdout) is written into as it is,
+// never replaced; a named pipe that nobody reads is refused (EPIPE).
 // 0 on success, -1 on failure.
 int dos_write_file_atomic(const char* dospath, const void* data, size_t size);
 

@@ -94,6 +94,12 @@ std::string data_lines(int header) {
 // is in place with it. 0, or the reason as an errno value.
 int write_data_file(const char* name, const char* mode, const std::string& lines) {
     std::string text;
+    // The worksheet's "7300.DAT" is a work file, opened only now that it is
+    // written: a link planted while the driver ran is not followed.
+    if (Is_Work_File(name)) return dos_write_work_file(name, lines, mode[0] == 'a') == 0 ? 0 : errno ? errno : EIO;
+    // A device or a pipe takes the new lines as they come: there is nothing
+    // to read back, and it is never replaced by a file.
+    if (dos_is_device(name)) return dos_write_file_atomic(name, lines.data(), lines.size()) == 0 ? 0 : errno ? errno : EIO;
     if (dos_exists(name)) {
         // Opening for appending tells a file that may not be written from
         // one that the rename below would replace regardless.
@@ -182,6 +188,7 @@ int SavingDataFile(char* /*name*/, char* mode, int header) {
     std::string lines = data_lines(header);
     for (;;) {
         int err = write_data_file(Deft_Conf.data_file, mode, lines);
+        PutWorkFileNotices();
         if (err == 0) return 1;
         file_error("Can't open the output file", Deft_Conf.data_file, err);
         // The readings are still at hand: another name may take them.

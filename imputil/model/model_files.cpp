@@ -103,7 +103,11 @@ static bool append_block(const char* name, const std::string& block) {
     snprintf(text, sizeof text, "Saving data to file %s", name);
     lineclr(23, 1, 79);
     putstr(23, 1, text, ATTR_LGREEN);
-    if (dos_append_text(name, block) == 0) return true;
+    // The worksheet's "7300.mod" and "7300.mdl" are work files: never
+    // appended to through a link planted since they were claimed.
+    int r = Is_Work_File(name) ? dos_write_work_file(name, dos_text_bytes(block), true) : dos_append_text(name, block);
+    if (Is_Work_File(name)) PutWorkFileNotices();
+    if (r == 0) return true;
     report_file_failure("Fit not saved to", name, errno);
     return false;
 }

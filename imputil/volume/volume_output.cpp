@@ -3,6 +3,7 @@
 #include "imputil/volume/volume_output.h"
 
 #include "console/dos_bios.h"
+#include "imputil/core/globals.h"
 #include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/regress.h"
@@ -94,8 +95,16 @@ std::string Output_File_Text(int16_t mode) {
 }
 
 int16_t Write_Text_File(const char* name, const std::string& text, bool append) {
+    // The worksheet's "7300.OUT" is a work file: opened as it is written,
+    // never through a link.
+    if (Is_Work_File(name)) {
+        int r = dos_write_work_file(name, dos_text_bytes(text), append);
+        PutWorkFileNotices();
+        return r == 0 ? 1 : 0;
+    }
     std::string data;
-    if (append && dos_exists(name)) {
+    // A device or a pipe is written into, with nothing to read back.
+    if (append && dos_exists(name) && !dos_is_device(name)) {
         FILE* f = dos_fopen(name, "rb");
         if (!f) return 0;
         char buf[4096];

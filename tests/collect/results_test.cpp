@@ -5,7 +5,12 @@
 #include "tests/support/full_disk.h"
 
 #include <limits>
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +68,38 @@ TEST_F(Results, AnyReadingKeepsItsLineWholeAndTheNextLineApart) {
     const std::string data = "50  " + digits + "  -" + digits + "  " + digits + "  " + digits;
     const std::string save = "0001\r\n 3-07-2026\r\n 9:05:04\r\n" + data + "\r\n";
     EXPECT_EQ(text_of("KAVREN.DAT"), save + save);
+}
+
+// A data file that is a device or a pipe gets the save's lines written into
+// it, in either mode, and stays what it was: nothing is read back from it
+// and no file takes its place.
+TEST_F(Results, ADataFileThatIsADeviceOrAPipeIsWrittenIntoAsItIs) {
+    Deft_Conf.delimiter = 0;
+    GetDate();
+    write_records({{50, 0, 0, 0, 1, 2, 3, 4}});
+    ASSERT_EQ(mkfifo("KAVREN.DAT", 0666), 0);
+    int reader = open("KAVREN.DAT", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (const char* m : {"a", "w"}) {
+        char mode[3];
+        strcpy(mode, m);
+        EXPECT_EQ(SavingDataFile(Deft_Conf.data_file, mode, 0), 1) << m;
+    }
+    char buf[256];
+    ssize_t n = read(reader, buf, sizeof buf);
+    close(reader);
+    EXPECT_EQ(std::string(buf, size_t(std::max<ssize_t>(n, 0))), "50    1.0    2.0    3.0    4.0\r\n"
+                                                                  "50    1.0    2.0    3.0    4.0\r\n");
+    struct stat st;
+    ASSERT_EQ(lstat("KAVREN.DAT", &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    unlink("KAVREN.DAT");
+    if (mknod("KAVREN.DAT", S_IFCHR | 0666, makedev(1, 5)) == 0) {  // /dev/zero's: endless to read
+        char mode[3] = "a";
+        EXPECT_EQ(SavingDataFile(Deft_Conf.data_file, mode, 1), 1);
+        ASSERT_EQ(lstat("KAVREN.DAT", &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
 }
 
 TEST_F(Results, AFileThatCannotBeWrittenIsNamedAndAnotherNameTakesTheReadings) {

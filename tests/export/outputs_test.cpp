@@ -9,7 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -79,4 +83,41 @@ TEST_F(Outputs, TheSheetIsNeverTheCoefficientFileOrAnInput) {
     EXPECT_EQ(slurp("coeff.dat"), coeff);
     EXPECT_FALSE(fs::exists("COEFF.DAT"));
     EXPECT_FALSE(fs::exists("SUBJECTS.CSV"));
+}
+
+// An output that is no regular file (a device, a pipe, standard output) is
+// written into as it is and stays what it was; a named pipe that nobody
+// reads is refused instead of waited on.
+TEST_F(Outputs, ADeviceOrAPipeIsWrittenIntoAndNeverReplaced) {
+    ASSERT_EQ(imputil("export -o plain.csv CLEAN.DAT"), 0) << err();
+    const std::string csv = slurp("plain.csv");
+
+    if (mknod("nd", S_IFCHR | 0666, makedev(1, 3)) == 0) {  // a null device of its own
+        EXPECT_EQ(imputil("export -o nd CLEAN.DAT"), 0) << err();
+        struct stat st;
+        ASSERT_EQ(lstat("nd", &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+        EXPECT_EQ(st.st_rdev, makedev(1, 3));
+    }
+    // Standard output, a pipe here.
+    EXPECT_EQ(imputil("export -o /dev/stdout CLEAN.DAT | cat > piped.csv"), 0) << err();
+    EXPECT_EQ(slurp("piped.csv"), csv);
+
+    ASSERT_EQ(mkfifo("ff", 0666), 0);
+    EXPECT_EQ(imputil("export -o ff CLEAN.DAT"), 1);
+    EXPECT_NE(err().find("cannot write ff: Broken pipe"), std::string::npos) << err();
+    int reader = open("ff", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(imputil("export -o ff CLEAN.DAT"), 0) << err();
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    close(reader);
+    EXPECT_EQ(got, csv);
+    struct stat st;
+    ASSERT_EQ(lstat("ff", &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // Nothing was made beside them.
+    for (const auto& e : fs::directory_iterator("."))
+        EXPECT_EQ(e.path().filename().string().rfind(".kvtmp", 0), std::string::npos) << e.path();
 }

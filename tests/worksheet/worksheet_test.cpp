@@ -249,6 +249,35 @@ TEST_F(Worksheet, WorkFilesPlantedAsLinksAreNotWrittenThrough) {
     }
 }
 
+// A work file is opened when it is written, not only looked at before: a
+// link planted in the place of "7300.DAT" while the driver runs, and one in
+// the place of "7300.OUT" after the worksheet opened, are told and removed
+// when the file is written, and nothing goes through them.
+int planting_driver(const char* command) {
+    std::filesystem::remove("7300.DAT");
+    std::filesystem::create_symlink("victim.DAT", "7300.DAT");
+    return tissue_driver(command);
+}
+
+TEST_F(Worksheet, LinksPlantedAfterTheChecksAreNotWrittenThrough) {
+    std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
+    spit("victim.DAT", "precious");
+    spit("victim.OUT", "precious");
+    driver_program = planting_driver;
+    script.key('n').key(alt_key_code('h')).type("175\r").key('w').type("72\r");
+    script.check([] { std::filesystem::create_symlink("victim.OUT", "7300.OUT"); }).key('a').key('r');
+    for (const char* name : {"7300.DAT", "7300.OUT"}) {
+        std::string told = std::string("Work file ") + name + " was a link: removed and made anew.";
+        script.check([told] { EXPECT_NE(screen_dump().find(told), std::string::npos) << screen_dump(); }).key(' ');
+    }
+    script.check([] { EXPECT_EQ(Clist.size(), 1u) << screen_dump(); }).key(27);
+    DoAll();
+    for (const char* name : {"victim.DAT", "victim.OUT"}) EXPECT_EQ(slurp(name), "precious") << name;
+    EXPECT_FALSE(std::filesystem::is_symlink("7300.DAT"));
+    EXPECT_FALSE(std::filesystem::is_symlink("7300.OUT"));
+    EXPECT_NE(slurp("7300.OUT").find(" 0001\t  0\t175.0"), std::string::npos) << slurp("7300.OUT");
+}
+
 // The fit's work files are a pair: when one of them was a link and is made
 // anew, the other does not keep fits the new one lacks, which would read as
 // the remains of an interrupted save.
