@@ -31,6 +31,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         l.fit.ricf = 1000.5;
         lines.push_back(l);
     }
+    // Read with dates: each subject's rows have dates of the calendar, no
+    // two alike.
+    std::vector<SUBJECT_ROW> dated;
+    if (read_subjects(text, &dated, &error, true)) {
+        std::set<std::string> keys;
+        for (const SUBJECT_ROW& s : dated) {
+            long days;
+            if (!s.date.empty() && !date_days(s.date, &days)) abort();
+            if (!keys.insert(s.id + '\n' + s.date).second) abort();
+        }
+    } else if (error.empty()) {
+        abort();
+    }
     std::string sheet = sheet_text(lines);
     size_t at = sheet.find('\n') + 1;  // after the title row
     if (!is_titles(sheet.substr(0, at).c_str())) abort();

@@ -7,6 +7,7 @@
 // "imputil sheet SUBJECTS FITS... [-o INPUT.TXT]" joins subjects and fits on
 // the case identifier.
 #pragma once
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct EXPORT_RECORD {
     // without index_ok, their standard errors none without index_se_ok.
     bool index_ok = false, index_se_ok = false;
     double phase50_deg = 0, z200_z5 = 0, r0_rinf = 0, se_phase50_deg = 0, se_z200_z5 = 0, se_r0_rinf = 0;
+    // The covariance of Recf and Ricf (ohm^2, with se_ok), for the volumes'
+    // standard errors of a subject followed over time; no column of its own.
+    double cov_recf_ricf = 0;
     // The capacitance across the leads fitted beside the fit (none without
     // stray_done), the body's Recf and Ricf without it; the correlation of
     // Recf and Ricf from the measurement (with the standard errors).
@@ -112,6 +116,12 @@ struct FIT_ROW {
     double recf = 0, ricf = 0;
     int quality = -1;  // QUALITY_GOOD .. QUALITY_REPEAT; -1 when the export has none
     int order = 0;  // place among all fits read, from 0
+    // Further figures of the fit where the export holds them, NAN where it
+    // does not (an older export, a value not computed): the standard errors
+    // of Recf and Ricf and their correlation, and the body indices with
+    // theirs (imputil/model/body_index.h).
+    double se_recf = NAN, se_ricf = NAN, corr_recf_ricf = NAN;
+    double phase50 = NAN, se_phase50 = NAN, z200_z5 = NAN, se_z200_z5 = NAN, r0_rinf = NAN, se_r0_rinf = NAN;
 };
 // 1 when text is an export (a JSON array, or CSV whose header row begins
 // with the export's first fields, quoted or not), 0 when it is something
@@ -131,13 +141,23 @@ struct SUBJECT_ROW {
     double vecf = 0, vtbw = 0, ffm = 0;  // criteria, 0 for none
     bool has_criteria = false;           // a criterion column is in the table
     int line = 0;                        // line of the table
+    // In a table read with dates: the day (YYYY-MM-DD) from which the row's
+    // height and weight apply, "" for a row without one (from the start).
+    std::string date;
 };
 // The subjects of a table (CSV, or TAB-separated when its header row holds a
 // TAB) whose header row names id, gender, height and weight, and optionally
 // vecf, vtbw and ffm, in any order and case. False with every fault found in
 // *error (a missing column by name, a bad value by line and column, a
 // duplicate identifier by its lines), one per line of text.
-bool read_subjects(const std::string& text, std::vector<SUBJECT_ROW>* subjects, std::string* error);
+// With dated, a `date` column (YYYY-MM-DD, or empty) lets a subject have a
+// row for each day from which its height and weight change; two rows of one
+// subject and one date are refused as a duplicate is.
+bool read_subjects(const std::string& text, std::vector<SUBJECT_ROW>* subjects, std::string* error,
+                   bool dated = false);
+// The days from 1970-01-01 of a date YYYY-MM-DD of the calendar (years
+// 1-9999); false for a text that is no such date.
+bool date_days(const std::string& ymd, long* days);
 
 // The join: for each subject in table order, its best-status fit (the
 // latest on a tie). Messages (each subject without a fit, each fit without a

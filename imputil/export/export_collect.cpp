@@ -87,6 +87,7 @@ EXPORT_RECORD record_of(const char* name, int set, const FIT_RESULT* fit) {
     r.se_alpha = q.se_alpha;
     r.se_fc_khz = q.se_fc_khz;
     r.se_td_ns = q.se_td_ns;
+    r.cov_recf_ricf = q.cov_recf_ricf;
     r.kk_done = q.kk_done;
     r.kk_rms_pct = q.kk_rms_pct;
     r.kk_max_pct = q.kk_max_pct;

@@ -172,6 +172,27 @@ bool take_quality(FIT_ROW& f, const std::string& text, std::string* why) {
     return f.quality >= 0;
 }
 
+// The further figures of a fit, by the names of their columns; an empty
+// value (or null) is none.
+struct EXTRA_FIELD {
+    const char* name;
+    double FIT_ROW::*value;
+};
+const EXTRA_FIELD kExtra[] = {
+    {"se_recf_ohm", &FIT_ROW::se_recf},       {"se_ricf_ohm", &FIT_ROW::se_ricf},
+    {"corr_recf_ricf", &FIT_ROW::corr_recf_ricf}, {"phase50_deg", &FIT_ROW::phase50},
+    {"se_phase50_deg", &FIT_ROW::se_phase50}, {"z200_z5", &FIT_ROW::z200_z5},
+    {"se_z200_z5", &FIT_ROW::se_z200_z5},     {"r0_rinf", &FIT_ROW::r0_rinf},
+    {"se_r0_rinf", &FIT_ROW::se_r0_rinf},
+};
+
+bool take_extra(FIT_ROW& f, const EXTRA_FIELD& x, const std::string& text, std::string* why) {
+    if (text.empty()) return true;
+    if (number_of(text, &(f.*x.value))) return true;
+    *why = std::string(x.name) + " is not a number";
+    return false;
+}
+
 bool read_csv_export(const std::string& text, std::vector<FIT_ROW>* fits, std::string* error) {
     std::vector<std::vector<std::string>> rows;
     std::vector<int> line_of;
@@ -214,6 +235,11 @@ bool read_csv_export(const std::string& text, std::vector<FIT_ROW>* fits, std::s
             *error = where + why;
             return false;
         }
+        for (const EXTRA_FIELD& x : kExtra)
+            if (col.count(x.name) && !take_extra(f, x, row[col[x.name]], &why)) {
+                *error = where + why;
+                return false;
+            }
         fits->push_back(f);
     }
     return true;
@@ -266,6 +292,18 @@ bool read_json_export(const std::string& text, std::vector<FIT_ROW>* fits, std::
             *error = where + (why.empty() ? "quality is not a text" : why);
             return false;
         }
+        for (const EXTRA_FIELD& x : kExtra) {
+            std::string v;
+            if (!o.contains(x.name)) continue;
+            if (!number_text(x.name, &v)) {
+                *error = where + x.name + " is not a number";
+                return false;
+            }
+            if (!take_extra(f, x, v, &why)) {
+                *error = where + why;
+                return false;
+            }
+        }
         fits->push_back(f);
     }
     return true;
@@ -315,5 +353,21 @@ FIT_ROW fit_row_of(const EXPORT_RECORD& r) {
     f.recf = r.recf_ohm;
     f.ricf = r.ricf_ohm;
     if (r.fitted) f.quality = r.quality;
+    if (r.fitted && r.se_ok) {
+        f.se_recf = r.se_recf_ohm;
+        f.se_ricf = r.se_ricf_ohm;
+        if (r.se_recf_ohm > 0 && r.se_ricf_ohm > 0)
+            f.corr_recf_ricf = r.cov_recf_ricf / (r.se_recf_ohm * r.se_ricf_ohm);
+    }
+    if (r.fitted && r.index_ok) {
+        f.phase50 = r.phase50_deg;
+        f.z200_z5 = r.z200_z5;
+        f.r0_rinf = r.r0_rinf;
+        if (r.index_se_ok) {
+            f.se_phase50 = r.se_phase50_deg;
+            f.se_z200_z5 = r.se_z200_z5;
+            f.se_r0_rinf = r.se_r0_rinf;
+        }
+    }
     return f;
 }

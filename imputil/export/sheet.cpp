@@ -38,7 +38,30 @@ const char* const kCriteria[] = {"vecf", "vtbw", "ffm"};
 
 }  // namespace
 
-bool read_subjects(const std::string& text, std::vector<SUBJECT_ROW>* subjects, std::string* error) {
+bool date_days(const std::string& ymd, long* days) {
+    int y, m, d;
+    if (ymd.size() != 10 || ymd[4] != '-' || ymd[7] != '-') return false;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (ymd[i] < '0' || ymd[i] > '9') return false;
+    y = std::stoi(ymd.substr(0, 4));
+    m = std::stoi(ymd.substr(5, 2));
+    d = std::stoi(ymd.substr(8, 2));
+    static const int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (y < 1 || m < 1 || m > 12 || d < 1 || d > month_days[m - 1] + (m == 2 && leap)) return false;
+    // Days from the civil date (the proleptic Gregorian calendar), in whole
+    // numbers only.
+    long yy = y - (m <= 2);
+    long era = yy / 400;
+    long yoe = yy - era * 400;
+    long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    *days = era * 146097 + doe - 719468;
+    return true;
+}
+
+bool read_subjects(const std::string& text, std::vector<SUBJECT_ROW>* subjects, std::string* error,
+                   bool dated) {
     subjects->clear();
     error->clear();
     size_t eol = text.find('\n');
@@ -61,6 +84,7 @@ bool read_subjects(const std::string& text, std::vector<SUBJECT_ROW>* subjects, 
     if (!error->empty()) return false;
     bool criteria = false;
     for (const char* c : kCriteria) criteria |= col.count(c) > 0;
+    dated = dated && col.count("date");
 
     std::map<std::string, int> first_line;
     for (size_t r = 1; r < rows.size(); r++) {
@@ -100,11 +124,17 @@ bool read_subjects(const std::string& text, std::vector<SUBJECT_ROW>* subjects, 
             if (!v.empty() && (!number_of(v, value) || *value < 0))
                 *error += where + name + " '" + v + "' is not a number of 0 or more\n";
         }
+        long day;
+        if (dated) {
+            s.date = cell("date");
+            if (!s.date.empty() && !date_days(s.date, &day))
+                *error += where + "date '" + s.date + "' is not a date YYYY-MM-DD\n";
+        }
         if (!s.id.empty()) {
-            auto [it, fresh] = first_line.emplace(s.id, s.line);
+            auto [it, fresh] = first_line.emplace(s.id + '\n' + s.date, s.line);
             if (!fresh)
-                *error += where + "subject " + s.id + " is on line " + std::to_string(it->second) +
-                          " too\n";
+                *error += where + "subject " + s.id + (s.date.empty() ? "" : " of " + s.date) + " is on line " +
+                          std::to_string(it->second) + " too\n";
         }
         if (error->size() == faults) subjects->push_back(s);
     }

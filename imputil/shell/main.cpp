@@ -1,6 +1,7 @@
 // imputil: the operator's program. Without arguments it runs the menus in
 // this terminal; the batch commands run the computations without a screen.
 #include "imputil/export/export.h"
+#include "imputil/follow/follow.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
 #include "imputil/report/report.h"
@@ -30,6 +31,13 @@ void usage(FILE* out) {
             "                               fit them and write one record per set\n"
             "       imputil sheet SUBJECTS FITS... [-o INPUT.TXT] [-j N] [--min-quality Q]\n"
             "                               make an input sheet from subjects and fits\n"
+            "       imputil precision [-o OUT] [--within MIN] [--subjects SUBJECTS] [-j N] FITS...\n"
+            "                               the within-subject SD, CV, ICC and least\n"
+            "                               significant change of repeated measurements\n"
+            "       imputil trend SUBJECTS FITS... [-o OUT] [--format csv|json] [--precision FILE]\n"
+            "                     [--report PAGE.html] [-j N]\n"
+            "                               each subject's measurements over time and the\n"
+            "                               changes beyond their least significant change\n"
             "       imputil volume INPUT [OUTPUT] [--regress] [--validate [--report PAGE.html]]\n"
             "                               estimate volumes for an input sheet; validate\n"
             "                               its regression by leaving out one at a time\n"
@@ -66,6 +74,11 @@ int main(int argc, char** argv) {
             headless_reset();
             return !strcmp(cmd, "export") ? export_batch(argc - 2, argv + 2)
                                           : sheet_batch(argc - 2, argv + 2);
+        }
+        if (!strcmp(cmd, "precision") || !strcmp(cmd, "trend")) {
+            headless_reset();
+            return !strcmp(cmd, "precision") ? precision_batch(argc - 2, argv + 2)
+                                             : trend_batch(argc - 2, argv + 2);
         }
         if (!strcmp(cmd, "model") || !strcmp(cmd, "volume")) {
             headless_reset();
