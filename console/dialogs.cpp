@@ -6,11 +6,13 @@
 #include "platform/keyboard.h"
 #include "platform/teletype.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,15 +28,25 @@ void open_box(int top, int left, int height, int width, int blank_attr) {
 // A message box of three inner rows: the message and, under it, a prompt.
 // The box is wide enough for the longer of the two so that neither runs over
 // the frame or outside the saved rectangle.
+// A message of several lines (split at LF) takes a row each.
 void message_box(const char* message, int row, const char* prompt) {
-    int text_len = len_of(message) > len_of(prompt) ? len_of(message) : len_of(prompt);
+    std::vector<std::string> lines;
+    for (const char* p = message;; p++) {
+        const char* end = strchr(p, '\n');
+        lines.emplace_back(p, end ? size_t(end - p) : strlen(p));
+        if (!end) break;
+        p = end;
+    }
+    int text_len = len_of(prompt);
+    for (const std::string& l : lines) text_len = std::max(text_len, int(l.size()));
     int w = text_len + 4;
     int left = (80 - w) / 2;
-    open_box(row, left, 3, w, ATTR_HIGHLIGHT);
-    box1(row, left, 3, w, ATTR_HIGHLIGHT);
-    putstr(row + 1, left + 2, message, ATTR_HIGHLIGHT);
+    int k = int(lines.size());
+    open_box(row, left, k + 2, w, ATTR_HIGHLIGHT);
+    box1(row, left, k + 2, w, ATTR_HIGHLIGHT);
+    for (int i = 0; i < k; i++) putstr(row + 1 + i, left + 2, lines[size_t(i)].c_str(), ATTR_HIGHLIGHT);
     flushkey();
-    putcstr(row + 2, left, left + w, prompt, ATTR_HIGHLIGHT);
+    putcstr(row + k + 1, left, left + w, prompt, ATTR_HIGHLIGHT);
 }
 
 }  // namespace

@@ -244,7 +244,8 @@ int ChoicesDialogBox(const char* title, char** choices, int n);
 int GetYN();
 // Boxed prompt that waits for Y or N; returns 'Y' or 'N' (ESC answers N).
 int GetPopupYN(int row, int col, const char* prompt);
-// Beeps, shows the message in a box at row and waits for any key.
+// Beeps, shows the message in a box at row and waits for any key. A message
+// of several lines (split at LF) takes a row for each.
 void PutError(const char* message, int row);
 // Tells each work file that had to be made anew (dos_open_work_file) in an
 // error box at row 10.

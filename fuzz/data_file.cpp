@@ -6,6 +6,7 @@
 #include "platform/dosfs.h"
 #include "platform/headless.h"
 
+#include <cmath>
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -34,7 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char line[MODEL_LINE_SIZE];
     while (read_model_line(f, line)) {
         if (strlen(line) >= MODEL_LINE_SIZE) abort();
-        parse_data(line);
+        // A line is read as data, or told as unreadable data, never both,
+        // and what is read is a reading.
+        _data_point* d = parse_data(line);
+        if (d && unreadable_data(line)) abort();
+        if (d && !(std::isfinite(d->frequency) && std::isfinite(d->resistance) && std::isfinite(d->reactance) &&
+                   std::isfinite(d->impedance) && std::isfinite(d->phase)))
+            abort();
         istext(line);
     }
     fclose(f);

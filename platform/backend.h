@@ -12,6 +12,7 @@ struct ScreenBackend {
     void (*suspend)();
     void (*resume)();
     void (*close)();
+    bool (*colour)();  // whether colours are shown
 };
 
 extern const ScreenBackend terminal_backend;

@@ -45,12 +45,16 @@ int h_take(int key) {
 }
 
 void h_beep() { g_beeps++; }
+// The headless screen keeps every attribute; a test may have it stand for
+// a terminal without colours.
+bool g_colour = true;
+bool h_colour() { return g_colour; }
 void h_nothing() {}
 
 }  // namespace
 
 const ScreenBackend headless_backend = {h_flush, h_ready, h_read, h_take, h_nothing, h_beep,
-                                        h_nothing, h_nothing, h_nothing};
+                                        h_nothing, h_nothing, h_nothing, h_colour};
 
 void screen_open_headless() { current_backend() = &headless_backend; }
 
@@ -66,7 +70,10 @@ void headless_reset() {
     g_idle = nullptr;
     g_poll = nullptr;
     g_beeps = 0;
+    g_colour = true;
 }
+
+void headless_colour(bool shown) { g_colour = shown; }
 
 void headless_keys(std::initializer_list<int> keys) {
     for (int k : keys) g_keys.push_back(k);

@@ -31,3 +31,6 @@ std::string screen_text(int row, int col, int n);  // n CP437 bytes
 std::string screen_row_utf8(int row);           // for messages
 std::string screen_dump();                      // 25 rows of UTF-8 text
 int headless_beeps();
+// Whether the headless screen stands for a terminal that shows colours
+// (screen_has_colour); headless_reset makes it one that does.
+void headless_colour(bool shown);

@@ -18,6 +18,7 @@ void screen_flush() { current_backend()->flush(); }
 void screen_suspend() { current_backend()->suspend(); }
 void screen_resume() { current_backend()->resume(); }
 void screen_beep() { current_backend()->beep(); }
+bool screen_has_colour() { return current_backend()->colour(); }
 
 void screen_close() {
     current_backend()->close();

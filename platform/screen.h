@@ -23,5 +23,10 @@ void screen_flush();
 void screen_suspend();
 void screen_resume();
 
+// Whether the screen shows colours: not on a terminal without them, nor
+// when NO_COLOR is set (not empty). A picture whose parts differ only in
+// colour then needs characters of its own.
+bool screen_has_colour();
+
 // The console bell.
 void screen_beep();

@@ -48,6 +48,10 @@ const short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYA
                               COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 void init_colours() {
+    // NO_COLOR set and not empty asks every program for a picture without
+    // colours (a monochrome monitor, an operator who cannot tell them apart).
+    const char* no_colour = getenv("NO_COLOR");
+    if (no_colour && *no_colour) return;
     if (!has_colors()) return;
     start_color();
     g_colour = true;
@@ -312,10 +316,12 @@ void on_signal(int sig) {
 
 void at_exit() { t_close(); }
 
+bool t_colour() { return g_colour; }
+
 }  // namespace
 
 const ScreenBackend terminal_backend = {t_flush, t_ready, t_read, t_take, t_drop_input, t_beep,
-                                        t_suspend, t_resume, t_close};
+                                        t_suspend, t_resume, t_close, t_colour};
 
 bool screen_open_terminal() {
     if (g_open) return true;

@@ -1,6 +1,8 @@
 #include "imputil/core/run.h"
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <cstring>
 
 #include "console/dos_bios.h"
@@ -62,6 +64,37 @@ void run_report(const char* text, int row) {
     char line[76];
     std::snprintf(line, sizeof line, "%s", text);
     PutError(line, row);
+}
+
+// A box of the screen holds 75 columns of text a row: a longer text is
+// broken into rows, at a blank or after a path's separator, so that a file's
+// name is shown whole; only what the screen below row has no room for is cut.
+std::string box_text(const char* text, int row) {
+    const size_t width = 75;
+    const int rows = std::max(1, 25 - 3 - row);
+    std::string rest = text, out;
+    for (int n = 0; !rest.empty(); n++) {
+        if (n > 0) out += '\n';
+        if (rest.size() <= width || n == rows - 1) {
+            out += rest.substr(0, width);
+            break;
+        }
+        size_t cut = width;
+        for (size_t i = width; i > width / 2; i--) {
+            if (rest[i] == ' ') {
+                cut = i;
+                break;
+            }
+            if (rest[i - 1] == '\\' || rest[i - 1] == '/') {
+                cut = i;
+                break;
+            }
+        }
+        out += rest.substr(0, cut);
+        rest.erase(0, cut);
+        if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+    }
+    return out;
 }
 
 void run_show(int row, int col, const char* text, int attr) {

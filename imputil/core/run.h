@@ -4,6 +4,7 @@
 // report a line the way the run can show it.
 #pragma once
 #include <cstdio>
+#include <string>
 
 struct RUN_CONTEXT {
     // No screen to read and no operator: nothing is drawn for the operator
@@ -32,6 +33,11 @@ private:
 // key (a text beyond the box's 75 columns is cut); in a batch run one line
 // on standard error.
 void run_report(const char* text, int row);
+
+// A text for a box at row (PutError) that must show whole, such as a file's
+// name: beyond 75 columns it goes on in further rows (LF), broken at a blank
+// or after a path's separator, as far as the screen below row has room.
+std::string box_text(const char* text, int row);
 
 // A progress text: in a screen run written at (row, col) (row < 0: at the
 // cursor) through the console output, or with putstr in attr when attr is

@@ -175,6 +175,8 @@ bool load_edit_list(FILE* file, long position, PtrsArray& list, long* end) {
         if (d) {
             l->bad = is_bad_point(d) ? 1 : 0;
             after_data = true;
+        } else if (unreadable_data(expanded)) {
+            l->bad = 1;  // a reading that is no number: the set goes on
         } else if (after_data) {
             break;
         }
@@ -346,6 +348,11 @@ int check_imp_data(const char* name) {
         line[text.size()] = '\0';
         clean_model_line(line, int(text.size()));
         _data_point* d = parse_data(line);
+        // The scan tells a line of a set that cannot be read; it is no header.
+        if (!d && unreadable_data(line)) {
+            after_data = true;
+            continue;
+        }
         if (!d) {
             if (after_data) {
                 header_pos = pos;

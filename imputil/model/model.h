@@ -68,8 +68,8 @@ int file_unchanged_since_scan();
 // lines are echoed on standard output.
 // An error box on row, or in a batch run a line on standard error.
 void model_error(const char* message, int row);
-// "<what> <name>: <reason>" the same way, on row 10; in a box a long name is
-// cut at its front so that the reason still shows.
+// "<what> <name>: <reason>" the same way, on row 10; a box takes as many rows
+// as the whole name needs (run_report).
 void report_file_failure(const char* what, const char* name, int err);
 
 // ---- Line reader ---------------------------------------------------------
@@ -84,6 +84,11 @@ void clean_model_line(char* buf, int n);
 // ---- Data-set index ------------------------------------------------------
 // temp_data_point filled from the line, or nullptr when it is no data line.
 _data_point* parse_data(const char* line);
+// 1 for a line that stands as a data line but cannot be read: no data line,
+// yet its first five fields (separated by blanks and commas) are numbers,
+// one of them beyond what a reading can be ("nan", "inf", "1e99"). It belongs
+// to the set it stands in, which it neither ends nor counts in.
+int unreadable_data(const char* line);
 // 1 for a date or time line (third and sixth characters both '/', '-' or ':').
 int istext(const char* line);
 // The date and time lines that follow each set's header line, read by the
@@ -98,6 +103,10 @@ void fetch_file_headers();
 // Set by the last fetch_file_headers when the file holds data beyond its
 // 256th set, which the index could not take: the file was only partly read.
 extern int16_t sets_left_out;
+// Lines the last fetch_file_headers found in sets' data that cannot be read
+// (unreadable_data), each left out of its set and told: in a batch run each
+// with its file, line and set, on the screen in one box with the first.
+extern int32_t unreadable_lines;
 // Sets number_entries to the entries before the index's terminator and
 // returns it.
 int count_index_entries();

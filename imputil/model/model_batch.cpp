@@ -144,7 +144,9 @@ int parse_jobs(const char* text) {
 
 }  // namespace
 
-bool model_batch_did_all() { return batch_fits > 0 && sets_passed_over == 0 && !sets_left_out; }
+bool model_batch_did_all() {
+    return batch_fits > 0 && sets_passed_over == 0 && !sets_left_out && unreadable_lines == 0;
+}
 
 int model_file_batch(const char* name, void (*fitted)(int set, const FIT_RESULT& fit), int jobs) {
     if (strlen(name) >= sizeof file_name) {

@@ -19,6 +19,7 @@ char temp_string[MODEL_LINE_SIZE];
 int16_t auto_mode = 0;
 int16_t number_entries = 0;
 int16_t sets_left_out = 0;
+int32_t unreadable_lines = 0;
 int16_t current_file_entry = 0;
 int16_t new_file = 0;
 _data_point temp_data_point;
@@ -38,20 +39,16 @@ int file_unchanged_since_scan() {
            now.nanoseconds == scan_file.nanoseconds;
 }
 
+// The model's messages name files, which a box shows whole.
 void model_error(const char* message, int row) {
-    run_report(message, row);
+    if (screen_run())
+        PutError(box_text(message, row).c_str(), row);
+    else
+        run_report(message, row);
 }
 
 void report_file_failure(const char* what, const char* name, int err) {
-    const char* reason = strerror(err);
-    std::string shown = name;
-    if (screen_run()) {
-        // A box holds 76 characters.
-        size_t fixed = strlen(what) + strlen(reason) + 3;
-        size_t room = fixed < 76 - 3 ? 76 - fixed : 3;
-        if (shown.size() > room) shown = "..." + shown.substr(shown.size() - (room - 3));
-    }
-    std::string text = std::string(what) + " " + shown + ": " + reason;
+    std::string text = std::string(what) + " " + name + ": " + strerror(err);
     model_error(text.c_str(), 10);
 }
 
@@ -126,18 +123,68 @@ static const char* read_number(const char* p, float* value) {
     return p;
 }
 
-_data_point* parse_data(const char* line) {
-    float v[5];
+// The blanks between two values, and a comma among them: the data collection
+// writes a blank and the delimiter before each value ("5 ,579.2 ,-28.9"),
+// whichever of blank, TAB or comma was set up.
+static const char* skip_separator(const char* p) {
+    while (is_space(*p)) p++;
+    if (*p == ',') {
+        p++;
+        while (is_space(*p)) p++;
+    }
+    return p;
+}
+
+// The first five fields of a line, separated by blanks and commas, when
+// each is a number as strtof reads it whole; finite tells whether all five
+// are readings (not "nan", "inf", or beyond the float range as "1e99").
+static bool five_number_fields(const char* line, float v[5], bool* finite) {
+    const char* p = line;
+    *finite = true;
+    for (int k = 0; k < 5; k++) {
+        p = k > 0 ? skip_separator(p) : p;
+        while (is_space(*p)) p++;
+        const char* q = p;
+        while (*q && !is_space(*q) && *q != ',') q++;
+        if (q == p) return false;
+        std::string field(p, q);
+        char* stop;
+        v[k] = strtof(field.c_str(), &stop);
+        if (*stop != '\0') return false;
+        if (!std::isfinite(v[k])) *finite = false;
+        p = q;
+    }
+    return true;
+}
+
+// The data line's own rule: five leading numbers of tokens, each token's
+// rest ignored.
+static bool five_leading_numbers(const char* line, float v[5]) {
     const char* p = line;
     while (is_space(*p)) p++;
     p = read_number(p, &v[0]);
-    if (!p) return nullptr;
+    if (!p) return false;
     for (int k = 1; k < 5; k++) {
         while (*p && !is_space(*p)) p++;
-        while (is_space(*p)) p++;
+        p = skip_separator(p);
         p = read_number(p, &v[k]);
-        if (!p) return nullptr;
+        if (!p) return false;
     }
+    return true;
+}
+
+int unreadable_data(const char* line) {
+    float v[5];
+    bool finite;
+    return !five_leading_numbers(line, v) && five_number_fields(line, v, &finite) && !finite;
+}
+
+_data_point* parse_data(const char* line) {
+    float v[5];
+    bool finite;
+    // Values separated by commas alone ("5,579.2,-28.9,...") are read too.
+    if (!five_leading_numbers(line, v) && !(five_number_fields(line, v, &finite) && finite))
+        return nullptr;
     temp_data_point.frequency = v[0];
     temp_data_point.resistance = v[1];
     temp_data_point.reactance = v[2];
@@ -172,24 +219,42 @@ void fetch_file_headers() {
     // or blank line after the 256th set alone ends no data and loses nothing.
     bool overflow = false;
     sets_left_out = 0;
+    unreadable_lines = 0;
+    int32_t first_unreadable = 0;
+    // Set n-1 has data lines, read or not: a set whose lines all failed is
+    // still a set, never a header run that the next set's case text joins.
+    bool open_has_lines = false;
     while (read_model_line(fptr, temp_string)) {
         lines++;
-        if (_data_point* d = parse_data(temp_string)) {
+        _data_point* d = parse_data(temp_string);
+        bool unread = !d && unreadable_data(temp_string);
+        if (d || unread) {
             if (overflow) {
                 sets_left_out = 1;
                 model_error("Error, number of data sets exceeds 256.", 10);
                 break;
             }
-            if (n > 0) {
-                MODEL_RECORD& r = idx[n - 1];
-                if (d->frequency < r.freq_min) r.freq_min = d->frequency;
-                if (d->frequency > r.freq_max) r.freq_max = d->frequency;
-                if (r.num_points < INT16_MAX) r.num_points++;
+            if (n == 0) continue;  // before the first header: no set's
+            open_has_lines = true;
+            if (unread) {
+                if (unreadable_lines++ == 0) first_unreadable = lines;
+                if (!screen_run()) {
+                    std::string text = std::string(file_name) + " line " + std::to_string(lines) +
+                                       ": data line cannot be read, left out of " +
+                                       idx[n - 1].case_text + ": " + temp_string;
+                    model_error(text.c_str(), 10);
+                }
+                continue;
             }
+            MODEL_RECORD& r = idx[n - 1];
+            if (d->frequency < r.freq_min) r.freq_min = d->frequency;
+            if (d->frequency > r.freq_max) r.freq_max = d->frequency;
+            if (r.num_points < INT16_MAX) r.num_points++;
         } else if (istext(temp_string)) {
             continue;
         } else {
-            if (n > 0 && idx[n - 1].num_points == 0) n--;
+            if (n > 0 && idx[n - 1].num_points == 0 && !open_has_lines) n--;
+            open_has_lines = false;
             if (n >= MAX_DATA_SETS) {
                 overflow = true;
                 continue;
@@ -207,9 +272,19 @@ void fetch_file_headers() {
             n++;
         }
     }
-    if (n > 0 && idx[n - 1].num_points == 0) n--;
+    if (n > 0 && idx[n - 1].num_points == 0 && !open_has_lines) n--;
     idx[n].first_line = 0;
     lineclr(10, 0, 79);
+    // On the screen one box for them all, which names the first.
+    if (unreadable_lines > 0 && screen_run()) {
+        std::string text = std::string(file_name) + ": ";
+        if (unreadable_lines == 1)
+            text += "data line " + std::to_string(first_unreadable) + " cannot be read, left out";
+        else
+            text += std::to_string(unreadable_lines) + " data lines cannot be read, left out (the first: line " +
+                    std::to_string(first_unreadable) + ")";
+        model_error(text.c_str(), 10);
+    }
 }
 
 int count_index_entries() {

@@ -2,8 +2,12 @@
 #include "tests/collect/collect_fixture.h"
 
 #include "imputil/files/file.h"
+#include "imputil/model/model.h"
+#include "imputil/model/model2.h"
+#include "sim/tissue.h"
 #include "tests/support/full_disk.h"
 
+#include <cmath>
 #include <limits>
 #include <algorithm>
 #include <cstring>
@@ -51,6 +55,72 @@ TEST_F(Results, DataFileLinesByteForByte) {
     strcpy(mode, "w");
     EXPECT_EQ(SavingDataFile(Deft_Conf.data_file, mode, 0), 1);
     EXPECT_EQ(text_of("KAVREN.DAT"), "7    1.0    2.0    3.0    4.0\r\n");
+}
+
+struct FITTED {
+    int set;
+    std::string case_text;
+    float recf;
+    int points;
+};
+std::vector<FITTED> fitted_sets;
+void note_fit(int set, const FIT_RESULT& fit) {
+    fitted_sets.push_back({set, file_header_data[set].case_text, fit.recf, fit.points});
+}
+
+// What the data collection writes with each delimiter of the setup,
+// modelling reads: three subjects of different bodies, each saved with
+// another delimiter, are three sets, each fitted to its own body under its
+// own name. A reading that is no number is told with its file and line and
+// left out of its set, which keeps its name and its other points.
+TEST_F(Results, ModellingReadsTheDataFileOfEveryDelimiter) {
+    GetDate();
+    const struct {
+        const char* id;
+        int delimiter;
+        double recf;
+    } subjects[] = {{"SUBJ_A", 0, 500}, {"SUBJ_B", 2, 700}, {"SUBJ_C", 1, 900}};
+    char mode[3] = "w";
+    for (const auto& s : subjects) {
+        snprintf(Deft_Conf.case_number, sizeof Deft_Conf.case_number, "%s", s.id);
+        Deft_Conf.delimiter = int16_t(s.delimiter);
+        TISSUE t;
+        t.recf = s.recf;
+        std::vector<RECORD1> recs;
+        for (int i = 0; i < 25; i++) {
+            int f = int(std::lround(5 * std::pow(200.0, i / 24.0)));
+            double r, xc;
+            tissue_model(t, f, &r, &xc);
+            recs.push_back({int16_t(f), 0, 0, 0, float(r), float(-xc), float(std::hypot(r, xc)),
+                            float(std::atan2(xc, r) * 180 / M_PI)});
+        }
+        if (s.delimiter == 2) recs[10].reactance = recs[11].phase = std::numeric_limits<float>::quiet_NaN();
+        write_records(recs);
+        ASSERT_EQ(SavingDataFile(Deft_Conf.data_file, mode, 1), 1);
+        strcpy(mode, "a");
+    }
+    const std::string text = text_of("KAVREN.DAT");
+    ASSERT_NE(text.find("\r\n5 ,"), std::string::npos) << text;
+    ASSERT_NE(text.find(" ,  nan ,"), std::string::npos) << text;
+
+    fitted_sets.clear();
+    testing::internal::CaptureStderr();
+    int status = model_file_batch("KAVREN.DAT", note_fit, 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_FALSE(model_batch_did_all()) << "two readings were left out";
+    // SUBJ_B's header on line 29, its data from line 32: the 11th and 12th.
+    EXPECT_EQ(err,
+              "KAVREN.DAT line 42: data line cannot be read, left out of SUBJ_B: 45 ,576.7 ,  nan ,581.1 ,  7.1\n"
+              "KAVREN.DAT line 43: data line cannot be read, left out of SUBJ_B: 57 ,563.7 ,-70.0 ,568.0 ,  nan\n");
+    ASSERT_EQ(fitted_sets.size(), 3u);
+    for (size_t i = 0; i < 3; i++) {
+        EXPECT_EQ(fitted_sets[i].case_text, subjects[i].id);
+        EXPECT_NEAR(fitted_sets[i].recf, subjects[i].recf, 2) << subjects[i].id;
+        EXPECT_EQ(fitted_sets[i].points, i == 1 ? 23 : 25) << subjects[i].id;
+    }
+    delete[] file_header_data;
+    file_header_data = nullptr;
 }
 
 TEST_F(Results, AnyReadingKeepsItsLineWholeAndTheNextLineApart) {

@@ -96,7 +96,7 @@ TEST_F(BatchTest, ProgressIsShownOnATerminalAndErasedAtTheEndAndNowhereElse) {
 }
 
 TEST_F(BatchTest, RefusesBadUsageMissingFilesAndFilesWithoutDataWritingNothing) {
-    spit("comma.dat", "A\r\n5,1,2,300,4\r\n500,1,2,250,9\r\n");
+    spit("nodata.dat", "A\r\nB\r\n 3-07-2024\r\n5 1 2 300\r\n");
     spit("narrow.dat", cole_set("narrow range", {25, 50, 100, 200, 400, 800, 1000}) +
                            cole_set("few", {5, 50, 500}));
     std::filesystem::create_directory("adir.dat");  // DOS would not open it
@@ -110,7 +110,7 @@ TEST_F(BatchTest, RefusesBadUsageMissingFilesAndFilesWithoutDataWritingNothing) 
         {{"-jx", "a.dat"}, "usage: imputil model [-j N] FILE"},
         {{"-j"}, "usage: imputil model [-j N] FILE"},
         {{"missing.dat"}, "INVALID FILENAME"},
-        {{"comma.dat"}, "INVALID FILE - NO DATA"},
+        {{"nodata.dat"}, "INVALID FILE - NO DATA"},
         {{"adir.dat"}, "INVALID FILENAME"},
         {{"narrow.dat"}, "narrow range: UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE\n"
                          "few: UNFITABLE DATA - TOO FEW POINTS"},
@@ -122,11 +122,25 @@ TEST_F(BatchTest, RefusesBadUsageMissingFilesAndFilesWithoutDataWritingNothing) 
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(file_exists("missing.mod"));
-    EXPECT_FALSE(file_exists("comma.mod"));
-    EXPECT_FALSE(file_exists("comma.mdl"));
+    EXPECT_FALSE(file_exists("nodata.mod"));
+    EXPECT_FALSE(file_exists("nodata.mdl"));
     EXPECT_FALSE(file_exists("narrow.mod"));
     EXPECT_FALSE(file_exists("adir.mod"));
-    EXPECT_EQ(slurp("comma.dat"), "A\r\n5,1,2,300,4\r\n500,1,2,250,9\r\n");
+    EXPECT_EQ(slurp("nodata.dat"), "A\r\nB\r\n 3-07-2024\r\n5 1 2 300\r\n");
+}
+
+// A reading that is no number is told with the file, the line and the set,
+// its set is fitted without it, and the run has not done all it was asked.
+TEST_F(BatchTest, AnUnreadableDataLineIsToldAndTheExitStatusSaysSo) {
+    std::string b = cole_set("B", freqs_log(25));
+    b.insert(b.find("\r\n", b.find("9:05:04")) + 2, "12 , nan , -1.0 , nan , -0.1\r\n");
+    spit("RUN.DAT", cole_set("A", freqs_log(25)) + b + cole_set("C", freqs_log(25)));
+    BatchResult r = run_batch({"RUN.DAT"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "RUN.DAT line 32: data line cannot be read, left out of B: 12 , nan , -1.0 , nan , -0.1\n");
+    std::vector<std::string> lines = split_lines(r.out, "\n");
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    for (size_t i = 0; i < 3; i++) EXPECT_EQ(lines[i].substr(0, 2), std::string(1, char('A' + i)) + "\t");
 }
 
 TEST_F(BatchTest, AHostPathLongerThanADosPathIsModelled) {

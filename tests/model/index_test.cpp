@@ -22,8 +22,11 @@ TEST(ParseData, AcceptsFiveLeadingNumbersOfTokens) {
         {"5 1 2 3E 4", true, 5, 3, 4},     // an exponent letter without digits ends the number
         {"5 1 2 3", false, 0, 0, 0},         // four numbers
         {"5, 1, 2, 3, 4", true, 5, 3, 4},    // a comma after a value only ends its token
-        {"5 ,1 ,2 ,3 ,4", false, 0, 0, 0},   // a comma in front of a value
-        {"5,1,2,3,4", false, 0, 0, 0},       // comma-separated file
+        {"5 ,1 ,2 ,3 ,4", true, 5, 3, 4},    // the data collection's COMMA delimiter
+        {"5 , 579.2 , -28.9 , 579.9 ,  -2.9", true, 5, 579.9f, -2.9f},
+        {"5,1,2,3,4", true, 5, 3, 4},        // commas alone
+        {"50 512,3 -45,1 514,3 -5,0", true, 50, 514, -5},  // a comma inside a token stays in it
+        {"5 ,, 1 ,2 ,3 ,4", false, 0, 0, 0},
         {"Case 0003", false, 0, 0, 0},
         {"", false, 0, 0, 0},
         {"5 1 2 nan 4", false, 0, 0, 0},
@@ -95,7 +98,7 @@ TEST_F(ScanTest, BuildsTheIndex) {
         {"header as last line", "A\r\n" + d1 + "Z\r\n", {{1, 1, "A", 5, 5}}},
         {"data before any header", d1 + d2, {}},
         {"data before the first header is ignored", d1 + "A\r\n" + d2, {{2, 1, "A", 500, 500}}},
-        {"comma-separated file", "A\r\n5,1,2,300,4\r\n500,1,2,250,9\r\n", {}},
+        {"comma-separated file", "A\r\n5,1,2,300,4\r\n500,1,2,250,9\r\n", {{1, 2, "A", 5, 500}}},
         {"header of 150 characters is two lines", std::string(150, 'h') + "\r\n" + d1,
          {{2, 1, nullptr, 5, 5}}},
         {"TAB in the header", "Case\t7\r\n" + d1, {{1, 1, "Case 7", 5, 5}}},
@@ -122,6 +125,55 @@ TEST_F(ScanTest, BuildsTheIndex) {
             EXPECT_EQ(r.freq_max, c.sets[i].fmax) << i;
         }
         EXPECT_EQ(screen_row(10), std::string(80, ' '));  // "Reading File" is cleared
+    }
+}
+
+// A line of a set that stands as data but cannot be read (a reading that is
+// no number) stays in its set: it neither ends the set nor lets the set's
+// case text move onto the next set's points, and one box names the file and
+// the first such line.
+TEST_F(ScanTest, UnreadableDataLinesStayInTheirSetAndAreTold) {
+    const std::string b = "B\r\n 3-07-2024\r\n 9:05:04\r\n500 1 2 250 9\r\n";
+    const struct {
+        const char* name;
+        std::string content;
+        std::vector<SetWant> sets;
+        const char* box;
+    } cases[] = {
+        {"nan among the points", "A\r\n5 1 2 300 4\r\n50 , nan , 2 , 300 , 4\r\n500 1 2 250 9\r\n" + b,
+         {{1, 2, "A", 5, 500}, {5, 1, "B", 500, 500}},
+         "scan.dat: data line 3 cannot be read, left out"},
+        {"every line of a set", "A\r\n 3-07-2024\r\n5 \tnan \tinf \t300 \t4\r\n6 -inf 2 3 1e99\r\n" + b,
+         {{1, 0, "A", 2000, 0}, {5, 1, "B", 500, 500}},
+         "scan.dat: 2 data lines cannot be read, left out (the first: line 3)"},
+        {"the last set", b + "C\r\n5 1 2 NaN 4\r\n", {{1, 1, "B", 500, 500}, {5, 0, "C", 2000, 0}},
+         "scan.dat: data line 6 cannot be read, left out"},
+        {"before any header: no set's", "5 nan 2 3 4\r\n" + b, {{2, 1, "B", 500, 500}}, nullptr},
+        {"no reading: a header", "5 1 2 3\r\n17 JOHN SMITH AGE 40\r\n500 1 2 250 9\r\n",
+         {{2, 1, "5 1 2 3", 500, 500}}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        spit("scan.dat", c.content);
+        std::string shown;
+        if (c.box)
+            on_key([&] {
+                shown = screen_row(11);
+                return KEY_CODE_ENTER;
+            });
+        scan("scan.dat");
+        fclose(fptr);
+        fptr = nullptr;
+        if (c.box) EXPECT_NE(shown.find(std::string(" ") + c.box + " "), std::string::npos) << shown;
+        ASSERT_EQ(count_sets(), int(c.sets.size()));
+        for (size_t i = 0; i < c.sets.size(); i++) {
+            const MODEL_RECORD& r = file_header_data[i];
+            EXPECT_EQ(r.first_line, c.sets[i].first_line) << i;
+            EXPECT_EQ(r.num_points, c.sets[i].num_points) << i;
+            EXPECT_STREQ(r.case_text, c.sets[i].case_text) << i;
+            EXPECT_EQ(r.freq_min, c.sets[i].fmin) << i;
+            EXPECT_EQ(r.freq_max, c.sets[i].fmax) << i;
+        }
     }
 }
 

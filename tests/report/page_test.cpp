@@ -206,7 +206,7 @@ TEST_F(ReportTest, AFullFileOf256SetsGivesAWellFormedPage) {
 }
 
 TEST_F(ReportTest, ErrorsAreToldAndLeaveNoPage) {
-    spit("comma.dat", "A\r\n5,1,2,300,4\r\n500,1,2,250,9\r\n");
+    spit("nodata.dat", "A\r\nB\r\n5 1 2 300\r\n");
     spit("RUN1.DAT", cole_set("0001", freqs_log(12)));
     std::filesystem::create_directory("taken.html");
     const struct {
@@ -220,7 +220,7 @@ TEST_F(ReportTest, ErrorsAreToldAndLeaveNoPage) {
         {{"-j", "RUN1.DAT"}, 2, "usage: imputil report [-j N] FILE [OUTPUT.html]"},
         {{"-j2"}, 2, "usage: imputil report [-j N] FILE [OUTPUT.html]"},
         {{"missing.dat"}, 1, "INVALID FILENAME"},
-        {{"comma.dat"}, 1, "INVALID FILE - NO DATA"},
+        {{"nodata.dat"}, 1, "INVALID FILE - NO DATA"},
         {{"RUN1.DAT", "no such dir/run.html"},
          1,
          "imputil report: cannot write no such dir/run.html: "},
@@ -233,7 +233,7 @@ TEST_F(ReportTest, ErrorsAreToldAndLeaveNoPage) {
         EXPECT_EQ(r.out, "");
     }
     for (const auto& e : std::filesystem::directory_iterator("."))
-        EXPECT_TRUE(e.path().filename() == "comma.dat" || e.path().filename() == "RUN1.DAT" ||
+        EXPECT_TRUE(e.path().filename() == "nodata.dat" || e.path().filename() == "RUN1.DAT" ||
                     e.path().filename() == "taken.html")
             << "left behind: " << e.path();
     EXPECT_TRUE(std::filesystem::is_empty("taken.html"));

@@ -207,6 +207,21 @@ TEST_F(Worksheet, AnAnalysisStoresTheCaseWithItsFit) {
     EXPECT_STREQ(Deft_Conf.data_file, "KAVREN.DAT");
 }
 
+// The work file is written with the delimiter of the setup: with a TAB or a
+// comma the analysis reads it as with blanks.
+TEST_F(Worksheet, EveryDelimiterOfTheSetupIsAnalysed) {
+    std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
+    for (int16_t delimiter : {1, 2}) {
+        Deft_Conf.delimiter = delimiter;
+        analyse_once(script, [delimiter] {
+            EXPECT_EQ(Clist.size(), 1u) << delimiter;
+            EXPECT_EQ(screen_text(13, 20, 4), "599.") << screen_dump();
+            EXPECT_FALSE(row_has(11, "INVALID FILE - NO DATA")) << screen_dump();
+        });
+        DoAll();
+    }
+}
+
 // A sweep whose readings scatter far beyond noise is a REPEAT, and the
 // worksheet offers to sweep again at once; the new sweep replaces it.
 TEST_F(Worksheet, ARepeatOffersANewSweepAtOnce) {

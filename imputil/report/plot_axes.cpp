@@ -1,24 +1,11 @@
-// The model's values and the plots' axes for the fit report.
-#include "imputil/report/report_plot.h"
+// The plots' axes: ranges, ticks and the place of a value, for the fit
+// report's plots and the Cole plot of the screens.
+#include "imputil/report/plot_axes.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "imputil/model/model2_cole.h"
-
 namespace {
-
-constexpr double RAD_PER_DEG = 3.14159265358979323846 / 180.0;
-
-// A step of 1, 2 or 5 times a power of ten, at least span / wanted.
-double nice_step(double span, int wanted) {
-    double raw = span / wanted;
-    if (!(raw > 0) || !std::isfinite(raw)) return 1;
-    double mag = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double k : {1.0, 2.0, 5.0, 10.0})
-        if (k * mag >= raw * (1 - 1e-12)) return k * mag;
-    return 10 * mag;
-}
 
 // Tick values: the multiples of step inside [lo, hi].
 std::vector<double> ticks_of(double lo, double hi, double step) {
@@ -39,41 +26,13 @@ void widen_empty(double& lo, double& hi) {
 
 }  // namespace
 
-COLE_VALUE cole_model(const COLE_MODEL& m, double f) {
-    std::complex<double> z = cole_z_double(m.rinf, m.rp, m.alpha, m.tor, f);
-    COLE_VALUE v;
-    v.r = z.real();
-    v.x = -z.imag();
-    v.z = std::hypot(v.r, v.x);
-    v.phase = cole_delayed_phase_double(z, f, 0);
-    return v;
-}
-
-COLE_VALUE cole_model_delayed(const COLE_MODEL& m, double f) {
-    COLE_VALUE v = cole_model(m, f);
-    return cole_measured(v.z, v.phase + 0.36 * f * m.td);
-}
-
-COLE_VALUE cole_measured(double z, double phase) {
-    COLE_VALUE v;
-    v.z = z;
-    v.phase = phase;
-    v.r = z * std::cos(phase * RAD_PER_DEG);
-    v.x = z * std::sin(phase * RAD_PER_DEG);
-    return v;
-}
-
-std::vector<XY> cole_arc(const COLE_MODEL& m, int n) {
-    // c = (f tor)^alpha runs from 0 to infinity as tan(u pi/2) for u from 0
-    // to 1: the points lie as evenly on either side of the arc's top (c = 1).
-    std::vector<XY> arc;
-    arc.push_back({m.rinf + m.rp, 0});
-    for (int k = 1; k < n; k++) {
-        std::complex<double> z = cole_z_double_at(m.rinf, m.rp, m.alpha, std::tan(double(k) / n * COLE_HALF_PI));
-        arc.push_back({z.real(), -z.imag()});
-    }
-    arc.push_back({m.rinf, 0});
-    return arc;
+double nice_step(double span, int wanted) {
+    double raw = span / wanted;
+    if (!(raw > 0) || !std::isfinite(raw)) return 1;
+    double mag = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double k : {1.0, 2.0, 5.0, 10.0})
+        if (k * mag >= raw * (1 - 1e-12)) return k * mag;
+    return 10 * mag;
 }
 
 std::vector<double> log_frequencies(double lo, double hi, int n) {
@@ -130,7 +89,7 @@ AXIS log_axis(double lo, double hi, double to_lo, double to_hi) {
     return a;
 }
 
-void cole_axes(const std::vector<XY>& points, const PLOT_BOX& box, AXIS* r_axis, AXIS* x_axis) {
+COLE_RANGE cole_range(const std::vector<XY>& points) {
     double rlo = HUGE_VAL, rhi = -HUGE_VAL, xlo = 0, xhi = 0;
     for (const XY& p : points) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
@@ -146,6 +105,12 @@ void cole_axes(const std::vector<XY>& points, const PLOT_BOX& box, AXIS* r_axis,
     double pad = std::max(rhi - rlo, xhi - xlo) * 0.05;
     rlo -= pad, rhi += pad, xhi += pad;
     if (xlo < 0) xlo -= pad;
+    return {rlo, rhi, xlo, xhi};
+}
+
+void cole_axes(const std::vector<XY>& points, const PLOT_BOX& box, AXIS* r_axis, AXIS* x_axis) {
+    COLE_RANGE range = cole_range(points);
+    double rlo = range.rlo, rhi = range.rhi, xlo = range.xlo, xhi = range.xhi;
 
     // One scale: the tighter of the two directions sets it, the other range
     // grows to fill the box (resistance on both sides, reactance upwards).
