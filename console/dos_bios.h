@@ -151,7 +151,7 @@ int isnum(int ch);
 int printer_write(int port, const char* text);
 void printer_cr(int port);         // sends CR
 void printer_lfcr(int port);       // sends LF and CR
-void printer_terminate(int port);  // sends the NUL that ends a print-out
+int printer_terminate(int port);   // sends the NUL that ends a print-out; 1 when it was handed over whole
 
 // ---- Menus ------------------------------------------------------------------
 struct _MENU_ITEM_ {

@@ -60,7 +60,7 @@ void printer_lfcr(int port) {
     lpt_write(port, 13);
 }
 
-void printer_terminate(int port) {
+int printer_terminate(int port) {
     watch_handover();
     lpt_write(port, 0);
     // The print-out is complete: the printer gets it now as one job.
@@ -77,5 +77,7 @@ void printer_terminate(int port) {
         else
             snprintf(msg, sizeof msg, "Printer LPT%d failed: the print-out is not complete.", port + 1);
         PutError(msg, 10);
+        return 0;
     }
+    return 1;
 }

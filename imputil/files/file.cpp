@@ -37,7 +37,7 @@ void invalid_name(const std::string& name) {
 
 int IncludePath(const char* name) { return name[0] == '\\' || (name[0] && name[1] == ':') ? 1 : 0; }
 
-int CopyFile(const char* dir, const char* name, char* target) {
+int CopyFile(const char* dir, const char* name, char* target, std::string* copied_to) {
     to_upper(target);
     std::string source = std::string(dir) + name;
     std::string dest = IncludePath(target) ? std::string(target) : std::string(dir) + target;
@@ -60,6 +60,7 @@ int CopyFile(const char* dir, const char* name, char* target) {
         tell_failure("copy", std::string(name), errno);
         return -1;
     }
+    if (copied_to) *copied_to = dest;
     // An overwritten file changes no list.
     return overwrite ? -1 : 1;
 }

@@ -2,6 +2,7 @@
 #include "imputil/files/fileman.h"
 
 #include "console/dos_bios.h"
+#include "imputil/core/config.h"
 #include "imputil/core/globals.h"
 #include "imputil/files/file.h"
 #include "imputil/files/view.h"
@@ -47,7 +48,16 @@ struct FILE_SCREEN {
     int active = 0;
     PATH_LIST paths;
     bool status_shown = false;
+    bool note_shown = false;  // what the last command did, on row 21
 };
+
+// What a copy, rename or print did, in one line inside the box under the
+// lists, until the next key.
+constexpr int kNoteRow = 21, kNoteCol = 12, kNoteWidth = 47;
+void note(FILE_SCREEN& s, const std::string& text) {
+    PutNote(kNoteRow, kNoteCol, kNoteWidth, text.c_str());
+    s.note_shown = true;
+}
 
 int window_end(const LIST_STATE& l) { return l.count() > 8 ? l.top + 8 : l.count(); }
 
@@ -165,12 +175,19 @@ void cmd_copy(FILE_SCREEN& s, const std::string& name) {
         putstr(14, 30, "Confirm copying?(y/n) ", ATTR_LGREEN);
         if (GetYN() == 'Y') {
             for (int row : {10, 12, 14}) lineclr(row, 30, 48);
-            if (CopyFile(PathStr, name.c_str(), target) == 1) {
+            std::string copied_to;
+            if (CopyFile(PathStr, name.c_str(), target, &copied_to) == 1) {
                 rest_scrn();
                 fill_files(s);
                 restart(s.lists[0]);
                 paint(s, 0);
                 choose_active(s);
+                note(s, "Copied to " + copied_to);
+                return;
+            }
+            if (!copied_to.empty()) {  // over an existing file: no list changes
+                rest_scrn();
+                note(s, "Copied to " + copied_to);
                 return;
             }
         }
@@ -192,10 +209,13 @@ void cmd_rename(FILE_SCREEN& s, const std::string& name) {
         }
     }
     rest_scrn();
-    if (done == 1) reload_files(s, newname);
+    if (done == 1) {
+        reload_files(s, newname);
+        note(s, std::string("Renamed to ") + newname);
+    }
 }
 
-void cmd_print(const std::string& name) {
+void cmd_print(FILE_SCREEN& s, const std::string& name) {
     open_box(8, 28, 6, 25);
     putstr(10, 30, ("Print file " + name).c_str(), ATTR_YELLOW);
     putstr(12, 30, "Are you sure?(y/n) ", ATTR_YELLOW);
@@ -204,8 +224,11 @@ void cmd_print(const std::string& name) {
     lineclr(12, 30, 21);
     if (answer == 'Y') {
         putstr(12, 30, "Please Wait...", ATTR_LMAGENTA);
-        print_file(PathStr, name.c_str());
+        bool printed = print_file(PathStr, name.c_str()) == 1;
         lineclr(12, 30, 20);
+        rest_scrn();
+        if (printed) note(s, name + " printed on LPT" + std::to_string(Deft_Conf.printer + 1));
+        return;
     }
     rest_scrn();
 }
@@ -417,6 +440,10 @@ char* FileManager(int16_t mode, const char* patterns) {
             rest_scrn();
             s.status_shown = false;
         }
+        if (s.note_shown) {
+            PutNote(kNoteRow, kNoteCol, kNoteWidth, "");
+            s.note_shown = false;
+        }
         LIST_STATE& l = s.lists[s.active];
         switch (key) {
         case KEY_CODE_UP:
@@ -531,7 +558,7 @@ char* FileManager(int16_t mode, const char* patterns) {
             cmd_rename(s, name);
             break;
         case 'p':
-            cmd_print(name);
+            cmd_print(s, name);
             break;
         case 'e':
             return leave(s, copy_of(name));

@@ -191,30 +191,35 @@ void Page_Label(int page, const char* name) {
     lpt_write(port, 12);
 }
 
-void print_file(const char* dir, const char* name) {
+int print_file(const char* dir, const char* name) {
     int port = Deft_Conf.printer;
     while (lpt_status(port) & LPT_TIMEOUT) {
         putcstr(24, 0, 79, "Printer is not ready; Please correct, and then press any key.", ATTR_BLINK_RED);
         int key = readkey();
         lineclr(24, 0, 79);
-        if (key == KEY_CODE_ESC) return;
+        if (key == KEY_CODE_ESC) return 0;
     }
     std::string path = std::string(dir) + name;
     FILE* f = dos_fopen(path.c_str(), "r");
     if (!f) {
         PutError("File open error...", 10);
-        return;
+        return 0;
     }
     char line[kLineMax + 1];
     int page = 0, count = 0;
+    bool whole = true;
     while (read_text_line(f, line)) {
-        if (printer_write(port, line) < 0) break;
+        if (printer_write(port, line) < 0) {
+            whole = false;
+            break;
+        }
         printer_cr(port);
         if (++count == kPageLines) {
             Page_Label(++page, path.c_str());
             count = 0;
         }
     }
-    printer_terminate(port);
+    bool handed = printer_terminate(port) == 1;
     fclose(f);
+    return whole && handed ? 1 : 0;
 }

@@ -12,7 +12,8 @@ void file_new_screen(const PtrsArray& lines, int top, int offset);
 void move_up(const PtrsArray& lines, int offset, int top, int n);
 void move_down(const PtrsArray& lines, int offset, int top, int n);
 
-// Prints dir + name on the configured printer.
-void print_file(const char* dir, const char* name);
+// Prints dir + name on the configured printer; 1 when the whole print-out
+// was handed to it.
+int print_file(const char* dir, const char* name);
 // Ends a page: the label "%s  - Pg %d", centred, then a form feed.
 void Page_Label(int page, const char* name);

@@ -90,6 +90,32 @@ int fit_data_set(int set) {
     return model_data();
 }
 
+namespace {
+
+// The name without its drive and directories.
+const char* base_name(const char* path) {
+    const char* base = path;
+    for (const char* p = path; *p; p++)
+        if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+    return base;
+}
+
+// S on the fitting screen: the fit appended to the result files, said on the
+// status row until the next key; a fit saved already is appended again only
+// when the operator says so. Returns whether it was appended now.
+bool save_shown_fit(int set, bool saved) {
+    if (saved && GetPopupYN(10, 14, "This fit is saved already: append it again ?(y/n) ") != 'Y') return false;
+    if (!save_fit_data()) return false;
+    char mod_name[sizeof file_name + 8], mdl_name[sizeof file_name + 8], text[2 * sizeof file_name + 64];
+    result_file_name(mod_name, sizeof mod_name, ".mod");
+    result_file_name(mdl_name, sizeof mdl_name, ".mdl");
+    snprintf(text, sizeof text, "Fit of set %d saved in %s and %s", set, base_name(mod_name), base_name(mdl_name));
+    PutNote(23, 1, 78, text);
+    return true;
+}
+
+}  // namespace
+
 void record_fit(MODEL_RECORD& entry, const FIT_RESULT& fit) {
     entry.status = fit.status;
     entry.recf = fit.recf;
@@ -124,21 +150,28 @@ int do_fitting(int set) {
         lineclr(8, 28, 40);
         putstr(8, 28, "Completed", ATTR_BLINK_LGREEN);
         show_fit_precision();
-        show_fit_quality(6);
+        // Above the screen's own rows, where it splits no pair of them.
+        show_fit_quality(2);
         putstr(24, 1, "Press       to view,   to save results,     to select next case",
                ATTR_NORMAL);
         putstr(24, 7, "SPACE", ATTR_LMAGENTA);
         putstr(24, 22, "S", ATTR_LMAGENTA);
         putstr(24, 41, "ESC", ATTR_LMAGENTA);
+        bool saved = false, note = false;
         for (;;) {
             int key = readkey();
+            if (note) show_fit_precision();  // the note of a save is out of date
+            note = false;
             if (key == KEY_CODE_ESC) break;
-            if (key == ' ')
+            if (key == ' ') {
                 display_fit_list();
-            else if (key == 'S' || key == 's')
-                save_fit_data();
+            } else if (key == 'S' || key == 's') {
+                note = save_shown_fit(set, saved);
+                saved = saved || note;
+            }
         }
         lineclr(24, 1, 78);
+        lineclr(2, 0, 80);
     }
     rest_scrn();
     return 1;

@@ -110,6 +110,7 @@ void clean_temp_files() {
 }
 
 int Main_Menu(int item) {
+    clear_setup_note();
     switch (item) {
     case 0:
         configuration();

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -39,6 +40,10 @@ void choose_entry(int e) {
     ConfigHandler(e);
     RefreshConfig();
 }
+
+// Where Accept says what it saved: under the main menu, until the next
+// item is chosen.
+constexpr int kNoteRow = 20, kNoteCol = 28, kNoteWidth = 50;
 
 const char* value_text(int e) {
     switch (e) {
@@ -104,6 +109,8 @@ void ConfigHandler(int field) {
     }
 }
 
+void clear_setup_note() { PutNote(kNoteRow, kNoteCol, kNoteWidth, ""); }
+
 int configuration() {
     CONFIG_STRUCT backup = Deft_Conf;
     save_scrn(5, 10, 14, 50);
@@ -120,6 +127,8 @@ int configuration() {
             snprintf(msg, sizeof msg, "The settings could not be saved to %s: %s", config_file,
                      strerror(errno));
             PutError(msg, 10);
+        } else {
+            PutNote(kNoteRow, kNoteCol, kNoteWidth, (std::string("Setup saved in ") + config_file).c_str());
         }
         return 1;
     }

@@ -362,22 +362,47 @@ TEST_F(FileManagerTest, CopyAndRenameFromTheScreen) {
         EXPECT_EQ(screen_text(12, 30, 5), "To : ");
     });
     script.type("new.dat").key(KEY_CODE_ENTER).check([] { EXPECT_EQ(screen_text(14, 30, 22), "Confirm copying?(y/n) "); });
+    // Each says what it did, inside the box under the lists, until the next key.
     script.key('y').check([] {
         EXPECT_EQ(window(0), (std::vector<std::string>{"F00.DAT", "F01.DAT", "NEW.DAT"}));
         EXPECT_EQ(highlighted(0), "F00.DAT");
+        std::string copied = "Copied to " + std::string(PathStr) + "NEW.DAT";
+        EXPECT_EQ(screen_text(21, 10, 51), "\272 " + copied + std::string(47 - copied.size(), ' ') + " \272");
+        EXPECT_EQ(screen_attr(21, 12), ATTR_LGREEN);
     });
-    script.key(KEY_CODE_DOWN).key('r').check([] { EXPECT_EQ(screen_text(10, 30, 19), "Rename file F01.DAT"); });
+    // Over an existing file, which changes no list, it says so too.
+    script.key('c').type("new.dat").key(KEY_CODE_ENTER).key('y').key('y').check([] {
+        EXPECT_NE(screen_row(21).find(std::string(PathStr) + "NEW.DAT"), std::string::npos) << screen_dump();
+    });
+    script.key(KEY_CODE_DOWN).check([] { EXPECT_EQ(screen_text(21, 11, 49), std::string(49, ' ')); });
+    script.key('r').check([] { EXPECT_EQ(screen_text(10, 30, 19), "Rename file F01.DAT"); });
     script.type("a.dat").key(KEY_CODE_ENTER).check([] { EXPECT_EQ(screen_text(14, 30, 14), "Confirm?(y/n) "); });
     script.key('y').check([] {
         // The list shows the directory as it now is, the new name highlighted.
         EXPECT_EQ(window(0), (std::vector<std::string>{"A.DAT", "F00.DAT", "NEW.DAT"}));
         EXPECT_EQ(highlighted(0), "A.DAT");
+        EXPECT_EQ(screen_text(21, 12, 17), "Renamed to A.DAT ");
     });
     script.key('q');
     run(FM_MANAGE);
     EXPECT_EQ(slurp("NEW.DAT"), "F00.DAT");
     EXPECT_EQ(slurp("A.DAT"), "F01.DAT");
     EXPECT_FALSE(fs::exists("F01.DAT"));
+}
+
+// A print-out handed over whole says so; one given up says nothing of it.
+TEST_F(FileManagerTest, AFinishedPrintSaysSo) {
+    make_files(1);
+    script.key('p').key('y').check([] {
+        EXPECT_EQ(screen_text(21, 12, 24), "F00.DAT printed on LPT1 ") << screen_dump();
+    });
+    script.check([] { setenv("KAVREN_LPT1", "/no/such/dir/out", 1); });
+    script.key('p').key('y').key(KEY_CODE_ESC).check([] {
+        EXPECT_EQ(screen_text(21, 11, 49), std::string(49, ' ')) << screen_dump();
+    });
+    script.key('q');
+    run(FM_PRINT);
+    EXPECT_EQ(slurp(printer_out), "F00.DAT\r" + std::string(1, '\0'));
 }
 
 TEST_F(FileManagerTest, SelectingModesReturnTheHighlightedName) {

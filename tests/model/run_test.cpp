@@ -8,6 +8,7 @@
 #include "imputil/model/model2.h"
 #include "tests/model/model_fixture.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/screen_text.h"
 
 namespace {
@@ -282,8 +283,37 @@ TEST_F(FittingRunTest, SingleModeScreenSaveAndListing) {
         EXPECT_EQ(screen_text(4, 1, 23), "Active Data Set  : 0001");
         EXPECT_EQ(screen_text(5, 1, 54), "Frequency Range : File -    5 to 1000 KHz in 25 points");
         EXPECT_EQ(screen_text(8, 28, 9), "Completed");
-        // The verdict on the row under the frequency range.
-        EXPECT_EQ(screen_text(6, 0, 20), " Quality : GOOD     ") << screen_row(6);
+        // The verdict above the screen's rows, not between the file's
+        // frequency range and the active one.
+        EXPECT_EQ(screen_text(2, 0, 20), " Quality : GOOD     ") << screen_row(2);
+        EXPECT_EQ(screen_text(6, 0, 80), std::string(80, ' ')) << screen_row(6);
+        EXPECT_TRUE(screen_is(R"(
+
+
+ Quality : GOOD
+ Active File Name : RUN1.DAT
+ Active Data Set  : 0001
+ Frequency Range : File -    5 to 1000 KHz in 25 points
+
+                 Active -    5 to 1000 KHz in 25 points
+               Fit Status : Completed
+ Deleted   Fit(r)    Recf     Ricf      Cm       Td    alpha      Fc      DA
+  none     0.9999   599.9Ω  1201.1Ω   1.77nF   10.0ns  0.8006   63.8KHz  16.6°
+
+
+
+
+
+
+
+
+
+
+
+
+ Excellent Fit
+ Press SPACE to view, S to save results, ESC to select next case
+)"));
         EXPECT_EQ(screen_attr(8, 28), 0x8A);
         EXPECT_EQ(screen_text(9, 1, 16), "Deleted   Fit(r)");
         EXPECT_EQ(screen_text(10, 1, 7), " none  ");
@@ -295,7 +325,20 @@ TEST_F(FittingRunTest, SingleModeScreenSaveAndListing) {
         EXPECT_EQ(screen_attr(24, 41), 13);
         return 's';
     });
-    on_key([] { return ' '; });
+    on_key([] {  // what S did, on the status row until the next key
+        EXPECT_EQ(screen_text(23, 0, 80), " Fit of set 0 saved in RUN1.mod and RUN1.mdl" + std::string(36, ' '));
+        EXPECT_EQ(screen_attr(23, 1), ATTR_LGREEN);
+        return 's';
+    });
+    on_key([] {  // S again asks first
+        EXPECT_TRUE(row_has(11, "This fit is saved already: append it again ?(y/n)")) << screen_dump();
+        EXPECT_TRUE(row_has(23, "Fit")) << screen_row(23);
+        return 'n';
+    });
+    on_key([] {
+        EXPECT_FALSE(row_has(23, "saved in")) << screen_row(23);
+        return ' ';
+    });
     on_key([] {  // first page of the listing
         EXPECT_EQ(screen_text(4, 2, 17), "Active Data Set :");
         EXPECT_EQ(screen_text(5, 1, 5), "Recf=");

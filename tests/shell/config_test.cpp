@@ -46,6 +46,11 @@ TEST_F(ConfigTest, AcceptWritesTheFiveWordsInFileOrder) {
     headless_keys({'a'});
     EXPECT_EQ(configuration(), 1);
     EXPECT_EQ(slurp("KAVREN.CFG"), std::string("\x01\0\0\0\0\0\0\0\x01\0", 10));
+    // Said under the main menu until its next item is chosen.
+    EXPECT_EQ(screen_text(20, 28, 26), "Setup saved in KAVREN.CFG ");
+    EXPECT_EQ(screen_attr(20, 28), ATTR_LGREEN);
+    clear_setup_note();
+    EXPECT_EQ(screen_text(20, 0, 80), std::string(80, ' '));
 
     // Printer before delimiter in the file: model 0, COM2, 1200, LPT3, COMMA.
     Deft_Conf.model = 0;
