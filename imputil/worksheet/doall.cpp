@@ -14,6 +14,7 @@
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/predict.h"
 #include "imputil/volume/volume.h"
+#include "imputil/worksheet/follow_row.h"
 #include "imputil/worksheet/store.h"
 #include "imputil/worksheet/volume_se.h"
 #include "platform/dosfs.h"
@@ -224,6 +225,7 @@ int analyse() {
     clean_data_file();
     rest_scrn();
     floadcoeff = 1;
+    follow_row_analysed(inpsheet, sheet_quality);
     if (show_flag) show_fit_data();
     return 1;
 }
@@ -269,6 +271,7 @@ void RefreshInpSheet() {
     put_number(11, 13, "%6.2f     ", inpsheet.weight);
     for (int row = 13; row <= 19; row++) lineclr(row, 20, 20);
     show_quality_panel();
+    follow_row_show(have_quality && !results_blank);
     if (results_blank) return;
     const double values[] = {inpsheet.recf, inpsheet.ricf, inpsheet.vecf, inpsheet.vtbw};
     for (int i = 0; i < 4; i++) put_number(13 + i, 20, "%6.2f     ", values[i]);
