@@ -356,11 +356,13 @@ TEST_F(Worksheet, AFailedStepLeavesNoNumbersOfTheLastSubject) {
         SCOPED_TRACE(c.message);
         Deft_Conf = Default_Conf;
         sweep_answers = true;
+        show_flag = 1;  // the fit panel shown, so that a fit left behind shows
         std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
         // One subject analysed, then the next one whose analysis fails.
         script.key('n').key(alt_key_code('h')).type("175\r").key('w').type("72\r").key('a').key('r');
         script.check([&] {
             EXPECT_EQ(screen_text(15, 20, 3), "17.");
+            EXPECT_EQ(screen_text(9, 45, 11), "Recf= 600.0") << screen_dump();
             sweep_answers = c.answers;
             if (!c.coefficients) remove("coeff.dat");
         });
@@ -371,11 +373,15 @@ TEST_F(Worksheet, AFailedStepLeavesNoNumbersOfTheLastSubject) {
             EXPECT_EQ(Clist.size(), 1u);
             EXPECT_EQ(Clist.front().case_id, "0001");
             for (int row = 13; row <= 16; row++) EXPECT_EQ(screen_text(row, 20, 6), "      ") << screen_dump();
+            // The fit panel holds no fit of the last subject.
+            for (int row = 9; row <= 13; row++) EXPECT_EQ(screen_text(row, 45, 33), std::string(33, ' ')) << screen_dump();
+            EXPECT_EQ(screen_text(14, 45, 33), "Fit Status : Not Available       ") << screen_dump();
         }).key(27);
         DoAll();
         delete[] inpsheet.id;
         inpsheet.id = nullptr;
     }
+    show_flag = 0;
 }
 
 TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
