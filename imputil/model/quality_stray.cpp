@@ -6,6 +6,7 @@
 // it is; what the capacitance does to Recf and Ricf is the difference
 // between the two.
 #include "imputil/model/quality.h"
+#include "imputil/core/xmath.h"
 #include "imputil/model/model2_cole.h"
 
 #include <Eigen/Dense>
@@ -48,7 +49,7 @@ bool stray_residuals(const std::vector<QUALITY_POINT>& pts, const std::vector<do
         if (!pts[i].used) continue;
         std::complex<double> z = stray_model(p, pts[i].khz);
         double deg = cole_delayed_phase_double(z, pts[i].khz, p[4]);
-        r[k++] = (std::abs(z) - pts[i].z) / pts[i].z / sm[i];
+        r[k++] = (xmath::abs(z) - pts[i].z) / pts[i].z / sm[i];
         r[k++] = (deg - pts[i].deg) / sp[i];
     }
     return r.allFinite();
