@@ -28,6 +28,8 @@ command -v man >/dev/null || need+=(man-db)
 optional=()
 [ -x /usr/bin/chromium ] || optional+=(chromium)
 command -v lintian >/dev/null || optional+=(lintian)
+# The killed rewrite in place is tested under strace's fault injection.
+command -v strace >/dev/null || optional+=(strace)
 [ ${#need[@]} -eq 0 ] && [ ${#optional[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
   updated=0
