@@ -121,6 +121,7 @@ const char* unfit_reason_of(const MODEL_RECORD& r);
 int fetch_file_entry(int mode);
 
 // ---- Fitting run ---------------------------------------------------------
+struct FIT_RESULT;  // imputil/model/model2.h
 int model_main(int16_t mode, const char* name);  // returns 0
 // Opens a measurement file for reading; nullptr when it cannot be opened or
 // is a directory, which DOS would refuse to open.
@@ -129,9 +130,14 @@ void display_title();
 int do_fitting(int set);  // 0 when the operator aborted the fit, 1 otherwise
 void display_fit_list();
 void show_fit_precision();
-// The engine's fit (get_fit_result) through format_fit_data and
-// append_fit_data; 1 saved, 0 not.
-int save_fit_data();
+// The fit of the set do_fitting completed last, taken from the engine once
+// when it completed: the listing, the result files and the worksheet read it
+// from here. nullptr from the start of each model_main until a fit completes
+// (an aborted fit is none).
+const FIT_RESULT* model_run_fit();
+// A fit of the current set through format_fit_data and append_fit_data; 1
+// saved, 0 not.
+int save_fit_data(const FIT_RESULT& fit);
 // Loads data set `set` and fits it without drawing or asking anything beyond
 // what the engine shows: 1 when the fit was aborted with ESC, 0 when done
 // (the engine then holds the result).
@@ -141,7 +147,6 @@ int fit_data_set(int set);
 struct FIT_TEXT {
     std::string summary, report;
 };
-struct FIT_RESULT;  // imputil/model/model2.h
 void format_fit_data(const FIT_RESULT& fit, const char* case_text, FIT_TEXT& text);
 // A completed fit's status, Recf and Ricf into its index entry.
 void record_fit(MODEL_RECORD& entry, const FIT_RESULT& fit);

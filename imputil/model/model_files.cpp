@@ -137,9 +137,7 @@ int append_fit_data(const FIT_TEXT& fit) {
     return ok ? 1 : 0;
 }
 
-int save_fit_data() {
-    FIT_RESULT fit;
-    get_fit_result(fit);
+int save_fit_data(const FIT_RESULT& fit) {
     FIT_TEXT text;
     format_fit_data(fit, file_header_data[current_file_entry].case_text, text);
     return append_fit_data(text);

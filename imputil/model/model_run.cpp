@@ -25,7 +25,15 @@ FILE* open_measurement_file(const char* name) {
     return dos_fopen(name, "rb");
 }
 
+namespace {
+FIT_RESULT run_fit;
+bool run_fit_done = false;
+}  // namespace
+
+const FIT_RESULT* model_run_fit() { return run_fit_done ? &run_fit : nullptr; }
+
 int model_main(int16_t mode, const char* name) {
+    run_fit_done = false;
     clear_screen();
     display_title();
     // A name cut to fit would open some other file.
@@ -105,7 +113,7 @@ const char* base_name(const char* path) {
 // when the operator says so. Returns whether it was appended now.
 bool save_shown_fit(int set, bool saved) {
     if (saved && GetPopupYN(10, 14, "This fit is saved already: append it again ?(y/n) ") != 'Y') return false;
-    if (!save_fit_data()) return false;
+    if (!save_fit_data(run_fit)) return false;
     char mod_name[sizeof file_name + 8], mdl_name[sizeof file_name + 8], text[2 * sizeof file_name + 64];
     result_file_name(mod_name, sizeof mod_name, ".mod");
     result_file_name(mdl_name, sizeof mdl_name, ".mdl");
@@ -140,12 +148,12 @@ int do_fitting(int set) {
         rest_scrn();
         return 0;
     }
-    FIT_RESULT fit;
-    get_fit_result(fit);
-    record_fit(r, fit);
+    get_fit_result(run_fit);
+    run_fit_done = true;
+    record_fit(r, run_fit);
 
     if (auto_mode) {
-        save_fit_data();
+        save_fit_data(run_fit);
     } else {
         lineclr(8, 28, 40);
         putstr(8, 28, "Completed", ATTR_BLINK_LGREEN);
@@ -190,8 +198,8 @@ static void wait_any_key() {
 
 void display_fit_list() {
     const MODEL_RECORD& r = file_header_data[current_file_entry];
-    FIT_RESULT fit;
-    get_fit_result(fit);
+    if (!run_fit_done) return;
+    const FIT_RESULT& fit = run_fit;
     save_scrn(3, 0, 21, 79);
     Vertical_Scroll(0, 3, 0, 21, 79, 0, ATTR_NORMAL);
     putstr(3, 1, "Active File Name :", ATTR_NORMAL);

@@ -14,6 +14,7 @@
 #include "imputil/volume/coeff.h"
 #include "imputil/volume/predict.h"
 #include "imputil/volume/volume.h"
+#include "imputil/worksheet/follow_row.h"
 #include "imputil/worksheet/store.h"
 #include "imputil/worksheet/volume_se.h"
 #include "platform/dosfs.h"
@@ -43,8 +44,11 @@ constexpr int kQuit = 6;
 // numbers of another subject; otherwise they show the worksheet's values
 // (0.00 until a case is analysed).
 bool results_blank = false;
-// Whether the fit panel's numbers are of the case on the worksheet: not once
-// its entries have changed since its analysis.
+// The fit panel's fit, and whether it has one: the fit of the case on the
+// worksheet, none once its entries have changed since its analysis or an
+// analysis failed. On entry it is the fit done last in the program run, its
+// status shown as "Not Available".
+FIT_RESULT panel_fit;
 bool panel_has_fit = true;
 // The quality of the shown case's fit, for the panel under the fit panel;
 // have_quality while the worksheet shows that case's results.
@@ -86,6 +90,13 @@ void set_id(const char* text) {
     strcpy(inpsheet.id, text);
 }
 
+// The fit panel without a fit, drawn so when it is shown.
+void forget_panel_fit() {
+    panel_has_fit = false;
+    clear_fit_data();
+    if (show_flag) show_fit_data();
+}
+
 void clear_results(bool blank) {
     inpsheet.recf = inpsheet.ricf = inpsheet.vecf = inpsheet.vtbw = inpsheet.ffm = 0.0;
     results_blank = blank;
@@ -97,11 +108,9 @@ void clear_results(bool blank) {
 // as not computed until the next analysis.
 void clear_case_results() {
     clear_results(false);
+    forget_panel_fit();
     floadcoeff = 0;
     fit_status = -1;
-    panel_has_fit = false;
-    clear_fit_data();
-    if (show_flag) show_fit_data();
 }
 
 // The quality panel, rows 15-20 from column 45 (the box's free corner under
@@ -167,6 +176,7 @@ int analysis_failed(const char* reason) {
     clean_data_file();
     rest_scrn();
     clear_results(true);
+    forget_panel_fit();
     PutError(reason, 10);
     return 0;
 }
@@ -186,6 +196,7 @@ int analyse() {
     if (dos_filesize(tmpdatfile) <= 0) {
         // The sweep itself has said why nothing was measured.
         clear_results(true);
+        forget_panel_fit();
         return 0;
     }
 
@@ -193,12 +204,15 @@ int analyse() {
     fit_status = -1;
     claim_model_files();
     model_main(1, tmpdatfile);
-    if (fit_status < 0) return analysis_failed("The data set was not fitted: no results.");
-    if (fit_status >= FIT_INVALID) return analysis_failed("COULD NOT OBTAIN A VALID FIT - no results.");
-    sheet_quality = assess_engine_fit();
-    inpsheet.recf = file_header_data[0].recf;
-    inpsheet.ricf = file_header_data[0].ricf;
-    inpsheet.status = fit_status;
+    // The fit the run completed, and nothing else, gives the case its results.
+    const FIT_RESULT* fit = model_run_fit();
+    if (!fit) return analysis_failed("The data set was not fitted: no results.");
+    if (!fit_status_usable(fit->status)) return analysis_failed("COULD NOT OBTAIN A VALID FIT - no results.");
+    panel_fit = *fit;
+    sheet_quality = assess_fit(panel_fit);
+    inpsheet.recf = panel_fit.recf;
+    inpsheet.ricf = panel_fit.ricf;
+    inpsheet.status = panel_fit.status;
     if (!Check_Coeff_File(coeff_file))
         return analysis_failed("coeff.dat is missing or not valid: no volumes computed.");
     if (!Store_Single_Record(tmpmodfile, &inpsheet)) return analysis_failed("Can't write 7300.TMP: no volumes computed.");
@@ -214,6 +228,7 @@ int analyse() {
     clean_data_file();
     rest_scrn();
     floadcoeff = 1;
+    follow_row_analysed(inpsheet, sheet_quality);
     if (show_flag) show_fit_data();
     return 1;
 }
@@ -259,6 +274,7 @@ void RefreshInpSheet() {
     put_number(11, 13, "%6.2f     ", inpsheet.weight);
     for (int row = 13; row <= 19; row++) lineclr(row, 20, 20);
     show_quality_panel();
+    follow_row_show(have_quality && !results_blank);
     if (results_blank) return;
     const double values[] = {inpsheet.recf, inpsheet.ricf, inpsheet.vecf, inpsheet.vtbw};
     for (int i = 0; i < 4; i++) put_number(13 + i, 20, "%6.2f     ", values[i]);
@@ -283,18 +299,19 @@ void show_fit_data() {
         snprintf(text, sizeof text, format, v);
         putstr(row, col, text, ATTR_WHITE);
     };
-    put(9, 45, "Recf=%6.1f\352", Re);
-    put(9, 60, "Ricf=%6.1f\352", Ri);
-    put(10, 45, "Cm=%6.2fnF", Cm * 1e9);
-    put(10, 60, "Td=%5.1fns", Td * 1000);
-    put(11, 45, "alpha=%5.3f", alpha[0]);
-    put(11, 60, "Rinf=%6.1f\352", Rinf[0]);
-    put(12, 45, "R0=%6.1f\352", Re);
-    put(12, 60, "Fc=%6.1fKHz", Fc);
-    put(13, 45, "DA=%6.1f\370", DA);
-    put(13, 60, "Fit(r)= %6.4f", fit_r);
+    const FIT_RESULT& f = panel_fit;
+    put(9, 45, "Recf=%6.1f\352", f.recf);
+    put(9, 60, "Ricf=%6.1f\352", f.ricf);
+    put(10, 45, "Cm=%6.2fnF", f.cm * 1e9);
+    put(10, 60, "Td=%5.1fns", f.td * 1000);
+    put(11, 45, "alpha=%5.3f", f.alpha);
+    put(11, 60, "Rinf=%6.1f\352", f.rinf);
+    put(12, 45, "R0=%6.1f\352", f.r0);
+    put(12, 60, "Fc=%6.1fKHz", f.fc);
+    put(13, 45, "DA=%6.1f\370", f.da);
+    put(13, 60, "Fit(r)= %6.4f", f.fit_r);
     putstr(14, 45, "Fit Status :", ATTR_WHITE);
-    const char* status = fit_status < 0 ? "Not Available" : fit_status <= FIT_MARGINAL ? fit_status_text(fit_status) : "Bad Fit - Do not use";
+    const char* status = f.status < 0 ? "Not Available" : f.status <= FIT_MARGINAL ? fit_status_text(f.status) : "Bad Fit - Do not use";
     putstr(14, 58, status, ATTR_LGREEN);
 }
 
@@ -388,12 +405,16 @@ void DoAll() {
     if (!inpsheet.id) set_id(Deft_Conf.case_number);
     inpsheet.gender = 0;
     clear_results(false);
+    // The panel opens on the fit done last in the program run, whose status
+    // it does not claim.
+    get_fit_result(panel_fit);
+    panel_fit.status = -1;
+    panel_has_fit = true;
     RefreshInpSheet();
     int current = 0;
     draw_label(current, true);
     floadcoeff = 0;
     fit_status = -1;
-    panel_has_fit = true;
 
     auto move_to = [&](int i) {
         draw_label(current, false);

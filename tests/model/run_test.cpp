@@ -13,6 +13,13 @@
 
 namespace {
 
+// The fit set up in the engine, saved as the run saves a completed fit.
+int save_engine_fit() {
+    FIT_RESULT fit;
+    get_fit_result(fit);
+    return save_fit_data(fit);
+}
+
 class ResultFileTest : public ModelTest {
 protected:
     // A finished fit with one removal, set up by hand: with Rp = 0 the model
@@ -59,12 +66,12 @@ const char* const kReport =
 
 TEST_F(ResultFileTest, SummaryAndReportByteForByteAndAppendedOnEachSave) {
     strcpy(file_name, "RUN7.DAT");
-    save_fit_data();
+    save_engine_fit();
     EXPECT_EQ(slurp("RUN7.mod"), kSummary);
     EXPECT_EQ(slurp("RUN7.mdl"), kReport);
     EXPECT_EQ(screen_text(23, 0, 10), " Good Fit ");
     EXPECT_EQ(screen_attr(23, 1), 15);
-    save_fit_data();
+    save_engine_fit();
     EXPECT_EQ(slurp("RUN7.mod"), std::string(kSummary) + kSummary);
     EXPECT_EQ(slurp("RUN7.mdl"), std::string(kReport) + kReport);
 }
@@ -80,7 +87,7 @@ TEST_F(ResultFileTest, NamedAfterTheMeasurementFile) {
     };
     for (auto [name, stem] : cases) {
         strcpy(file_name, name);
-        save_fit_data();
+        save_engine_fit();
         EXPECT_TRUE(file_exists(std::string(stem) + ".mod")) << name;
         EXPECT_TRUE(file_exists(std::string(stem) + ".mdl")) << name;
     }
@@ -103,7 +110,7 @@ TEST_F(ResultFileTest, AFileChosenThroughItsDosNameKeepsItsHostStem) {
     };
     for (const Case& c : cases) {
         strcpy(file_name, c.name);
-        save_fit_data();
+        save_engine_fit();
         EXPECT_EQ(slurp(c.mod), kSummary) << c.name;
         EXPECT_EQ(slurp(c.mdl), kReport) << c.name;
     }
@@ -146,7 +153,7 @@ TEST_F(ResultFileTest, AResultFileThatCannotTakeTheFitIsToldAndNeitherFileKeepsI
             EXPECT_TRUE(row_has(11, c.told)) << c.what << ": " << screen_row(11);
             return ' ';
         });
-        EXPECT_EQ(save_fit_data(), 0) << c.what;
+        EXPECT_EQ(save_engine_fit(), 0) << c.what;
         if (mdl_is_file) {
             EXPECT_EQ(slurp("RUN7.mdl"), kReport) << c.what << ": the new report is taken back";
         }
@@ -160,7 +167,7 @@ TEST_F(ResultFileTest, AResultFileThatCannotTakeTheFitIsToldAndNeitherFileKeepsI
     std::filesystem::remove_all("RUN7.mod");
     std::filesystem::create_directory("RUN7.mod");
     on_key([] { return ' '; });
-    EXPECT_EQ(save_fit_data(), 0);
+    EXPECT_EQ(save_engine_fit(), 0);
     EXPECT_FALSE(std::filesystem::exists("RUN7.mdl"));
 }
 
@@ -181,7 +188,7 @@ TEST_F(ResultFileTest, AFullDiskCutsTheFileBackToItsOldLength) {
         EXPECT_TRUE(row_has(11, "RUN8.mdl:")) << screen_row(11);
         return ' ';
     });
-    EXPECT_EQ(save_fit_data(), 0);
+    EXPECT_EQ(save_engine_fit(), 0);
     EXPECT_EQ(slurp(dir + "/RUN8.mdl"), old_report);
     EXPECT_EQ(slurp(dir + "/RUN8.mod"), "old\r\n");
 }

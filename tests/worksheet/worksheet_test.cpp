@@ -9,6 +9,7 @@
 #include "imputil/volume/predict.h"
 #include "imputil/volume/caseform.h"
 #include "imputil/worksheet/doall.h"
+#include "imputil/worksheet/follow_row.h"
 #include "imputil/worksheet/store.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
@@ -54,6 +55,8 @@ RECORD subject(const char* id, double weight, double ffm) {
 }
 
 bool sweep_answers = true;
+// The body the sweeps measure.
+TISSUE sweep_tissue;
 // Scatter of the magnitudes, a fraction of |Z| (alternately up and down).
 double sweep_scatter = 0;
 
@@ -62,7 +65,7 @@ int tissue_driver(const char*) {
     std::vector<int16_t> freqs(MAX_FREQS);
     int n = read_freq_list(EXCHANGE_FILE, freqs.data(), MAX_FREQS);
     FILE* f = create_exchange(EXCHANGE_FILE);
-    TISSUE t;
+    TISSUE t = sweep_tissue;
     for (int i = 0; sweep_answers && i < n; i++) {
         double r, xc;
         tissue_model(t, freqs[size_t(i)], &r, &xc);
@@ -87,6 +90,7 @@ protected:
         driver_program = tissue_driver;
         sweep_answers = true;
         sweep_scatter = 0;
+        sweep_tissue = TISSUE{};
         script.install();
     }
     void TearDown() override {
@@ -352,11 +356,13 @@ TEST_F(Worksheet, AFailedStepLeavesNoNumbersOfTheLastSubject) {
         SCOPED_TRACE(c.message);
         Deft_Conf = Default_Conf;
         sweep_answers = true;
+        show_flag = 1;  // the fit panel shown, so that a fit left behind shows
         std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
         // One subject analysed, then the next one whose analysis fails.
         script.key('n').key(alt_key_code('h')).type("175\r").key('w').type("72\r").key('a').key('r');
         script.check([&] {
             EXPECT_EQ(screen_text(15, 20, 3), "17.");
+            EXPECT_EQ(screen_text(9, 45, 11), "Recf= 600.0") << screen_dump();
             sweep_answers = c.answers;
             if (!c.coefficients) remove("coeff.dat");
         });
@@ -367,11 +373,15 @@ TEST_F(Worksheet, AFailedStepLeavesNoNumbersOfTheLastSubject) {
             EXPECT_EQ(Clist.size(), 1u);
             EXPECT_EQ(Clist.front().case_id, "0001");
             for (int row = 13; row <= 16; row++) EXPECT_EQ(screen_text(row, 20, 6), "      ") << screen_dump();
+            // The fit panel holds no fit of the last subject.
+            for (int row = 9; row <= 13; row++) EXPECT_EQ(screen_text(row, 45, 33), std::string(33, ' ')) << screen_dump();
+            EXPECT_EQ(screen_text(14, 45, 33), "Fit Status : Not Available       ") << screen_dump();
         }).key(27);
         DoAll();
         delete[] inpsheet.id;
         inpsheet.id = nullptr;
     }
+    show_flag = 0;
 }
 
 TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
@@ -486,7 +496,7 @@ TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
  ║  Predicted FFM : 57.14       ±0.06 kg                                      ║
  ║     Fat Weight : 14.86                                                     ║
  ║    Percent Fat : 20.64 %                                                   ║
- ║                                           (± from the measurement)         ║
+ ║ PhA50 6.23°  R0/R∞ 1.43  Vecf/Vtbw 0.411  (± from the measurement)         ║
  ║ Start Analyzing    Save    Quit     Show(modeling data)                    ║
  ║                                                                            ║
  ╚════════════════════════════════════════════════════════════════════════════╝
@@ -514,7 +524,7 @@ TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
  ║  Predicted FFM : 57.14       ±0.06 kg                                      ║
  ║     Fat Weight : 14.86                                                     ║
  ║    Percent Fat : 20.64 %                                                   ║
- ║                                           (± from the measurement)         ║
+ ║ PhA50 6.23°  R0/R∞ 1.43  Vecf/Vtbw 0.411  (± from the measurement)         ║
  ║ Start Analyzing    Save    Quit     Show(modeling data)                    ║
  ║                                                                            ║
  ╚════════════════════════════════════════════════════════════════════════════╝
@@ -541,7 +551,7 @@ TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
 .f..ccccccccccccccc.ffffffffff..ffffffff......................................f.
 .f.....cccccccccccc.ffffffffff................................................f.
 .f....ccccccccccccc.ffffffffffff..............................................f.
-.f............................................................................f.
+.f.ccccc.fffff..ccccc.ffff..ccccccccc.fffff...................................f.
 .f.ccccccrcccccccc....rccc....rccc.....hhhh...................................f.
 .f............................................................................f.
 .ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff.
@@ -671,6 +681,83 @@ TEST_F(WorksheetEntries, TheWorksheetOfANewCaseAfterAnAnalysis) {
     script.key(27);
     DoAll();
     show_flag = 0;
+}
+
+// The same case analysed again: row 22 says what changed since its last
+// analysis in the history and whether that is beyond its LSC; another case,
+// or a history that cannot be added to, says so; the rows the worksheet fixes
+// stay as they are.
+TEST_F(Worksheet, TheChangeSinceTheCaseWasLastAnalysed) {
+    Clear_Record(&inpsheet);
+    std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
+    // A little scatter, so that the fits have a standard error.
+    sweep_scatter = 0.002;
+    script.key('n').key(alt_key_code('h')).type("175\r").key('w').type("72\r").key('a').key('r');
+    script.check([] {
+        EXPECT_TRUE(row_has(20, "PhA50 ")) << screen_dump();
+        EXPECT_EQ(screen_text(22, 2, 76), std::string(76, ' ')) << "no earlier analysis: " << screen_dump();
+        sweep_tissue.recf = 560;  // fluid removed
+        clock_advance(uint32_t(90 * 60 * TICKS_PER_SECOND));
+    });
+    script.key('a').key('r');
+    script.check([] {
+        // Vtbw's own ± is large here, Vecf's small: Vecf is the one beyond.
+        EXPECT_TRUE(row_has(22, "║ since 2026-01-15 00:00: Vecf +0.8 L, beyond its LSC 0.2 L      ")) << screen_dump();
+        EXPECT_EQ(screen_attr(22, 3), ATTR_YELLOW);
+        EXPECT_TRUE(row_has(21, " Start Analyzing    Save    Quit     Show(modeling data)")) << screen_dump();
+        // The same body again: within its LSC.
+        clock_advance(uint32_t(60 * TICKS_PER_SECOND));
+    });
+    script.key('a').key('r');
+    script.check([] {
+        EXPECT_TRUE(row_has(22, "since 2026-01-15 01:30: Vtbw ")) << screen_dump();
+        EXPECT_TRUE(row_has(22, " L, within its LSC ")) << screen_dump();
+        EXPECT_EQ(screen_attr(22, 3), ATTR_NORMAL);
+        std::string history = text_of(history_file);
+        EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 3) << history;
+        EXPECT_NE(history.find("0001\t2026-01-15 01:31\t"), std::string::npos) << history;
+        chmod(history_file, 0444);
+    });
+    // Another case has no earlier analysis; a history that cannot be added to
+    // is said on the row.
+    script.key(alt_key_code('c')).type("0002\r").key('a').key('r');
+    script.check([] {
+        EXPECT_TRUE(row_has(22, "Can't add to KAVREN.HIS: Permission denied")) << screen_dump();
+    });
+    script.key(27);
+    DoAll();
+}
+
+TEST(FollowRow, TheFirstQuantityBeyondItsLscOrElseVtbw) {
+    FOLLOW_POINT a{"2026-12-01 14:02", 15.0, 40.0, 55.0, 6.0, 0.1, 0.2, 0.3, 0.05};
+    struct {
+        double dvecf, dvtbw, dffm, dphase;
+        bool ffm, beyond;
+        const char* text;
+    } cases[] = {
+        // The LSC of two measurements of 0.2 L each: 1.96 * sqrt(0.08) = 0.55 L.
+        {0, 0.8, 0, 0, true, true, "since 2026-12-01 14:02: Vtbw +0.8 L, beyond its LSC 0.6 L"},
+        {0, 0.5, 0, 0, true, false, "since 2026-12-01 14:02: Vtbw +0.5 L, within its LSC 0.6 L"},
+        {-0.4, 0.1, 0, 0, true, true, "since 2026-12-01 14:02: Vecf -0.4 L, beyond its LSC 0.3 L"},
+        {0, -1.0, 1.0, -0.5, true, true, "since 2026-12-01 14:02: Vtbw -1.0 L, beyond its LSC 0.6 L; also FFM, PhA50"},
+        {0, 0, 1.0, 0, false, false, "since 2026-12-01 14:02: Vtbw +0.0 L, within its LSC 0.6 L"},
+    };
+    for (const auto& c : cases) {
+        FOLLOW_POINT b = a;
+        b.vecf += c.dvecf;
+        b.vtbw += c.dvtbw;
+        b.ffm += c.dffm;
+        b.phase50 += c.dphase;
+        bool beyond;
+        EXPECT_EQ(follow_row_text(a, b, c.ffm, 74, &beyond), c.text);
+        EXPECT_EQ(beyond, c.beyond) << c.text;
+    }
+    // Without the ± there is no LSC to judge by.
+    FOLLOW_POINT b = a;
+    b.se_vtbw = NAN;
+    bool beyond;
+    EXPECT_EQ(follow_row_text(a, b, false, 74, &beyond), "since 2026-12-01 14:02: Vtbw +0.0 L, no LSC (no \361)");
+    EXPECT_FALSE(beyond);
 }
 
 }  // namespace
