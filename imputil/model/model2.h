@@ -7,14 +7,12 @@
 // All arithmetic is in 32-bit floats with double constants; the results
 // depend on the order of operations as written (built with -ffp-contract=off).
 //
-// Using it (the fitting run does this for each data set):
-//     load freq[], impedance[], phase[] and in_use[] (1 for each loaded point,
-//     0 for the others), number_in_set; testing_flag = 0; deleted = 0;
-//     number_being_fitted = number_in_set; line_number = 10;
-//     _initpow();                  // imputil/fstpow.h
-//     if (model_data() == 0) ...   // results: Re, Ri, Cm, Td, Fc, DA, fit_r,
-//                                  // fit_error, fit_status, alpha[0], Rinf[0],
-//                                  // in_use[], deleted, the H_ history
+// Using it (every fit of a data set goes so):
+//     load_fit_points(n, freq, magnitude, phase);
+//     if (model_data() == 0) {     // 0: complete, 1: aborted with ESC
+//         FIT_RESULT fit;
+//         get_fit_result(fit);     // everything the fit yields
+//     }
 // Without a screen (batch runs, benchmarks) set run_context.batch
 // (imputil/core/run.h): the engine then draws nothing; ESC is still read
 // from the keyboard when a key waits.
@@ -161,6 +159,11 @@ int obtain_fit();            // 1 aborted with ESC, 0 done
 void compute_base_data();
 int find_worst_frequencies();  // 1 when there is at least one removal candidate
 int model_data();              // 1 aborted with ESC, 0 complete
+// Loads one data set as every fit starts (model2_load.cpp): n points (at most
+// MAX_POINTS - 1) in kHz, ohm and degrees, all in use, nothing removed, the
+// power table (fstpow.h) renewed for them. The fitting run, the sweep's fit
+// and the tests load through it.
+void load_fit_points(int n, const float* freq_khz, const float* magnitude, const float* phase_deg);
 
 // Model magnitude and phase (with the delay term) of point i for the
 // current parameters, for the result listings.
