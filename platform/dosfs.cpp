@@ -546,6 +546,50 @@ FILE* dos_open_work_file(const char* dospath, const char* mode) {
     return f;
 }
 
+FILE* dos_open_input(const char* dospath, const char* mode, bool pipe_ok, std::string* refused) {
+    refused->clear();
+    std::string h = host_or_fail(dospath);
+    if (h.empty()) return nullptr;
+    struct stat st;
+    if (stat(h.c_str(), &st) != 0) return nullptr;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode) && !(pipe_ok && S_ISFIFO(st.st_mode))) {
+        *refused = pipe_ok ? "not a regular file or a pipe" : "not a regular file";
+        errno = EINVAL;
+        return nullptr;
+    }
+    // A named pipe is opened without waiting for a writer: one that has
+    // none is refused, one that has is read to its end.
+    int fd = open(h.c_str(), O_RDONLY | O_CLOEXEC | (S_ISFIFO(st.st_mode) ? O_NONBLOCK : 0));
+    if (fd < 0) return nullptr;
+    int first = EOF;
+    if (S_ISFIFO(st.st_mode)) {
+        unsigned char c;
+        ssize_t n;
+        while ((n = read(fd, &c, 1)) < 0 && errno == EINTR) {}
+        if (n == 0) {
+            close(fd);
+            *refused = "a pipe with no writer";
+            errno = EINVAL;
+            return nullptr;
+        }
+        if (n == 1) first = c;
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    FILE* f = dos_fdopen(fd, strchr(mode, 'b') ? "rb" : "r");
+    if (!f) {
+        int err = errno;
+        close(fd);
+        errno = err;
+        return nullptr;
+    }
+    if (first != EOF) ungetc(first, f);
+    return f;
+}
+
 int dos_write_work_file(const char* dospath, const std::string& bytes, bool append) {
     FILE* f = dos_open_work_file(dospath, append ? "ab" : "wb");
     if (!f) return -1;

@@ -49,6 +49,15 @@ std::vector<std::string> dos_names_of(const std::vector<std::string>& host_names
 // writes turn "\n" into CR LF, reads drop a CR that stands before a LF.
 FILE* dos_fopen(const char* dospath, const char* mode);
 
+// Opens an input that is read once from its start to its end ("r" or "rb"
+// as for dos_fopen): a regular file or, with pipe_ok, a pipe. What can be no such file
+// is refused before anything is read, with the reason in *refused: a
+// device or a socket ("not a regular file", or "not a regular file or a
+// pipe"), a directory, and a pipe with no writer ("a pipe with no writer"),
+// which would never end or never begin. nullptr with errno set (EINVAL for
+// a refusal, *refused empty for any other failure).
+FILE* dos_open_input(const char* dospath, const char* mode, bool pipe_ok, std::string* refused);
+
 // fdopen with the DOS modes of dos_fopen.
 FILE* dos_fdopen(int fd, const char* mode);
 

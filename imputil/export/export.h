@@ -8,6 +8,8 @@
 // the case identifier.
 #pragma once
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,9 +84,11 @@ std::string csv_field(const std::string& text, char delimiter = ',');
 // Rows of RFC 4180 text with the delimiter (',' or TAB), LF or CR LF line
 // ends; a blank line is no row. line_of[r] is the line row r starts on.
 // False, with the reason and line in *error, for a quoted field that does
-// not end or text after a closing quote.
+// not end or text after a closing quote. first_line is the number of the
+// text's first line (a piece of a longer text; only line 1 may begin with a
+// byte order mark).
 bool csv_rows(const std::string& text, char delimiter, std::vector<std::vector<std::string>>* rows,
-              std::vector<int>* line_of, std::string* error);
+              std::vector<int>* line_of, std::string* error, int first_line = 1);
 // The records as a CSV table with one header row (CR LF line ends), or as a
 // JSON array of objects.
 std::string export_csv(const std::vector<EXPORT_RECORD>& records);
@@ -124,6 +128,13 @@ bool looks_like_export(const std::string& text);
 // The fits of an export's text; false with the reason in *error (naming the
 // line of a CSV) for a text that is no export or a field that is not valid.
 bool read_export(const std::string& text, std::vector<FIT_ROW>* fits, std::string* error);
+// The same for an export read from a stream whose first bytes, head, have
+// been read already (to tell an export by them), in bounded memory: a block
+// of rows or one record at a time, each fit handed to take in order (its
+// order counted from 0). A CSV row longer than 1 MiB is refused. False with
+// the reason in *error; the fits handed over before it stand.
+bool read_export_stream(const std::string& head, FILE* rest, const std::function<void(FIT_ROW&)>& take,
+                        std::string* error);
 // The fits of records made by export_collect.
 FIT_ROW fit_row_of(const EXPORT_RECORD& r);
 

@@ -1,7 +1,10 @@
 // The export as CSV (RFC 4180) and as JSON, written and read back.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <istream>
 #include <map>
+#include <streambuf>
 
 #include <nlohmann/json.hpp>
 
@@ -20,13 +23,13 @@ std::string csv_field(const std::string& text, char delimiter) {
 }
 
 bool csv_rows(const std::string& text, char delimiter, std::vector<std::vector<std::string>>* rows,
-              std::vector<int>* line_of, std::string* error) {
+              std::vector<int>* line_of, std::string* error, int first_line) {
     rows->clear();
     if (line_of) line_of->clear();
     size_t i = 0, n = text.size();
-    int line = 1;
+    int line = first_line;
     // A spreadsheet's byte order mark is no part of the first field.
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
+    if (first_line == 1 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
     while (i < n) {
         std::vector<std::string> row;
         int start = line;
@@ -193,118 +196,224 @@ bool take_extra(FIT_ROW& f, const EXTRA_FIELD& x, const std::string& text, std::
     return false;
 }
 
-bool read_csv_export(const std::string& text, std::vector<FIT_ROW>* fits, std::string* error) {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<int> line_of;
-    if (!csv_rows(text, ',', &rows, &line_of, error)) return false;
-    if (rows.empty()) {
-        *error = "no header row";
-        return false;
+// The bytes of an input whose head has been read already: the head, then
+// the rest of its stream, a block at a time.
+class HeadThenRest : public std::streambuf {
+public:
+    HeadThenRest(const std::string& head, FILE* rest) : head_(head), rest_(rest) {
+        setg(head_.data(), head_.data(), head_.data() + head_.size());
     }
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        size_t n = rest_ ? fread(block_, 1, sizeof block_, rest_) : 0;
+        if (n == 0) return traits_type::eof();
+        setg(block_, block_, block_ + n);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::string head_;
+    FILE* rest_;
+    char block_[65536];
+};
+
+// The longest CSV row taken, and about how much is parsed at a time.
+constexpr size_t kMaxRow = size_t(1) << 20;
+constexpr size_t kCsvBlock = size_t(1) << 20;
+
+// Where the complete rows of a piece of CSV that starts a row end: just
+// after the last line end outside a quoted field (0 when there is none).
+// A quote opens a field only at its start, as csv_rows reads it.
+size_t complete_rows(const std::string& text, char delimiter) {
+    size_t end = 0;
+    bool quoted = false, field_start = true;
+    for (size_t i = 0; i < text.size(); i++) {
+        char c = text[i];
+        if (quoted) {
+            if (c != '"') continue;
+            if (i + 1 == text.size()) break;  // a doubled quote or the end: not known yet
+            if (text[i + 1] == '"') {
+                i++;
+                continue;
+            }
+            quoted = false;
+        } else if (c == '"' && field_start) {
+            quoted = true;
+            field_start = false;
+        } else if (c == '\n') {
+            end = i + 1;
+            field_start = true;
+        } else {
+            field_start = c == delimiter;
+        }
+    }
+    return end;
+}
+
+bool read_csv_export(std::istream& in, const std::function<void(FIT_ROW&)>& take, std::string* error) {
     std::map<std::string, size_t> col;
-    for (size_t c = 0; c < rows[0].size(); c++) col.emplace(rows[0][c], c);
-    for (const char* need : {"file", "set", "case", "date", "time", "status", "recf_ohm", "ricf_ohm"})
-        if (!col.count(need)) {
-            *error = std::string("line 1: no column ") + need;
-            return false;
+    size_t width = 0;
+    bool have_header = false, have_quality = false;
+    int line = 1;
+    std::string pending;
+    std::vector<char> buf(kCsvBlock);
+    for (bool more = true; more;) {
+        in.read(buf.data(), std::streamsize(buf.size()));
+        size_t got = size_t(in.gcount());
+        more = got > 0;
+        pending.append(buf.data(), got);
+        size_t end = more ? complete_rows(pending, ',') : pending.size();
+        if (end == 0) {
+            if (pending.size() > kMaxRow) {
+                *error = "line " + std::to_string(line) + ": a row longer than " + std::to_string(kMaxRow) +
+                         " bytes";
+                return false;
+            }
+            continue;
         }
-    for (size_t r = 1; r < rows.size(); r++) {
-        const std::vector<std::string>& row = rows[r];
-        std::string where = "line " + std::to_string(line_of[r]) + ": ";
-        if (row.size() != rows[0].size()) {
-            *error = where + std::to_string(row.size()) + " fields where the header has " +
-                     std::to_string(rows[0].size());
-            return false;
-        }
-        FIT_ROW f;
-        f.file = row[col["file"]];
-        f.case_text = row[col["case"]];
-        f.date = row[col["date"]];
-        f.time = row[col["time"]];
-        std::string why;
-        if (!integer_of(row[col["set"]], &f.set)) {
-            *error = where + "set is not a number";
-            return false;
-        }
-        if (!take_fit(f, row[col["status"]], row[col["recf_ohm"]], row[col["ricf_ohm"]], &why)) {
-            *error = where + why;
-            return false;
-        }
-        // An export made before the quality was judged has no such column.
-        if (col.count("quality") && !take_quality(f, row[col["quality"]], &why)) {
-            *error = where + why;
-            return false;
-        }
-        for (const EXTRA_FIELD& x : kExtra)
-            if (col.count(x.name) && !take_extra(f, x, row[col[x.name]], &why)) {
+        std::string block = pending.substr(0, end);
+        pending.erase(0, end);
+        std::vector<std::vector<std::string>> rows;
+        std::vector<int> line_of;
+        if (!csv_rows(block, ',', &rows, &line_of, error, line)) return false;
+        line += int(std::count(block.begin(), block.end(), '\n'));
+        for (size_t r = 0; r < rows.size(); r++) {
+            const std::vector<std::string>& row = rows[r];
+            if (!have_header) {
+                for (size_t c = 0; c < row.size(); c++) col.emplace(row[c], c);
+                for (const char* need : {"file", "set", "case", "date", "time", "status", "recf_ohm", "ricf_ohm"})
+                    if (!col.count(need)) {
+                        *error = std::string("line 1: no column ") + need;
+                        return false;
+                    }
+                width = row.size();
+                have_header = true;
+                // An export made before the quality was judged has no such column.
+                have_quality = col.count("quality") > 0;
+                continue;
+            }
+            std::string where = "line " + std::to_string(line_of[r]) + ": ";
+            if (row.size() != width) {
+                *error = where + std::to_string(row.size()) + " fields where the header has " +
+                         std::to_string(width);
+                return false;
+            }
+            FIT_ROW f;
+            f.file = row[col["file"]];
+            f.case_text = row[col["case"]];
+            f.date = row[col["date"]];
+            f.time = row[col["time"]];
+            std::string why;
+            if (!integer_of(row[col["set"]], &f.set)) {
+                *error = where + "set is not a number";
+                return false;
+            }
+            if (!take_fit(f, row[col["status"]], row[col["recf_ohm"]], row[col["ricf_ohm"]], &why)) {
                 *error = where + why;
                 return false;
             }
-        fits->push_back(f);
+            if (have_quality && !take_quality(f, row[col["quality"]], &why)) {
+                *error = where + why;
+                return false;
+            }
+            for (const EXTRA_FIELD& x : kExtra)
+                if (col.count(x.name) && !take_extra(f, x, row[col[x.name]], &why)) {
+                    *error = where + why;
+                    return false;
+                }
+            take(f);
+        }
+    }
+    if (!have_header) {
+        *error = "no header row";
+        return false;
     }
     return true;
 }
 
-bool read_json_export(const std::string& text, std::vector<FIT_ROW>* fits, std::string* error) {
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_array()) {
-        *error = "not a JSON array of fits";
+// One record of a JSON export as a fit; false with the reason in *error.
+bool fit_of_record(const nlohmann::json& o, size_t number, FIT_ROW* out, std::string* error) {
+    std::string where = "record " + std::to_string(number) + ": ";
+    auto text_of = [&](const char* key, std::string* text) {
+        if (!o.is_object() || !o.contains(key)) return false;
+        const nlohmann::json& v = o[key];
+        if (v.is_null()) return text->clear(), true;
+        if (!v.is_string()) return false;
+        *text = v.get<std::string>();
+        return true;
+    };
+    auto number_text = [&](const char* key, std::string* text) {
+        if (!o.is_object() || !o.contains(key)) return false;
+        const nlohmann::json& v = o[key];
+        if (v.is_null()) return text->clear(), true;
+        if (!v.is_number()) return false;
+        *text = v.is_number_float() ? export_number(v.get<double>()) : std::to_string(v.get<long long>());
+        return true;
+    };
+    FIT_ROW f;
+    std::string set, status, recf, ricf, why;
+    if (!text_of("file", &f.file) || !text_of("case", &f.case_text) || !text_of("date", &f.date) ||
+        !text_of("time", &f.time) || !number_text("set", &set) || !number_text("status", &status) ||
+        !number_text("recf_ohm", &recf) || !number_text("ricf_ohm", &ricf)) {
+        *error = where + "not an object with the export's fields";
         return false;
     }
-    for (size_t i = 0; i < doc.size(); i++) {
-        const nlohmann::json& o = doc[i];
-        std::string where = "record " + std::to_string(i + 1) + ": ";
-        auto text_of = [&](const char* key, std::string* out) {
-            if (!o.is_object() || !o.contains(key)) return false;
-            const nlohmann::json& v = o[key];
-            if (v.is_null()) return out->clear(), true;
-            if (!v.is_string()) return false;
-            *out = v.get<std::string>();
-            return true;
-        };
-        auto number_text = [&](const char* key, std::string* out) {
-            if (!o.is_object() || !o.contains(key)) return false;
-            const nlohmann::json& v = o[key];
-            if (v.is_null()) return out->clear(), true;
-            if (!v.is_number()) return false;
-            *out = v.is_number_float() ? export_number(v.get<double>()) : std::to_string(v.get<long long>());
-            return true;
-        };
-        FIT_ROW f;
-        std::string set, status, recf, ricf, why;
-        if (!text_of("file", &f.file) || !text_of("case", &f.case_text) ||
-            !text_of("date", &f.date) || !text_of("time", &f.time) || !number_text("set", &set) ||
-            !number_text("status", &status) || !number_text("recf_ohm", &recf) ||
-            !number_text("ricf_ohm", &ricf)) {
-            *error = where + "not an object with the export's fields";
+    if (!integer_of(set, &f.set)) {
+        *error = where + "set is not a number";
+        return false;
+    }
+    if (!take_fit(f, status, recf, ricf, &why)) {
+        *error = where + why;
+        return false;
+    }
+    std::string quality;
+    if (o.contains("quality") && (!text_of("quality", &quality) || !take_quality(f, quality, &why))) {
+        *error = where + (why.empty() ? "quality is not a text" : why);
+        return false;
+    }
+    for (const EXTRA_FIELD& x : kExtra) {
+        std::string v;
+        if (!o.contains(x.name)) continue;
+        if (!number_text(x.name, &v)) {
+            *error = where + x.name + " is not a number";
             return false;
         }
-        if (!integer_of(set, &f.set)) {
-            *error = where + "set is not a number";
-            return false;
-        }
-        if (!take_fit(f, status, recf, ricf, &why)) {
+        if (!take_extra(f, x, v, &why)) {
             *error = where + why;
             return false;
         }
-        std::string quality;
-        if (o.contains("quality") && (!text_of("quality", &quality) || !take_quality(f, quality, &why))) {
-            *error = where + (why.empty() ? "quality is not a text" : why);
-            return false;
+    }
+    *out = std::move(f);
+    return true;
+}
+
+// A JSON export record by record: each element of the array is taken as
+// soon as it is parsed and then dropped, so the whole array is never held.
+bool read_json_export(std::istream& in, const std::function<void(FIT_ROW&)>& take, std::string* error) {
+    size_t number = 0;
+    bool array = false;
+    std::string fault;
+    auto each = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        using E = nlohmann::json::parse_event_t;
+        if (depth == 0 && event == E::array_start) array = true;
+        if (depth != 1 || !array || !fault.empty()) return depth > 1 || fault.empty();
+        if (event == E::object_end || event == E::array_end || event == E::value) {
+            FIT_ROW f;
+            if (fit_of_record(parsed, ++number, &f, &fault)) take(f);
+            return false;  // taken: the array keeps nothing
         }
-        for (const EXTRA_FIELD& x : kExtra) {
-            std::string v;
-            if (!o.contains(x.name)) continue;
-            if (!number_text(x.name, &v)) {
-                *error = where + x.name + " is not a number";
-                return false;
-            }
-            if (!take_extra(f, x, v, &why)) {
-                *error = where + why;
-                return false;
-            }
-        }
-        fits->push_back(f);
+        return true;
+    };
+    nlohmann::json doc = nlohmann::json::parse(in, each, false);
+    if (!fault.empty()) {
+        *error = fault;
+        return false;
+    }
+    if (doc.is_discarded() || !array) {
+        *error = "not a JSON array of fits";
+        return false;
     }
     return true;
 }
@@ -326,14 +435,22 @@ bool looks_like_export(const std::string& text) {
     return head.size() >= 3 && head[0] == "file" && head[1] == "set" && head[2] == "case";
 }
 
+bool read_export_stream(const std::string& head, FILE* rest, const std::function<void(FIT_ROW&)>& take,
+                        std::string* error) {
+    // JSON by its first character past a byte order mark and blanks (the
+    // JSON reader skips those itself, the CSV reader counts their lines).
+    size_t i = head.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    i = head.find_first_not_of(" \t\r\n", i);
+    HeadThenRest bytes(head, rest);
+    std::istream in(&bytes);
+    if (i != std::string::npos && head[i] == '[') return read_json_export(in, take, error);
+    return read_csv_export(in, take, error);
+}
+
 bool read_export(const std::string& text, std::vector<FIT_ROW>* fits, std::string* error) {
-    size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    i = text.find_first_not_of(" \t\r\n", i);
     std::vector<FIT_ROW> got;
-    bool ok = i != std::string::npos && text[i] == '[' ? read_json_export(text, &got, error)
-                                                       : read_csv_export(text, &got, error);
-    if (!ok) return false;
     int order = int(fits->size());
+    if (!read_export_stream(text, nullptr, [&](FIT_ROW& f) { got.push_back(std::move(f)); }, error)) return false;
     for (FIT_ROW& f : got) {
         f.order = order++;
         fits->push_back(std::move(f));

@@ -1,10 +1,14 @@
 // "imputil sheet SUBJECTS FITS... [-o INPUT.TXT]": the input sheet of the
 // volume estimation from a subjects table and the fits, written whole or not
 // at all.
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <sys/stat.h>
 
 #include "imputil/export/export.h"
 #include "imputil/model/quality.h"
@@ -38,22 +42,32 @@ void usage(FILE* out) {
           out);
 }
 
-bool slurp(const char* name, std::string* text) {
-    if (dos_is_directory(name)) {
-        errno = EISDIR;
-        return false;
-    }
-    FILE* f = dos_fopen(name, "rb");
-    if (!f) return false;
-    text->clear();
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
-    bool failed = ferror(f);
-    fclose(f);
-    if (failed) errno = EIO;
-    return !failed;
+// Opens an input of the command: a regular file or a pipe that ends. Told
+// and nullptr when it cannot be one.
+FILE* open_input(const char* name) {
+    std::string refused;
+    FILE* f = dos_open_input(name, "rb", true, &refused);
+    if (!f)
+        fprintf(stderr, "imputil sheet: cannot read %s: %s\n", name,
+                refused.empty() ? strerror(errno) : refused.c_str());
+    return f;
 }
+
+// Reads up to max bytes more of f into *text; false on a read error.
+bool read_some(FILE* f, std::string* text, size_t max) {
+    char buf[65536];
+    while (max > 0) {
+        size_t n = fread(buf, 1, std::min(max, sizeof buf), f);
+        if (n == 0) break;
+        text->append(buf, n);
+        max -= n;
+    }
+    if (ferror(f)) errno = EIO;
+    return !ferror(f);
+}
+
+// An export is told by its first bytes.
+constexpr size_t kHead = 65536;
 
 // Each line of the text on standard error, after the command and the file.
 void tell(const char* file, const std::string& faults) {
@@ -138,7 +152,11 @@ int sheet_batch(int argc, char** argv) {
     }
 
     std::string text, faults;
-    if (!slurp(names[0], &text)) {
+    FILE* table = open_input(names[0]);
+    if (!table) return 1;
+    bool read = read_some(table, &text, SIZE_MAX);
+    fclose(table);
+    if (!read) {
         fprintf(stderr, "imputil sheet: cannot read %s: %s\n", names[0], strerror(errno));
         return 1;
     }
@@ -147,27 +165,68 @@ int sheet_batch(int argc, char** argv) {
         tell(names[0], faults);
         return 1;
     }
+    std::set<std::string> ids;
+    for (const SUBJECT_ROW& s : subjects) ids.insert(s.id);
 
+    // The fits are read a block at a time and only those of a subject are
+    // kept: one without a subject is told at once, so a fits file of any
+    // size is read in bounded memory.
     int status = 0;
     std::vector<FIT_ROW> fits;
+    int order = 0;
+    auto take = [&](FIT_ROW& f) {
+        f.order = order++;
+        size_t a = f.case_text.find_first_not_of(" \t\r\n");
+        size_t b = f.case_text.find_last_not_of(" \t\r\n");
+        if (ids.count(a == std::string::npos ? std::string() : f.case_text.substr(a, b - a + 1))) {
+            fits.push_back(std::move(f));
+            return;
+        }
+        std::string notes;
+        std::vector<FIT_ROW> one{f};
+        if (min_quality >= 0) drop_below_quality(&one, min_quality, &notes);
+        notes += "no subject for " + f.file + " set " + std::to_string(f.set) + " (" + f.case_text + ")\n";
+        tell(nullptr, notes);
+        status = 1;
+    };
     for (size_t k = 1; k < names.size(); k++) {
         const char* name = names[k];
-        if (!slurp(name, &text)) {
+        FILE* f = open_input(name);
+        if (!f) return 1;
+        std::string head;
+        if (!read_some(f, &head, kHead)) {
             fprintf(stderr, "imputil sheet: cannot read %s: %s\n", name, strerror(errno));
+            fclose(f);
             return 1;
         }
-        if (looks_like_export(text)) {
-            if (!read_export(text, &fits, &faults)) {
+        if (looks_like_export(head)) {
+            bool ok = read_export_stream(head, f, take, &faults);
+            bool failed = ferror(f);
+            fclose(f);
+            if (failed) {
+                fprintf(stderr, "imputil sheet: cannot read %s: %s\n", name, strerror(EIO));
+                return 1;
+            }
+            if (!ok) {
                 tell(name, faults);
                 return 1;
             }
             continue;
         }
+        struct stat st;
+        bool pipe = fstat(fileno(f), &st) == 0 && S_ISFIFO(st.st_mode);
+        fclose(f);
+        // A measurement file is read more than once, as "imputil model" reads it.
+        if (pipe) {
+            fprintf(stderr, "imputil sheet: cannot read %s: a measurement file from a pipe (it is read more than once; give it as a file)\n",
+                    name);
+            return 1;
+        }
         std::vector<EXPORT_RECORD> records;
         if (export_collect(name, jobs, &records) != 0) status = 1;
         for (const EXPORT_RECORD& r : records) {
-            fits.push_back(fit_row_of(r));
-            fits.back().order = int(fits.size()) - 1;
+            FIT_ROW row = fit_row_of(r);
+            take(row);
         }
     }
 

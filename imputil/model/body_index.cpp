@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imputil/core/xmath.h"
 #include "imputil/model/model2.h"
 
 namespace {
@@ -20,8 +21,8 @@ bool indices(const double* p, double* out) {
     body_model_z(f, 50, &r50, &x50);
     body_model_z(f, 200, &r200, &x200);
     body_model_z(f, 5, &r5, &x5);
-    out[0] = -std::atan2(x50, r50) * 180 / PI;
-    out[1] = std::hypot(r200, x200) / std::hypot(r5, x5);
+    out[0] = -xmath::atan2(x50, r50) * 180 / PI;
+    out[1] = xmath::hypot(r200, x200) / xmath::hypot(r5, x5);
     out[2] = (p[0] + p[1]) / p[0];
     for (int k = 0; k < NIDX; k++)
         if (!std::isfinite(out[k])) return false;
@@ -32,8 +33,8 @@ bool indices(const double* p, double* out) {
 
 void body_model_z(const QUALITY_FIT& fit, double khz, double* re, double* im) {
     // (j f tor)^alpha = (f tor)^alpha (cos(alpha pi/2) + j sin(alpha pi/2))
-    double x = std::pow(khz * fit.tor, fit.alpha);
-    double c = std::cos(fit.alpha * PI / 2), s = std::sin(fit.alpha * PI / 2);
+    double x = xmath::pow(khz * fit.tor, fit.alpha);
+    double c = xmath::cos(fit.alpha * PI / 2), s = xmath::sin(fit.alpha * PI / 2);
     double dr = 1 + x * c, di = x * s, d2 = dr * dr + di * di;
     *re = fit.rinf + fit.rp * dr / d2;
     *im = -fit.rp * di / d2;

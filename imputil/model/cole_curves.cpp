@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "imputil/core/xmath.h"
 #include "imputil/model/model2_cole.h"
 
 namespace {
@@ -18,7 +19,7 @@ COLE_VALUE cole_model(const COLE_MODEL& m, double f) {
     COLE_VALUE v;
     v.r = z.real();
     v.x = -z.imag();
-    v.z = std::hypot(v.r, v.x);
+    v.z = xmath::hypot(v.r, v.x);
     v.phase = cole_delayed_phase_double(z, f, 0);
     return v;
 }
@@ -32,8 +33,8 @@ COLE_VALUE cole_measured(double z, double phase) {
     COLE_VALUE v;
     v.z = z;
     v.phase = phase;
-    v.r = z * std::cos(phase * RAD_PER_DEG);
-    v.x = z * std::sin(phase * RAD_PER_DEG);
+    v.r = z * xmath::cos(phase * RAD_PER_DEG);
+    v.x = z * xmath::sin(phase * RAD_PER_DEG);
     return v;
 }
 
@@ -43,7 +44,7 @@ std::vector<XY> cole_arc(const COLE_MODEL& m, int n) {
     std::vector<XY> arc;
     arc.push_back({m.rinf + m.rp, 0});
     for (int k = 1; k < n; k++) {
-        std::complex<double> z = cole_z_double_at(m.rinf, m.rp, m.alpha, std::tan(double(k) / n * COLE_HALF_PI));
+        std::complex<double> z = cole_z_double_at(m.rinf, m.rp, m.alpha, xmath::tan(double(k) / n * COLE_HALF_PI));
         arc.push_back({z.real(), -z.imag()});
     }
     arc.push_back({m.rinf, 0});

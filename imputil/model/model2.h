@@ -124,7 +124,7 @@ int setup_deltas(float* values, float step, float lower, float upper, int stride
 int compute_fit_errors();    // index of the best candidate of the grid, by the chosen copy
 // The search comes in copies that pick the same candidate with the same
 // error and delay, to the bit: the reference, one candidate after the other
-// with the C library's atan2 (no lanes, no bounds), and the lane search built
+// with the full atan2 (no lanes, no bounds), and the lane search built
 // for the baseline, AVX2 and AVX-512 (the last also brackets the candidates'
 // errors first and evaluates only those that can still win).
 enum GRID_COPY { GRID_REFERENCE, GRID_BASELINE, GRID_AVX2, GRID_AVX512 };

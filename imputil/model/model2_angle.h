@@ -1,13 +1,14 @@
 // The phase residuals of the grid search, measured phase minus the model's
 // angle atan2(X, R) in degrees, rounded to float, four at a time and without
-// paying for libm's atan2 on every point of every candidate.
+// paying for the full atan2 (xmath::atan2, "libm" below) on every point of
+// every candidate.
 //
 // Why the result is libm's to the bit. Call theta the exact angle, y libm's
 // atan2 and a the angle computed below. The residual is
 //     v = phase - angle * 57.29577951      (double), then rounded to float.
 // 1. |a - theta| < 1.4e-15 (worked out below). libm is taken to be within
-//    1.5e-14 of theta: 68 ulp of pi/2, where the C library documents a few
-//    ulp and knows none of its double functions beyond 9. So
+//    1.5e-14 of theta: 68 ulp of pi/2, where xmath::atan2 keeps within
+//    0.52 ulp. So
 //    |y - a| < 1.64e-14.
 // 2. The angle is at most pi/2, the product at most 90, so the two products
 //    differ by at most 57.3 * 1.64e-14 plus half an ulp of 90 each:
@@ -32,8 +33,9 @@
 constexpr int ATAN_STEPS = 2048;  // Taylor expansions of atan at 0, 1/2048, ... 1
 constexpr int ATAN_TERMS = 4;     // their coefficients a0 .. a3
 // atan_taylor[j][k] = a_k, the k-th Taylor coefficient of atan at c = j/2048:
-// a0 = atan(c), a_k = (-1)^(k-1) / k * Im((c - i)^-k). Computed at start-up
-// in long double and rounded once (model2_grid.cpp).
+// a0 = atan(c), a_k = (-1)^(k-1) / k * Im((c - i)^-k). Computed at start-up,
+// a0 by xmath::atan (within 0.52 ulp), the others in long double and rounded
+// once (model2_grid.cpp).
 alignas(32) extern double atan_taylor[ATAN_STEPS + 1][ATAN_TERMS];  // a row is one vector load
 
 // The angle a = atan2(x, r) for 0 <= x, 0 < r, both floats widened (so exact

@@ -66,7 +66,7 @@ __attribute__((always_inline)) inline float turn_degrees(float u) {
 // e. RESIDUAL_ROUNDING takes 2^-22 of |e0| + |e| + |t| (twice what they need,
 // |t| for the rounding of the subtraction where e and e0 cancel).
 constexpr float RESIDUAL_ROUNDING = 0x1p-22f;
-// Both residuals come from the C library's atan2 (model2_angle.h takes it
+// Both residuals come from xmath::atan2 (model2_angle.h takes it
 // within 1.5e-14 radians, 8.6e-13 degrees) and the double subtraction from the
 // measured phase (an ulp of 90 degrees, 1.4e-14): 3e-12 takes both residuals.
 constexpr float LIBM = 3e-12f;

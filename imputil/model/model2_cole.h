@@ -73,33 +73,47 @@ __attribute__((always_inline)) inline float cole_phase_residual(float phase, flo
 // the parameters, as a complex impedance Z = R - jX (X the capacitive
 // reactance, positive for tissue): Z(f) = Rinf + Rp / (1 + (j f tor)^alpha).
 // Its operations are part of the export's recorded bytes (the standard
-// errors are taken from it): one spelling, here.
+// errors are taken from it): one spelling, here, with the deterministic
+// functions of xmath.h.
 constexpr double COLE_HALF_PI = 1.57079632679489661923;
 constexpr double COLE_DEG = 3.14159265358979323846 / 180;
 
+// (j f tor)^alpha = (f tor)^alpha (C + jS), C and S the cosine and sine of
+// alpha pi/2: the turn, taken once for the many frequencies of one fit.
+struct COLE_TURN {
+    double C, S;
+};
+inline COLE_TURN cole_turn_double(double alpha) {
+    return {xmath::cos(alpha * COLE_HALF_PI), xmath::sin(alpha * COLE_HALF_PI)};
+}
+
 // The model at f kHz (tor in 1/kHz), without the delay term.
+inline std::complex<double> cole_z_double(double rinf, double rp, double alpha, double tor, double f,
+                                          const COLE_TURN& t) {
+    double x = f * tor, c = xmath::pow(std::fabs(x), alpha);
+    return rinf + rp / (1.0 + std::complex<double>(c * t.C, x < 0 ? -c * t.S : c * t.S));
+}
 inline std::complex<double> cole_z_double(double rinf, double rp, double alpha, double tor, double f) {
-    std::complex<double> jft(0, f * tor);
-    return rinf + rp / (1.0 + std::pow(jft, alpha));
+    return cole_z_double(rinf, rp, alpha, tor, f, cole_turn_double(alpha));
 }
 
 // The same at c = (f tor)^alpha: c from 0 to infinity runs the arc from R0
-// to Rinf (for drawing the arc evenly; it may differ from the above in the
-// last bit).
+// to Rinf (for drawing the arc evenly).
 inline std::complex<double> cole_z_double_at(double rinf, double rp, double alpha, double c) {
-    return rinf + rp / (1.0 + std::polar(c, alpha * COLE_HALF_PI));
+    COLE_TURN t = cole_turn_double(alpha);
+    return rinf + rp / (1.0 + std::complex<double>(c * t.C, c * t.S));
 }
 
 // The phase as it is measured, degrees: the model's angle plus the delay term
 // of td microseconds at f kHz.
 inline double cole_delayed_phase_double(const std::complex<double>& z, double f, double td) {
-    return std::atan2(-z.imag(), z.real()) / COLE_DEG + 0.36 * f * td;
+    return xmath::atan2(-z.imag(), z.real()) / COLE_DEG + 0.36 * f * td;
 }
 
 // The characteristic frequency (kHz), where the arc's reactance is largest,
 // as the engine computes it.
 inline double cole_char_freq_double(double alpha, double tor) {
-    double C = std::cos(alpha * COLE_HALF_PI);
+    double C = xmath::cos(alpha * COLE_HALF_PI);
     double w = std::sqrt(1 + C * C) - C;
-    return std::pow(w, -alpha) / tor;
+    return xmath::pow(w, -alpha) / tor;
 }

@@ -21,7 +21,7 @@ static const bool atan_taylor_filled = [] {
     using cld = std::complex<long double>;
     for (int j = 0; j <= ATAN_STEPS; j++) {
         long double c = (long double)j / ATAN_STEPS;
-        atan_taylor[j][0] = double(atanl(c));
+        atan_taylor[j][0] = xmath::atan(double(c));  // c = j/2048 is a double
         cld z = 1.0L / cld(c, -1.0L), w = 1.0L;
         for (int k = 1; k < ATAN_TERMS; k++) {
             w *= z;

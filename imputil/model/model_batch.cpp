@@ -153,6 +153,13 @@ int model_file_batch(const char* name, void (*fitted)(int set, const FIT_RESULT&
         fprintf(stderr, "INVALID FILENAME: %s: %s\n", name, strerror(ENAMETOOLONG));
         return 1;
     }
+    // A measurement file is read more than once (checked, indexed, then
+    // each set): a device or a pipe would never end or be read only once.
+    if (dos_is_device(name)) {
+        fprintf(stderr, "INVALID FILENAME: %s: not a regular file (a measurement file is read more than once)\n",
+                name);
+        return 1;
+    }
     headless_reset();
     // Nothing may wait for a key: should any prompt still read one, it gets ESC.
     headless_on_idle([] { return int(KEY_CODE_ESC); });

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "imputil/core/xmath.h"
 #include "imputil/model/model2.h"
 #include "imputil/model/model2_cole.h"
 
@@ -99,15 +100,17 @@ constexpr int STATUS_REPEAT = FIT_INVALID;
 constexpr int NPAR = 5;
 
 // The model without the delay, as a complex impedance (capacitive part
-// negative).
-std::complex<double> cole(const double* p, double khz) { return cole_z_double(p[0], p[1], p[2], p[3], khz); }
+// negative), with the turn of alpha taken once for many frequencies.
+std::complex<double> cole(const double* p, const COLE_TURN& t, double khz) {
+    return cole_z_double(p[0], p[1], p[2], p[3], khz, t);
+}
 
 double char_freq(double alpha, double tor) { return cole_char_freq_double(alpha, tor); }
 
 // The measured point as a complex impedance (capacitive part negative).
 std::complex<double> measured(const QUALITY_POINT& p, double delay_us = 0) {
     double a = (p.deg - 0.36 * p.khz * delay_us) * DEG;
-    return std::polar(p.z, -a);
+    return xmath::polar(p.z, -a);
 }
 
 std::string fmt(const char* f, double a) {
@@ -127,11 +130,12 @@ std::string fmt2(const char* f, double a, double b) {
 void residuals(const std::vector<QUALITY_POINT>& pts, const std::vector<double>& wz,
                const std::vector<double>& wp, const double* p, Eigen::VectorXd& r) {
     int k = 0;
+    COLE_TURN turn = cole_turn_double(p[2]);
     for (size_t i = 0; i < pts.size(); i++) {
         if (!pts[i].used) continue;
-        std::complex<double> z = cole(p, pts[i].khz);
+        std::complex<double> z = cole(p, turn, pts[i].khz);
         double model_deg = cole_delayed_phase_double(z, pts[i].khz, p[4]);
-        r[k++] = wz[i] * (std::abs(z) - pts[i].z);
+        r[k++] = wz[i] * (xmath::abs(z) - pts[i].z);
         r[k++] = wp[i] * (pts[i].deg - model_deg);
     }
 }
@@ -224,12 +228,32 @@ void standard_errors(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& f
             sd(k++) = wp[i] * q.noise_deg;
         }
     }
-    Eigen::MatrixXd V = svd.matrixV();
-    // (J'J)^-1 J' through the decomposition of the scaled Jacobian.
-    Eigen::MatrixXd U = Js * V * s.cwiseInverse().asDiagonal();  // thin U
-    Eigen::MatrixXd P = norm.cwiseInverse().asDiagonal() * V * s.cwiseInverse().asDiagonal() * U.transpose();
-    Eigen::MatrixXd Ps = P * sd.asDiagonal();
-    Eigen::MatrixXd cov = Ps * Ps.transpose();
+    // (J'J)^-1 J' through the decomposition of the scaled Jacobian, each
+    // column times its residual's noise, and the parameters' covariance:
+    // written out as loops in one order, because Eigen sums its products
+    // over blocks sized by the processor's caches.
+    const Eigen::MatrixXd& V = svd.matrixV();
+    Eigen::MatrixXd U(m, NPAR);  // thin U = Js V S^-1
+    for (int i = 0; i < m; i++)
+        for (int k = 0; k < NPAR; k++) {
+            double sum = 0;
+            for (int j = 0; j < NPAR; j++) sum += Js(i, j) * V(j, k);
+            U(i, k) = sum / s(k);
+        }
+    Eigen::MatrixXd Ps(NPAR, m);  // N^-1 V S^-1 U' diag(sd)
+    for (int a = 0; a < NPAR; a++)
+        for (int i = 0; i < m; i++) {
+            double sum = 0;
+            for (int k = 0; k < NPAR; k++) sum += V(a, k) / s(k) * U(i, k);
+            Ps(a, i) = sum / norm(a) * sd(i);
+        }
+    Eigen::MatrixXd cov(NPAR, NPAR);
+    for (int a = 0; a < NPAR; a++)
+        for (int b = 0; b < NPAR; b++) {
+            double sum = 0;
+            for (int i = 0; i < m; i++) sum += Ps(a, i) * Ps(b, i);
+            cov(a, b) = sum;
+        }
 
     // The reported quantities' gradients, numerically.
     Eigen::MatrixXd G(NOUT, NPAR);
@@ -244,7 +268,14 @@ void standard_errors(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& f
         derived(b, qb);
         for (int k = 0; k < NOUT; k++) G(k, j) = (qa[k] - qb[k]) / (2 * h);
     }
-    Eigen::MatrixXd C = G * cov * G.transpose();
+    Eigen::MatrixXd C(NOUT, NOUT);  // G cov G'
+    for (int k = 0; k < NOUT; k++)
+        for (int l = 0; l < NOUT; l++) {
+            double sum = 0;
+            for (int a = 0; a < NPAR; a++)
+                for (int b = 0; b < NPAR; b++) sum += G(k, a) * cov(a, b) * G(l, b);
+            C(k, l) = sum;
+        }
     if (!C.allFinite() || (C.diagonal().array() < 0).any()) {
         q.se_note = "no uncertainty: no finite fit";
         return;
@@ -270,11 +301,12 @@ void fit_residuals(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& fit
     int used = 0;
     q.fit_re.assign(pts.size(), 0);
     q.fit_im.assign(pts.size(), 0);
+    COLE_TURN turn = cole_turn_double(p[2]);
     for (size_t i = 0; i < pts.size(); i++) {
         if (!pts[i].used) q.removed_khz.push_back(pts[i].khz);
-        std::complex<double> z = cole(p, pts[i].khz);
+        std::complex<double> z = cole(p, turn, pts[i].khz);
         // The model as measured: the delay turns it further.
-        z *= std::polar(1.0, -0.36 * pts[i].khz * fit.td * DEG);
+        z *= xmath::polar(1.0, -0.36 * pts[i].khz * fit.td * DEG);
         std::complex<double> d = (measured(pts[i]) - z) / pts[i].z;
         // A zero reading, or a fit with no finite values, has no residual.
         if (!std::isfinite(d.real()) || !std::isfinite(d.imag())) continue;
@@ -296,7 +328,7 @@ void fit_residuals(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& fit
         hi = std::max(hi, pt.khz);
     }
     if (int(q.removed_khz.size()) >= REMOVED_UPPER_MIN && lo > 0 && hi > lo) {
-        double edge = std::exp(std::log(hi) - REMOVED_UPPER_SHARE * std::log(hi / lo));
+        double edge = xmath::exp(xmath::log(hi) - REMOVED_UPPER_SHARE * xmath::log(hi / lo));
         q.removed_upper = std::all_of(q.removed_khz.begin(), q.removed_khz.end(),
                                       [&](double f) { return f >= edge; });
     }
@@ -409,6 +441,9 @@ void lin_kk_test(const std::vector<QUALITY_POINT>& pts, QUALITY& q) {
     // sweeps of such bodies were taken for inconsistent ones.
     int most = std::max(1, n - 2);
     for (int M = std::max(1, std::min(most, n / 5)); M <= most; M++) {
+        std::vector<double> tau(static_cast<size_t>(M));  // the elements' time constants
+        for (int k = 0; k < M; k++)
+            tau[size_t(k)] = M == 1 ? std::sqrt(tmin * tmax) : tmin * xmath::pow(tmax / tmin, double(k) / double(M - 1));
         Eigen::MatrixXd A(2 * n, M + 2);
         for (int i = 0; i < n; i++) {
             double w = 2 * PI * pts[i].khz * 1e3, s = 1 / pts[i].z;
@@ -417,9 +452,7 @@ void lin_kk_test(const std::vector<QUALITY_POINT>& pts, QUALITY& q) {
             A(i, 1) = 0;
             A(n + i, 1) = w / wmax * s;
             for (int k = 0; k < M; k++) {
-                double t = M == 1 ? std::sqrt(tmin * tmax)
-                                  : tmin * std::pow(tmax / tmin, double(k) / double(M - 1));
-                double wt = w * t, d = 1 + wt * wt;
+                double wt = w * tau[size_t(k)], d = 1 + wt * wt;
                 A(i, k + 2) = s / d;
                 A(n + i, k + 2) = -s * wt / d;
             }
@@ -480,7 +513,7 @@ void lin_kk_test(const std::vector<QUALITY_POINT>& pts, QUALITY& q) {
     double along = 0, across = 0;
     for (int i = 0; i < n; i++) {
         if (i == skip) continue;
-        std::complex<double> d = std::complex<double>(res(i), res(n + i)) * std::polar(1.0, pts[i].deg * DEG);
+        std::complex<double> d = std::complex<double>(res(i), res(n + i)) * xmath::polar(1.0, pts[i].deg * DEG);
         along += d.real() * d.real();
         across += d.imag() * d.imag();
     }

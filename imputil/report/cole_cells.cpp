@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "imputil/core/xmath.h"
+
 namespace {
 
 // What a pixel shows, the weightier over the lesser where two meet.
@@ -308,7 +310,7 @@ void frequency_panel(PICTURE& pic, const COLE_PLOT& p, const AXIS& fa, int top, 
     std::vector<double> lo_hi;
     // The magnitude or the phase (degrees, positive for a capacitive
     // reactance) of a point of the plane.
-    auto value = [&](double r, double x) { return phase ? std::atan2(x, r) / RAD_PER_DEG : std::hypot(r, x); };
+    auto value = [&](double r, double x) { return phase ? xmath::atan2(x, r) / RAD_PER_DEG : xmath::hypot(r, x); };
     std::vector<XY> curve;
     for (const COLE_PLOT_POINT& q : p.points)
         if (!q.removed && std::isfinite(q.r) && std::isfinite(q.x)) lo_hi.push_back(value(q.r, q.x));

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imputil/core/xmath.h"
+
 namespace {
 
 // Tick values: the multiples of step inside [lo, hi].
@@ -29,7 +31,7 @@ void widen_empty(double& lo, double& hi) {
 double nice_step(double span, int wanted) {
     double raw = span / wanted;
     if (!(raw > 0) || !std::isfinite(raw)) return 1;
-    double mag = std::pow(10.0, std::floor(std::log10(raw)));
+    double mag = xmath::pow(10.0, std::floor(xmath::log10(raw)));
     for (double k : {1.0, 2.0, 5.0, 10.0})
         if (k * mag >= raw * (1 - 1e-12)) return k * mag;
     return 10 * mag;
@@ -37,14 +39,14 @@ double nice_step(double span, int wanted) {
 
 std::vector<double> log_frequencies(double lo, double hi, int n) {
     std::vector<double> f;
-    for (int k = 0; k <= n; k++) f.push_back(lo * std::pow(hi / lo, double(k) / n));
+    for (int k = 0; k <= n; k++) f.push_back(lo * xmath::pow(hi / lo, double(k) / n));
     f.front() = lo;
     f.back() = hi;
     return f;
 }
 
 double axis_place(const AXIS& a, double v) {
-    double t = a.log ? std::log10(v / a.lo) / std::log10(a.hi / a.lo) : (v - a.lo) / (a.hi - a.lo);
+    double t = a.log ? xmath::log10(v / a.lo) / xmath::log10(a.hi / a.lo) : (v - a.lo) / (a.hi - a.lo);
     return a.to_lo + t * (a.to_hi - a.to_lo);
 }
 
@@ -74,8 +76,8 @@ AXIS log_axis(double lo, double hi, double to_lo, double to_hi) {
     a.to_hi = to_hi;
     // Ticks at 1, 2 and 5 per decade; a range of many decades keeps only
     // the powers of ten.
-    bool decades_only = std::log10(a.hi / a.lo) > 4;
-    for (double p = std::pow(10.0, std::floor(std::log10(a.lo))); p <= a.hi; p *= 10)
+    bool decades_only = xmath::log10(a.hi / a.lo) > 4;
+    for (double p = xmath::pow(10.0, std::floor(xmath::log10(a.lo))); p <= a.hi; p *= 10)
         for (double k : {1.0, 2.0, 5.0}) {
             if (decades_only && k != 1) continue;
             double v = k * p;

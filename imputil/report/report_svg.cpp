@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "console/dos_bios.h"
+#include "imputil/core/xmath.h"
 #include "imputil/report/report.h"
 
 namespace {
@@ -34,7 +35,7 @@ void tick_label(char* buf, size_t size, double v, double step) {
         return;
     }
     int decimals = 0;
-    if (step > 0 && step < 1) decimals = int(std::ceil(-std::log10(step) - 1e-9));
+    if (step > 0 && step < 1) decimals = int(std::ceil(-xmath::log10(step) - 1e-9));
     if (decimals > 6) decimals = 6;
     snprintf(buf, size, "%.*f", decimals, v);
 }
@@ -189,7 +190,7 @@ void markers(std::string& out, PLOT_POINTS& pp, const std::vector<PLACED>& pts,
             // A triangle on the edge, its tip outwards: the value lies beyond.
             double dx = p.x <= b.left ? -1 : p.x >= b.left + b.width ? 1 : 0;
             double dy = p.y <= b.top ? -1 : p.y >= b.top + b.height ? 1 : 0;
-            double len = std::hypot(dx, dy);
+            double len = xmath::hypot(dx, dy);
             dx /= len, dy /= len;
             appendf(&out,
                     "<path class=\"beyond\" d=\"M%.1f %.1fL%.1f %.1fL%.1f %.1fz\" fill=\"%s\"/>\n",

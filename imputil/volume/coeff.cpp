@@ -133,9 +133,11 @@ double get_float_field(int row, int col, int* status) {
 }
 
 int16_t Load_Coeff() {
-    FILE* f = dos_fopen(coeff_file, "r");
+    // Only a file: a pipe or a device in its place would never end.
+    std::string refused;
+    FILE* f = dos_open_input(coeff_file, "r", false, &refused);
     if (!f) {
-        Error_Handler(VOL_ERR_OPEN, coeff_file);
+        Error_Handler(VOL_ERR_OPEN, refused.empty() ? coeff_file : (std::string(coeff_file) + ": " + refused).c_str());
         return 0;
     }
     PAIR work[4] = {};
@@ -179,7 +181,8 @@ int16_t Load_Coeff() {
 }
 
 int16_t Check_Coeff_File(const char* name) {
-    FILE* f = dos_fopen(name, "r");
+    std::string refused;
+    FILE* f = dos_open_input(name, "r", false, &refused);
     if (!f) return 0;
     int lines = 0;
     bool valid = true;

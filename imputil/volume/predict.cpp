@@ -8,6 +8,7 @@
 #include <new>
 
 #include "imputil/core/run.h"
+#include "imputil/core/xmath.h"
 #include "imputil/volume/coeff.h"
 
 RECORD* input_sheet = nullptr;
@@ -60,7 +61,7 @@ EQ_FAULT ecf(const RECORD* rec, double pm, double pf, double* v) {
     double H = rec->height, W = rec->weight, R = rec->recf;
     double H2 = H * H;
     double a = K * p * H2 * std::sqrt(W);
-    double r = std::pow(a, E) * std::pow(R, MINUS_E);
+    double r = xmath::pow(a, E) * xmath::pow(R, MINUS_E);
     if (!std::isfinite(r)) return {VOL_ERR_DOMAIN, "V_ECF_Function"};
     if (r == 0.0) return {NO_VOLUME, "V_ECF_Function"};
     *v = r;
@@ -76,8 +77,8 @@ EQ_FAULT tbw(const RECORD* rec, double Ve, double pEm, double pEf, double pIm, d
     // Vtbw is proportional to Vecf: a subject without one has no Vtbw either.
     if (Ve == 0.0) return {NO_VECF, nullptr};
     if (S == 0.0 || Ri * pE == 0.0) return {VOL_ERR_DIV_ZERO, nullptr};
-    double A = std::pow(Ri, E) * std::pow(S, MINUS_E) * (pI - pE);
-    double r = std::pow(pI - A, E) * std::pow(Ri * pE, MINUS_E) * Ve * std::pow(S, E);
+    double A = xmath::pow(Ri, E) * xmath::pow(S, MINUS_E) * (pI - pE);
+    double r = xmath::pow(pI - A, E) * xmath::pow(Ri * pE, MINUS_E) * Ve * xmath::pow(S, E);
     if (!std::isfinite(r)) return {VOL_ERR_DOMAIN, "V_TBW_Function"};
     *v = r;
     return {0, nullptr};

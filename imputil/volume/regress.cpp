@@ -9,6 +9,7 @@
 
 #include "console/dos_bios.h"
 #include "imputil/core/run.h"
+#include "imputil/core/xmath.h"
 #include "imputil/volume/coeff.h"
 #include "platform/teletype.h"
 
@@ -92,7 +93,7 @@ double sum_ratio(double power) {
         Error_Handler(VOL_ERR_DIV_ZERO);
         return 0.0;
     }
-    double f = std::pow(SumPredict, -power) * std::pow(SumCriteria, power);
+    double f = xmath::pow(SumPredict, -power) * xmath::pow(SumCriteria, power);
     if (!std::isfinite(f)) {
         Error_Handler(VOL_ERR_DOMAIN, "Regression");
         return 0.0;

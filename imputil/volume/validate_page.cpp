@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "console/dos_bios.h"
+#include "imputil/core/xmath.h"
 #include "imputil/volume/validate.h"
 
 namespace {
@@ -32,7 +33,7 @@ std::string escaped(const std::string& text) {
 double tick_step(double lo, double hi, int n) {
     double raw = (hi - lo) / n;
     if (!(raw > 0)) return 1;
-    double p = std::pow(10, std::floor(std::log10(raw)));
+    double p = xmath::pow(10, std::floor(xmath::log10(raw)));
     for (double m : {1.0, 2.0, 5.0})
         if (raw <= m * p) return m * p;
     return 10 * p;

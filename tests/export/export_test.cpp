@@ -17,6 +17,7 @@
 #include "imputil/export/export.h"
 #include "tests/support/command.h"
 #include "tests/support/files.h"
+#include "tests/support/hwcaps.h"
 #include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
@@ -33,9 +34,9 @@ void copy_corpus() {
                       fs::copy_options::overwrite_existing);
 }
 
-// Runs the program itself; its exit status.
-int imputil(const std::string& args) {
-    std::string command = "'" + std::string(KV_BIN_DIR) + "/imputil' " + args + " 2> err.txt";
+// Runs the program itself (after the environment settings `env`); its exit status.
+int imputil(const std::string& args, const std::string& env = "") {
+    std::string command = env + " '" + std::string(KV_BIN_DIR) + "/imputil' " + args + " 2> err.txt";
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -73,6 +74,23 @@ TEST(ExportGolden, CorpusGivesTheRecordedCsvAndJsonForAnyNumberOfWorkers) {
         EXPECT_FALSE(fs::exists(std::string(name) + ".mdl"));
         EXPECT_TRUE(slurp(std::string(name) + ".DAT") == slurp(source(std::string("model/golden/") + name + ".DAT")));
     }
+}
+
+// Whichever maths functions the C library picks for the processor, every
+// figure the same: the quality assessment's too (its functions and the order
+// of its sums are its own).
+TEST(ExportGolden, TheRecordedBytesWhateverMathsTheProcessorHas) {
+    TempDir dir;
+    copy_corpus();
+    const std::string files = "CLEAN.DAT LARGE.DAT LOWEND.DAT NOISY.DAT";
+    for (const char* setting : kProcessorSettings)
+        for (const char* format : {"csv", "json"}) {
+            std::string env = std::string("GLIBC_TUNABLES=") + setting;
+            ASSERT_EQ(imputil(std::string("export -j 2 --format ") + format + " -o out " + files, env), 1)
+                << slurp("err.txt");
+            EXPECT_TRUE(slurp("out") == slurp(source(std::string("export/golden/corpus.") + format)))
+                << format << " under " << setting << " differs from the recorded bytes";
+        }
 }
 
 // Every fitted record rounds to the summary line of imputil model, field

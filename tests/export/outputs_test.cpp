@@ -1,12 +1,15 @@
 // The names the batch commands are given, as the programs themselves take
 // them: host paths that name one file each, and outputs that are not files
 // to be replaced.
+#include "imputil/export/export.h"
 #include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <fcntl.h>
@@ -24,7 +27,7 @@ std::string source(const std::string& path) { return std::string(KV_SOURCE_DIR) 
 // Runs the program itself with its standard error in err.txt; its exit status.
 int imputil(const std::string& args) {
     std::string command = "'" + std::string(KV_BIN_DIR) + "/imputil' " + args + " 2> err.txt";
-    int status = std::system(command.c_str());
+    int status = std::system(("timeout 60 bash -c \"" + command + "\"").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -120,4 +123,78 @@ TEST_F(Outputs, ADeviceOrAPipeIsWrittenIntoAndNeverReplaced) {
     // Nothing was made beside them.
     for (const auto& e : fs::directory_iterator("."))
         EXPECT_EQ(e.path().filename().string().rfind(".kvtmp", 0), std::string::npos) << e.path();
+}
+
+// What can be no input of its kind is refused with the reason before
+// anything is read, instead of being read without end: a device, a named
+// pipe with no writer, and for a measurement file or "coeff.dat" any pipe.
+TEST_F(Outputs, AnInputThatIsNoFileOfItsKindIsRefused) {
+    ASSERT_EQ(imputil("export -o fits.csv CLEAN.DAT"), 0) << err();
+    ASSERT_EQ(mkfifo("fifo", 0666), 0);
+    const struct {
+        std::string args;
+        const char* told;
+    } cases[] = {
+        {"sheet subjects.csv /dev/zero", "imputil sheet: cannot read /dev/zero: not a regular file or a pipe"},
+        {"sheet /dev/zero fits.csv", "imputil sheet: cannot read /dev/zero: not a regular file or a pipe"},
+        {"sheet subjects.csv fifo", "imputil sheet: cannot read fifo: a pipe with no writer"},
+        {"sheet subjects.csv <(cat CLEAN.DAT)", "a measurement file from a pipe"},
+        {"model /dev/zero", "INVALID FILENAME: /dev/zero: not a regular file"},
+        {"model fifo", "INVALID FILENAME: fifo: not a regular file"},
+        {"export /dev/zero", "INVALID FILENAME: /dev/zero: not a regular file"},
+        {"report fifo", "INVALID FILENAME: fifo: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        // Through bash for <(...); a run that waited for ever would be cut.
+        EXPECT_EQ(imputil(c.args + " >/dev/null"), 1) << c.args;
+        EXPECT_NE(err().find(c.told), std::string::npos) << c.args << ": " << err();
+    }
+    // A pipe that ends is read as a file: an export given through one.
+    EXPECT_EQ(std::system(("bash -c \"'" + std::string(KV_BIN_DIR) +
+                           "/imputil' sheet subjects.csv <(cat fits.csv) -o PIPED.TXT 2>err.txt\"")
+                              .c_str()),
+              0)
+        << err();
+    EXPECT_EQ(imputil("sheet subjects.csv fits.csv -o FILED.TXT"), 0) << err();
+    EXPECT_EQ(slurp("PIPED.TXT"), slurp("FILED.TXT"));
+
+    // "coeff.dat" as a named pipe with no writer.
+    fs::rename("coeff.dat", "coeff.txt");
+    ASSERT_EQ(mkfifo("coeff.dat", 0666), 0);
+    EXPECT_EQ(imputil("volume FILED.TXT OUT.VOL >/dev/null"), 1);
+    EXPECT_NE(err().find("coeff.dat: not a regular file"), std::string::npos) << err();
+}
+
+// A fits file larger than all the memory the command may take: it is read a
+// block at a time, and of its fits only what the sheet needs is kept.
+TEST_F(Outputs, AFitsFileLargerThanMemoryIsReadInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+    ASSERT_EQ(imputil("export -o fits.csv CLEAN.DAT"), 0) << err();
+    std::string csv = slurp("fits.csv");
+    std::string header = csv.substr(0, csv.find("\r\n") + 2);
+    std::string row = csv.substr(header.size(), csv.find("\r\n", header.size()) + 2 - header.size());
+    // The same fit again and again, each row made long by its status text.
+    std::string error;
+    std::vector<std::vector<std::string>> rows;
+    ASSERT_TRUE(csv_rows(header + row, ',', &rows, nullptr, &error)) << error;
+    size_t text = std::find(rows[0].begin(), rows[0].end(), "status_text") - rows[0].begin();
+    ASSERT_LT(text, rows[1].size());
+    rows[1][text] = std::string(512 * 1024, 'x');
+    std::string line;
+    for (size_t i = 0; i < rows[1].size(); i++) line += (i ? "," : "") + csv_field(rows[1][i]);
+    line += "\r\n";
+    {
+        std::ofstream big("big.csv", std::ios::binary);
+        big << header;
+        for (int i = 0; i < 400; i++) big << line;  // some 200 MB
+    }
+    spit("one.csv", "id,gender,height,weight\n" + rows[1][2] + ",0,170,70\n");
+    std::string limited = "bash -c \"ulimit -v 120000; exec '" + std::string(KV_BIN_DIR) +
+                          "/imputil' sheet one.csv big.csv -o BIG.TXT 2>err.txt\"";
+    int status = std::system(limited.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << err();
+    EXPECT_NE(err().find("400 fits, took"), std::string::npos) << err();
+    EXPECT_NE(slurp("BIG.TXT").find(rows[1][2]), std::string::npos);
 }

@@ -1,6 +1,6 @@
 // The grid search's phase residuals, four or eight side by side, must be the floats
-// that libm's atan2 gives, bit for bit, for the angles the model makes and
-// for any others.
+// that the engine's full double atan2 (xmath::atan2, "libm" here) gives, bit
+// for bit, for the angles the model makes and for any others.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +13,7 @@
 namespace {
 
 float with_libm(float phase, float X, float R) {
-    return float(phase - std::atan2(double(X), double(R)) * RAD_TO_DEG);
+    return float(phase - kvmath::datan2(double(X), double(R)) * RAD_TO_DEG);
 }
 
 uint32_t bits(float v) {

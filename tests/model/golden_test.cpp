@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "imputil/model/model2.h"
+#include "tests/support/hwcaps.h"
 #include "tests/support/model_fixture.h"
 
 namespace fs = std::filesystem;
@@ -40,12 +41,12 @@ std::string imputil() { return "'" + std::string(KV_BIN_DIR) + "/imputil'"; }
 // `from` is empty) with the given options and copy of the grid search;
 // returns its exit status. Its standard output goes to NAME.out.
 int run_model(const std::string& name, const std::string& options, const std::string& copy = "auto",
-              const std::string& from = golden("")) {
+              const std::string& from = golden(""), const std::string& env = "") {
     if (!from.empty())
         fs::copy_file(from + name + ".DAT", name + ".DAT", fs::copy_options::overwrite_existing);
     fs::remove(name + ".mod");
     fs::remove(name + ".mdl");
-    std::string command = "KAVREN_GRID=" + copy + " " + imputil() + " model " + options + " " + name +
+    std::string command = env + " KAVREN_GRID=" + copy + " " + imputil() + " model " + options + " " + name +
                           ".DAT > " + name + ".out 2> " + name + ".err";
     return std::system(command.c_str());
 }
@@ -57,9 +58,10 @@ std::vector<std::string> runnable_copies() {
     return copies;
 }
 
-void expect_recorded(const std::string& name, const std::string& options, const std::string& copy = "auto") {
-    SCOPED_TRACE(name + " " + options + " " + copy);
-    int status = run_model(name, options, copy);
+void expect_recorded(const std::string& name, const std::string& options, const std::string& copy = "auto",
+                     const std::string& env = "") {
+    SCOPED_TRACE(name + " " + options + " " + copy + " " + env);
+    int status = run_model(name, options, copy, golden(""), env);
     ASSERT_TRUE(WIFEXITED(status)) << slurp(name + ".err");
     ASSERT_EQ(WEXITSTATUS(status), recorded_status(name)) << slurp(name + ".err");
     bool update = getenv("KV_GOLDEN_UPDATE") != nullptr;
@@ -92,6 +94,14 @@ TEST(Golden, EveryCopyOfTheGridSearchWritesTheRecordedBytes) {
     TempDir dir;
     for (const std::string& copy : runnable_copies())
         for (const char* name : kCorpus) expect_recorded(name, "", copy);
+}
+
+// Whichever maths functions the C library picks for the processor: the same
+// bytes (the engine's double functions are its own).
+TEST(Golden, TheRecordedBytesWhateverMathsTheProcessorHas) {
+    TempDir dir;
+    for (const char* setting : kProcessorSettings)
+        for (const char* name : kCorpus) expect_recorded(name, "", "auto", std::string("GLIBC_TUNABLES=") + setting);
 }
 
 // Measurement files of random tissues: noisy, some points corrupted, some
