@@ -160,12 +160,23 @@ void load_data_set(const MODEL_RECORD& r);
 // In a batch run echoes the summary on standard output, saved or not; shows
 // the status text. 1 saved to both, 0 otherwise.
 int append_fit_data(const FIT_TEXT& text);
-// At the start of a run that saves fits of file_name: a save cut off (the
-// program killed, the machine down) leaves one fit in one result file and
-// not in the other, or a part of one. That fit is removed, and the removal
-// told, so that the two files hold the same fits again. Files that differ
-// by more are told and left as they are.
+// At the start of a run that saves fits of file_name, under its lock: a save
+// cut off (the program killed) leaves a report without its line, or a part
+// of one, and its note in the lock (lock_result_files). Just what that save
+// had added is removed, and the removal told, so that the two files hold
+// the same fits again. Files that differ otherwise (a line deleted or added
+// by hand, a file removed) are told and left as they are.
 void check_result_files();
+// Takes the lock on file_name's result files for the run that saves fits to
+// them (who names it to another run that finds it held), waiting while
+// another run holds it: in a batch run after a line on standard error, on
+// the screen with the holder shown until it lets go or ESC gives up; then
+// check_result_files. 0 when the run may go on, -1 when the operator gave
+// up waiting. Where no lock can be made (a directory that takes no new
+// file) the run goes on without it.
+int lock_result_files(const char* who);
+// Lets go of it, at the end of the run's last save.
+void unlock_result_files();
 // Fits of this run that could not be saved whole; the batch command's exit
 // status counts them.
 extern int16_t fits_not_saved;

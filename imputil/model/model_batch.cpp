@@ -180,7 +180,7 @@ int model_file_batch(const char* name, void (*fitted)(int set, const FIT_RESULT&
         fprintf(stderr, "INVALID FILENAME: %s: %s\n", name, strerror(why));
         status = 1;
     } else {
-        if (!fitted) check_result_files();
+        if (!fitted) lock_result_files("imputil model");
         new_file = 1;
         auto_mode = 1;
         fetch_file_headers();
@@ -191,6 +191,7 @@ int model_file_batch(const char* name, void (*fitted)(int set, const FIT_RESULT&
         } else if (fit_all_sets(jobs, fitted) != 0 || fits_not_saved > 0) {
             status = 1;
         }
+        if (!fitted) unlock_result_files();
         fclose(fptr);
         fptr = nullptr;
     }

@@ -13,7 +13,9 @@
 #include "imputil/core/run.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
+#include "platform/dos_lock.h"
 #include "platform/dosfs.h"
+#include "platform/keyboard.h"
 
 // The measurement file's name with its extension replaced. Only a dot in the
 // last path component starts the extension, so a dotted directory name keeps
@@ -114,6 +116,25 @@ static bool append_block(const char* name, const std::string& block) {
 
 int16_t fits_not_saved = 0;
 
+namespace {
+// The lock on the result files of file_name, from the start-up check to the
+// last save, and what the saves keep in it. A save notes the two files'
+// sizes before it appends ("save MDL MOD", -1 for a file not there yet) and
+// removes the note when both are written: a note found by the next holder
+// is a save that was cut off, and tells exactly what it had added.
+DOS_LOCK result_lock;
+// A report that could not be taken back stands without its line: no further
+// fit is added behind it in this run.
+bool results_unpaired = false;
+
+// Notes a save's sizes before it in the lock (both -2: the save is done).
+void noted_save(long mdl_before, long mod_before) {
+    if (result_lock.fd < 0) return;
+    dos_lock_note(&result_lock, mdl_before == -2 ? std::string()
+                                                 : "save " + std::to_string(mdl_before) + " " + std::to_string(mod_before));
+}
+}  // namespace
+
 int append_fit_data(const FIT_TEXT& fit) {
     char mod_name[sizeof file_name + 8], mdl_name[sizeof file_name + 8];
     result_file_name(mod_name, sizeof mod_name, ".mod");
@@ -122,16 +143,31 @@ int append_fit_data(const FIT_TEXT& fit) {
     if (run_context.batch) fputs(fit.summary.c_str(), stdout);
     // The report first, then its summary line, and the report taken back
     // when the line cannot follow: the two files hold the same fits. A run
-    // cut off between the two leaves a report without its line, which the
-    // next start removes (check_result_files), never a line without its
-    // report.
+    // cut off between the two leaves a report without its line (or a part
+    // of either), never a line without its report; the note in the lock
+    // tells the next start (check_result_files) what to take back.
+    if (results_unpaired) {
+        char text[sizeof mdl_name + 80];
+        snprintf(text, sizeof text, "Fit not saved: %s holds a report without its line", mdl_name);
+        model_error(text, 10);
+        if (fits_not_saved < INT16_MAX) fits_not_saved++;
+        show_fit_precision();
+        return 0;
+    }
     long mdl_size = dos_filesize(mdl_name);
+    noted_save(mdl_size, dos_filesize(mod_name));
     bool ok = append_block(mdl_name, fit.report);
+    bool paired = true;
     if (ok && !append_block(mod_name, fit.summary)) {
         ok = false;
         int back = mdl_size < 0 ? dos_remove(mdl_name) : dos_truncate(mdl_name, mdl_size);
-        if (back != 0) report_file_failure("Fit report not taken back from", mdl_name, errno);
+        if (back != 0) {
+            report_file_failure("Fit report not taken back from", mdl_name, errno);
+            paired = false;  // the note stays: the next start takes it back
+            results_unpaired = true;
+        }
     }
+    if (paired) noted_save(-2, -2);
     if (!ok && fits_not_saved < INT16_MAX) fits_not_saved++;
     show_fit_precision();
     return ok ? 1 : 0;
@@ -189,7 +225,7 @@ std::vector<size_t> report_ends(const std::string& d) {
 
 // Whether bytes after the last whole report are the start of one that a
 // write cut short: a case line, or a case line and the start of the
-// heading. Anything else is no report of this program's and stays.
+// heading. Anything else is no report of this program's.
 bool is_cut_report(const std::string& tail) {
     static const std::string heading = dos_text_bytes(REPORT_HEADING);
     size_t eol = tail.find("\r\n");
@@ -199,11 +235,44 @@ bool is_cut_report(const std::string& tail) {
     return rest.compare(0, heading.size(), heading) == 0;
 }
 
-// The byte just after the first n lines of text.
-size_t after_lines(const std::string& text, size_t n) {
-    size_t at = 0;
-    for (size_t i = 0; i < n; i++) at = text.find('\n', at) + 1;
-    return at;
+bool parse_save_note(const std::string& note, long* mdl_before, long* mod_before) {
+    char tail;
+    return sscanf(note.c_str(), "save %ld %ld%c", mdl_before, mod_before, &tail) == 2 && *mdl_before >= -1 &&
+           *mod_before >= -1;
+}
+
+// Puts back what the save of the note had added, when the files show just
+// that: the report or a part of it after the .mdl's old end, and at most a
+// part of a line after the .mod's. A save that was complete leaves nothing
+// to do; files changed since in other ways are told and left as they are.
+void undo_cut_save(const char* mod_name, const char* mdl_name, const std::string& mod, bool have_mod,
+                   const std::string& mdl, bool have_mdl) {
+    long mdl_before, mod_before;
+    if (!parse_save_note(result_lock.left, &mdl_before, &mod_before)) return;
+    size_t x = size_t(std::max(mdl_before, 0L)), y = size_t(std::max(mod_before, 0L));
+    if (mdl.size() < x || mod.size() < y) return;  // cut since: the general check tells it
+    std::string added_mdl = mdl.substr(x), added_mod = mod.substr(y);
+    std::vector<size_t> ends = report_ends(added_mdl);
+    bool one_line = !added_mod.empty() && added_mod.find("\r\n") == added_mod.size() - 2;
+    if (one_line && ends.size() == 1 && ends[0] == added_mdl.size()) return;  // the save was complete
+    bool line_cut = added_mod.find('\n') == std::string::npos;
+    bool report_cut = ends.empty() || (ends.size() == 1 && ends[0] == added_mdl.size());
+    if (!line_cut || !report_cut) return;
+    bool cut_mdl = have_mdl && (mdl_before < 0 || !added_mdl.empty());
+    bool cut_mod = have_mod && (mod_before < 0 || !added_mod.empty());
+    if (!cut_mdl && !cut_mod) return;
+    // The line first: a .mod never holds a line whose report is gone.
+    if (cut_mod && (mod_before < 0 ? dos_remove(mod_name) : dos_truncate(mod_name, mod_before)) != 0) {
+        report_file_failure("Unfinished fit not removed from", mod_name, errno);
+        return;
+    }
+    if (cut_mdl && (mdl_before < 0 ? dos_remove(mdl_name) : dos_truncate(mdl_name, mdl_before)) != 0) {
+        report_file_failure("Unfinished fit not removed from", mdl_name, errno);
+        return;
+    }
+    std::string text = "Unfinished fit of an interrupted save removed from ";
+    text += cut_mod && cut_mdl ? std::string(mod_name) + " and " + mdl_name : cut_mod ? mod_name : mdl_name;
+    model_error(text.c_str(), 10);
 }
 
 }  // namespace
@@ -214,35 +283,66 @@ void check_result_files() {
     result_file_name(mdl_name, sizeof mdl_name, ".mdl");
     std::string mod, mdl;
     bool have_mod = read_bytes(mod_name, mod), have_mdl = read_bytes(mdl_name, mdl);
+    if (!result_lock.left.empty()) {
+        undo_cut_save(mod_name, mdl_name, mod, have_mod, mdl, have_mdl);
+        dos_lock_note(&result_lock, "");
+        result_lock.left.clear();
+        have_mod = read_bytes(mod_name, mod);
+        have_mdl = read_bytes(mdl_name, mdl);
+    }
     if (!have_mod && !have_mdl) return;
+    // Anything else that differs was not left by a save of this program's
+    // (a line deleted or added by hand, a file removed): it is told, and
+    // nothing of it is removed.
     size_t lines = size_t(std::count(mod.begin(), mod.end(), '\n'));
     std::vector<size_t> ends = report_ends(mdl);
     size_t reports = ends.size();
     size_t whole = reports ? ends.back() : 0;
-    bool foreign_tail = whole < mdl.size() && !is_cut_report(mdl.substr(whole));
-    size_t keep = std::min(lines, reports);
-    // A save that was cut off leaves one fit more in one file than in the
-    // other, or a part of one; more than that was not done by a save.
-    if (lines > keep + 1 || reports > keep + 1 || (foreign_tail && lines != reports)) {
-        char text[2 * sizeof mod_name + 80];
-        snprintf(text, sizeof text, "%s and %s disagree: %zu summaries, %zu reports", mod_name,
+    bool cut_tail = whole < mdl.size() && is_cut_report(mdl.substr(whole));
+    if (lines == reports && !cut_tail) return;
+    char text[2 * sizeof mod_name + 120];
+    if (lines == reports)
+        snprintf(text, sizeof text, "%s ends in a part of a fit report; left as it is", mdl_name);
+    else
+        snprintf(text, sizeof text, "%s and %s disagree: %zu summaries, %zu reports; left as they are", mod_name,
                  mdl_name, lines, reports);
-        model_error(text, 10);
-        return;
-    }
-    size_t mod_to = after_lines(mod, keep);
-    size_t mdl_to = foreign_tail ? mdl.size() : keep ? ends[keep - 1] : 0;
-    bool cut_mod = mod_to < mod.size(), cut_mdl = mdl_to < mdl.size();
-    if (!cut_mod && !cut_mdl) return;
-    if (cut_mod && dos_truncate(mod_name, long(mod_to)) != 0) {
-        report_file_failure("Unfinished fit not removed from", mod_name, errno);
-        return;
-    }
-    if (cut_mdl && dos_truncate(mdl_name, long(mdl_to)) != 0) {
-        report_file_failure("Unfinished fit not removed from", mdl_name, errno);
-        return;
-    }
-    std::string text = "Unfinished fit of an interrupted save removed from ";
-    text += cut_mod && cut_mdl ? std::string(mod_name) + " and " + mdl_name : cut_mod ? mod_name : mdl_name;
-    model_error(text.c_str(), 10);
+    model_error(text, 10);
 }
+
+int lock_result_files(const char* who) {
+    char mod_name[sizeof file_name + 8], mdl_name[sizeof file_name + 8];
+    result_file_name(mod_name, sizeof mod_name, ".mod");
+    result_file_name(mdl_name, sizeof mdl_name, ".mdl");
+    results_unpaired = false;
+    std::string holder;
+    int got = dos_lock_take(mod_name, who, false, &result_lock, &holder);
+    if (got == 1) {
+        std::string text = std::string(mod_name) + " and " + mdl_name + " are being written by " +
+                           (holder.empty() ? std::string("another run") : holder) + ": waiting for it to end";
+        if (run_context.batch) {
+            model_error(text.c_str(), 10);
+            got = dos_lock_take(mod_name, who, true, &result_lock, nullptr);
+        } else {
+            std::string rows = box_text((text + ". ESC gives up").c_str(), 10);
+            for (int row = 10; !rows.empty(); row++) {
+                size_t eol = rows.find('\n');
+                putcstr(row, 0, 79, rows.substr(0, eol).c_str(), ATTR_BLINK_LGREEN);
+                rows = eol == std::string::npos ? "" : rows.substr(eol + 1);
+            }
+            while ((got = dos_lock_take(mod_name, who, false, &result_lock, nullptr)) == 1) {
+                if (kbd_take(KEY_CODE_ESC)) break;
+                delay(0.1f);
+            }
+            Vertical_Scroll(0, 10, 0, 4, 79, 0, ATTR_NORMAL);
+            if (got == 1) return -1;
+        }
+    }
+    // Where no lock file can be made (a directory that takes no new file),
+    // no fit can be saved either, and the saves tell that.
+    if (got < 0 && errno != EACCES && errno != EROFS && errno != EPERM)
+        report_file_failure("Fit results not locked against other runs:", mod_name, errno);
+    check_result_files();
+    return 0;
+}
+
+void unlock_result_files() { dos_lock_release(&result_lock); }

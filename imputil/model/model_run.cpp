@@ -47,11 +47,16 @@ int model_main(int16_t mode, const char* name) {
         model_error("INVALID FILENAME", 10);
         return 0;
     }
-    check_result_files();
+    if (lock_result_files(mode ? "imputil Complete Computation" : "imputil Data Modeling") != 0) {
+        fclose(fptr);
+        fptr = nullptr;
+        return 0;
+    }
     new_file = 1;
     number_entries = 0;
     fetch_file_headers();
     fetch_file_entry(mode);
+    unlock_result_files();
     fclose(fptr);
     fptr = nullptr;
     return 0;

@@ -308,12 +308,12 @@ TEST_F(BatchTest, OnAFullDiskBothResultFilesHoldTheSameWholeFits) {
 }
 
 // Starts "imputil model -j 4 RUN.DAT" in a process group of its own, its
-// messages into run.err.
-pid_t start_model() {
+// messages into err_file.
+pid_t start_model(const char* err_file = "run.err") {
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
-        int out = open("/dev/null", O_WRONLY), err = open("run.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = open("/dev/null", O_WRONLY), err = open(err_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(err, 2);
         std::string bin = std::string(KV_BIN_DIR) + "/imputil";
@@ -363,14 +363,45 @@ TEST_F(BatchTest, KilledAtAnyMomentTheResultFilesHoldTheSameFits) {
     {
         BatchRun batch;
         testing::internal::CaptureStderr();
-        check_result_files();
+        EXPECT_EQ(lock_result_files("test"), 0);
+        unlock_result_files();
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err.find("Unfinished fit") != std::string::npos, uneven) << err;
+        EXPECT_EQ(err.find("disagree"), std::string::npos) << err;
     }
     const std::string mdl = slurp("RUN.mdl");
     EXPECT_EQ(summary_cases(slurp("RUN.mod")), report_cases(mdl));
     EXPECT_EQ(mdl.substr(mdl.size() - 4), "\r\n\r\n") << "a whole report at the end";
     if (!repaired && !uneven) std::printf("(no kill of this seed fell inside a save)\n");
+}
+
+// Two runs on one file at once: the second waits for the first, saying for
+// whom, and the files hold every fit of both, each line beside its report.
+TEST_F(BatchTest, TwoRunsOnOneFileAtOnceKeepEachLineBesideItsReport) {
+    std::string data;
+    for (int i = 1; i <= 40; i++) data += cole_set("set " + std::to_string(i), freqs_log(25));
+    spit("RUN.DAT", data);
+    bool waited = false;
+    for (int round = 1; round <= 4; round++) {
+        pid_t first = start_model("run1.err"), second = start_model("run2.err");
+        int s1 = -1, s2 = -1;
+        waitpid(first, &s1, 0);
+        waitpid(second, &s2, 0);
+        ASSERT_TRUE(WIFEXITED(s1) && WEXITSTATUS(s1) == 0) << slurp("run1.err");
+        ASSERT_TRUE(WIFEXITED(s2) && WEXITSTATUS(s2) == 0) << slurp("run2.err");
+        for (const char* err : {"run1.err", "run2.err"}) {
+            std::string e = slurp(err);
+            if (e.empty()) continue;
+            EXPECT_NE(e.find("RUN.mod and RUN.mdl are being written by imputil model, process "), std::string::npos) << e;
+            EXPECT_NE(e.find(": waiting for it to end\n"), std::string::npos) << e;
+            waited = true;
+        }
+        std::vector<std::string> lines = summary_cases(slurp("RUN.mod"));
+        ASSERT_EQ(lines.size(), size_t(80 * round));
+        ASSERT_EQ(lines, report_cases(slurp("RUN.mdl"))) << "round " << round;
+    }
+    EXPECT_FALSE(file_exists(".run.mod.kvlock"));
+    if (!waited) std::printf("(the runs of this machine never overlapped)\n");
 }
 
 TEST_F(BatchTest, AReadOnlyMeasurementFileIsStillChecked) {

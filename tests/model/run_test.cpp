@@ -8,8 +8,12 @@
 #include "imputil/model/model2.h"
 #include "tests/support/model_fixture.h"
 #include "tests/support/full_disk.h"
+#include "platform/dos_lock.h"
 #include "tests/support/screen_picture.h"
 #include "tests/support/screen_text.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -193,42 +197,77 @@ TEST_F(ResultFileTest, AFullDiskCutsTheFileBackToItsOldLength) {
     EXPECT_EQ(slurp(dir + "/RUN8.mod"), "old\r\n");
 }
 
-TEST_F(ResultFileTest, AStartRemovesTheFitOfAnInterruptedSaveAndSaysSo) {
-    const std::string line = kSummary, report = kReport;
-    const std::string other_line = "RUN 9\t0\t500.0\t900.0\t 1.00\t 10.0\t0.800\t 40.0\t 10.0\r\n";
-    const std::string two_lines = line + other_line;
-    std::string other_report = report;
-    other_report.replace(0, strlen("RUN 7 subject"), "RUN 9");
-    const std::string two_reports = report + other_report;
+// The note a save keeps in the lock of the result files while it appends,
+// as a run killed in that save leaves it: the sizes before the save.
+void leave_save_note(const std::string& dir, const std::string& mod_name, long mdl_before, long mod_before) {
+    std::string lower = mod_name;
+    for (char& c : lower) c = char(tolower((unsigned char)c));
+    spit(dir + "." + lower + ".kvlock", "imputil model, process 1\nsave " + std::to_string(mdl_before) + " " +
+                                            std::to_string(mod_before) + "\n");
+}
+
+// Only what a save that was cut off had added is taken back: the note in the
+// lock says where it began. Anything else that differs (a line deleted or
+// added by hand, a .mod removed) is told and left as it is.
+TEST_F(ResultFileTest, AStartRemovesOnlyTheFitOfAnInterruptedSave) {
+    auto line_of = [](const char* c) { return std::string(c) + "\t0\t500.0\t900.0\t 1.00\t 10.0\t0.800\t 40.0\t 10.0\r\n"; };
+    auto report_of = [](const char* c) {
+        std::string r = kReport;
+        return r.replace(0, strlen("RUN 7 subject"), c);
+    };
+    const std::string a = line_of("CASEA"), b = line_of("CASEB"), c = line_of("CASEC");
+    const std::string ra = report_of("CASEA"), rb = report_of("CASEB"), rc = report_of("CASEC");
+    const long none = -2;  // no note: no save was cut off
     const struct {
         const char* what;
-        std::string mod, mdl;          // as a run left them
+        std::string mod, mdl;            // as a run left them
+        long mdl_before, mod_before;     // the note, or none
         std::string want_mod, want_mdl;  // after the start
-        const char* told;              // nullptr: nothing to tell
+        const char* told;                // nullptr: nothing to tell
     } cases[] = {
-        {"files that agree", two_lines, two_reports, two_lines, two_reports, nullptr},
-        {"a report without its line", line, two_reports, line, report, "removed from RUN7.mdl"},
-        {"the first report without its line", "", report, "", "", "removed from RUN7.mdl"},
-        {"a report cut in its rows", line, report + other_report.substr(0, 300), line, report,
+        {"files that agree", a + b, ra + rb, none, 0, a + b, ra + rb, nullptr},
+        {"a report without its line", a, ra + rb, long(ra.size()), long(a.size()), a, ra,
+         "Unfinished fit of an interrupted save removed from RUN7.mdl"},
+        {"the first report, no .mod yet", "", rb, -1, -1, "", "",
+         "Unfinished fit of an interrupted save removed from RUN7.mdl"},
+        {"a report cut in its rows", a, ra + rb.substr(0, 300), long(ra.size()), long(a.size()), a, ra,
          "removed from RUN7.mdl"},
-        {"a report cut before its status", line, report + other_report.substr(0, other_report.size() - 5), line,
-         report, "removed from RUN7.mdl"},
-        {"a report cut in its case line", line, report + "RUN", line, report, "removed from RUN7.mdl"},
-        {"a line cut short after its report", line + "RUN 9\t0\t50", two_reports, line, report,
+        {"a report cut before its status", a, ra + rb.substr(0, rb.size() - 5), long(ra.size()), long(a.size()), a,
+         ra, "removed from RUN7.mdl"},
+        {"a report cut in its case line", a, ra + "CAS", long(ra.size()), long(a.size()), a, ra,
+         "removed from RUN7.mdl"},
+        {"a line cut short after its report", a + "CASEB\t0\t50", ra + rb, long(ra.size()), long(a.size()), a, ra,
          "removed from RUN7.mod and RUN7.mdl"},
-        {"a line without its report", two_lines, report, line, report, "removed from RUN7.mod"},
-        {"files far apart", line + line + line, report, line + line + line, report,
-         "RUN7.mod and RUN7.mdl disagree: 3 summaries, 1 reports"},
-        {"text of another program's in the .mdl", "", "notes\r\nmore notes\r\n", "",
+        {"a save that ended before its note was taken", a + b, ra + rb, long(ra.size()), long(a.size()), a + b,
+         ra + rb, nullptr},
+        {"a save cut off before it wrote", a, ra, long(ra.size()), long(a.size()), a, ra, nullptr},
+        {"line 1 of the .mod deleted by hand", b + c, ra + rb + rc, none, 0, b + c, ra + rb + rc,
+         "RUN7.mod and RUN7.mdl disagree: 2 summaries, 3 reports; left as they are"},
+        {"the .mod removed", "", ra, none, 0, "", ra,
+         "RUN7.mod and RUN7.mdl disagree: 0 summaries, 1 reports; left as they are"},
+        {"a line added to the .mod", a + b + c, ra + rb, none, 0, a + b + c, ra + rb,
+         "RUN7.mod and RUN7.mdl disagree: 3 summaries, 2 reports; left as they are"},
+        {"a report without its line, no note", a, ra + rb, none, 0, a, ra + rb,
+         "disagree: 1 summaries, 2 reports; left as they are"},
+        {"a part of a report, no note", a, ra + "CASEB\r\n", none, 0, a, ra + "CASEB\r\n",
+         "RUN7.mdl ends in a part of a fit report; left as it is"},
+        {"files cut since the note: they agree", a, ra, long(ra.size() + rb.size()), long(a.size()), a, ra,
+         nullptr},
+        {"more added since the note than one save", a, ra + rb + rc, long(ra.size()), long(a.size()), a,
+         ra + rb + rc, "RUN7.mod and RUN7.mdl disagree: 1 summaries, 3 reports"},
+        {"text of another program's in the .mdl", "", "notes\r\nmore notes\r\n", none, 0, "",
          "notes\r\nmore notes\r\n", nullptr},
     };
     strcpy(file_name, "RUN7.DAT");
     BatchRun batch;
     for (const auto& c : cases) {
-        spit("RUN7.mod", c.mod);
+        std::filesystem::remove("RUN7.mod");
+        if (!c.mod.empty() || c.mod_before != -1) spit("RUN7.mod", c.mod);
         spit("RUN7.mdl", c.mdl);
+        if (c.mdl_before != none) leave_save_note("", "RUN7.mod", c.mdl_before, c.mod_before);
         testing::internal::CaptureStderr();
-        check_result_files();
+        EXPECT_EQ(lock_result_files("test"), 0);
+        unlock_result_files();
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(slurp("RUN7.mod"), c.want_mod) << c.what;
         EXPECT_EQ(slurp("RUN7.mdl"), c.want_mdl) << c.what;
@@ -236,20 +275,97 @@ TEST_F(ResultFileTest, AStartRemovesTheFitOfAnInterruptedSaveAndSaysSo) {
             EXPECT_NE(err.find(c.told), std::string::npos) << c.what << ": " << err;
         else
             EXPECT_EQ(err, "") << c.what;
+        EXPECT_FALSE(std::filesystem::exists(".run7.mod.kvlock")) << c.what << ": the lock is let go";
     }
+    // A first report taken back leaves no .mdl behind, as if never begun.
+    spit("RUN7.mdl", rb);
+    std::filesystem::remove("RUN7.mod");
+    leave_save_note("", "RUN7.mod", -1, -1);
+    testing::internal::CaptureStderr();
+    lock_result_files("test");
+    unlock_result_files();
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(std::filesystem::exists("RUN7.mdl"));
 }
 
-TEST_F(ResultFileTest, TheScreenRunSaysSoInABox) {
-    spit("RUN7.DAT", cole_set("RUN 7 subject", freqs_log(12)));
-    spit("RUN7.mod", "");
-    spit("RUN7.mdl", kReport);
-    on_key([] {
-        EXPECT_TRUE(row_has(11, "Unfinished fit of an interrupted save removed from RUN7.mdl")) << screen_row(11);
+// Data Modeling names the files whole in its box, however long their path.
+TEST_F(ResultFileTest, TheScreenRunSaysSoInABoxWithTheWholeName) {
+    const std::string dir = "STUDY/WEEK1/MORNING/SUBJECTS";
+    std::filesystem::create_directories(dir);
+    const std::string base = dir + "/TRIMMED";
+    spit(base + ".DAT", cole_set("RUN 7 subject", freqs_log(12)));
+    spit(base + ".mod", "");
+    spit(base + ".mdl", kReport);
+    leave_save_note(dir + "/", "TRIMMED.mod", 0, 0);
+    const std::string dos = dos_getcwd() + "\\STUDY\\WEEK1\\MORNING\\SUBJECTS\\TRIMMED";
+    std::string shown;
+    on_key([&] {
+        shown = screen_row(11) + "\n" + screen_row(12) + "\n" + screen_row(13);
         return ' ';
     });
     on_key([] { return KEY_CODE_ESC; });  // the list: leave it
-    model_main(0, "RUN7.DAT");
-    EXPECT_EQ(slurp("RUN7.mdl"), "");
+    model_main(0, (dos + ".DAT").c_str());
+    EXPECT_EQ(slurp(base + ".mdl"), "");
+    // The box's rows as one text: a row broken at a blank, or after a
+    // path's separator.
+    std::string words;
+    std::istringstream rows(shown);
+    for (std::string row; std::getline(rows, row);) {
+        size_t from = row.find_first_not_of(" \xb3"), to = row.find_last_not_of(" \xb3");
+        if (from == std::string::npos || row.find("Press any key") != std::string::npos) continue;
+        if (!words.empty() && words.back() != '\\') words += ' ';
+        words += row.substr(from, to - from + 1);
+    }
+    EXPECT_NE(words.find("Unfinished fit of an interrupted save removed from " + dos + ".mdl"), std::string::npos)
+        << words;
+}
+
+// Data Modeling finds another run writing the file's results: it shows who,
+// and waits until that run lets go, or ESC gives up.
+TEST_F(ResultFileTest, DataModelingWaitsForTheRunThatHoldsTheResultFiles) {
+    spit("RUN7.DAT", cole_set("RUN 7 subject", freqs_log(12)));
+    for (bool give_up : {true, false}) {
+        SCOPED_TRACE(give_up ? "ESC" : "the other lets go");
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t other = fork();
+        if (other == 0) {
+            DOS_LOCK l;
+            if (dos_lock_take("RUN7.mod", "imputil model", false, &l, nullptr) != 0) _exit(1);
+            (void)!write(ready[1], "x", 1);
+            usleep(300000);
+            dos_lock_release(&l);
+            _exit(0);
+        }
+        char c;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        std::string shown;
+        headless_on_poll([&] {
+            if (!shown.empty()) return;
+            for (int row : {10, 11}) {
+                std::string r = screen_row(row);
+                size_t from = r.find_first_not_of(' '), to = r.find_last_not_of(' ');
+                if (from != std::string::npos) shown += (shown.empty() ? "" : " ") + r.substr(from, to - from + 1);
+            }
+            if (give_up) headless_key(KEY_CODE_ESC);
+        });
+        if (!give_up)
+            on_key([] {
+                EXPECT_TRUE(row_has(3, "Active File Name :")) << screen_dump();
+                return KEY_CODE_ESC;  // the list, once the other let go
+            });
+        model_main(0, "RUN7.DAT");
+        headless_on_poll(nullptr);
+        EXPECT_NE(shown.find("RUN7.mod and RUN7.mdl are being written by imputil model, process " +
+                             std::to_string(other) + ": waiting for it to end."),
+                  std::string::npos)
+            << shown;
+        EXPECT_NE(shown.find("ESC gives up"), std::string::npos) << shown;
+        int status = -1;
+        waitpid(other, &status, 0);
+        close(ready[0]);
+        close(ready[1]);
+    }
 }
 
 TEST_F(ResultFileTest, StatusTextRow) {
