@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/dos_bios.h"
+#include "imputil/core/run.h"
 #include "imputil/model/impclean.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
@@ -93,7 +94,7 @@ int fit_data_set(int set) {
     putstr(24, 1, "Press ESC to abort fit", ATTR_BROWN);
     putstr(24, 29, auto_mode ? "(AUTO multi-data mode)" : "(SINGLE data mode)", ATTR_WHITE);
 
-    return model_data();
+    return model_data(screen_run() ? &fit_screen_progress : nullptr);
 }
 
 namespace {

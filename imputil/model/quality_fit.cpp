@@ -34,8 +34,9 @@ bool fit_readings(const std::vector<QUALITY_POINT>& readings, QUALITY* q, std::s
         ph.push_back(as_written(p.deg));
     }
     load_fit_points(int(readings.size()), f.data(), z.data(), ph.data());
-    BatchRun quiet;  // nothing of the fit is drawn over the readings
-    if (model_data() != 0) return false;
+    // Nothing of the fit is drawn over the readings; ESC still stops it.
+    BatchRun quiet;
+    if (model_data(&fit_escape_only) != 0) return false;
     *q = assess_engine_fit();
     return true;
 }
