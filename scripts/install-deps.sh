@@ -35,6 +35,8 @@ else
   optional=()
   [ -x /usr/bin/chromium ] || optional+=(chromium)
   command -v lintian >/dev/null || optional+=(lintian)
+  # The killed rewrite in place is tested under strace's fault injection.
+  command -v strace >/dev/null || optional+=(strace)
 fi
 [ ${#need[@]} -eq 0 ] && [ ${#optional[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
