@@ -47,6 +47,12 @@ struct EXPORT_RECORD {
     // The covariance of Recf and Ricf (ohm^2, with se_ok), for the volumes'
     // standard errors of a subject followed over time; no column of its own.
     double cov_recf_ricf = 0;
+    // The capacitance across the leads fitted beside the fit (none without
+    // stray_done), the body's Recf and Ricf without it; the correlation of
+    // Recf and Ricf from the measurement (with the standard errors).
+    bool stray_done = false;
+    double stray_pf = 0, se_stray_pf = 0, recf_no_stray_ohm = 0, ricf_no_stray_ohm = 0;
+    double corr_recf_ricf = 0;
 };
 
 // A field's value as the writers take it.

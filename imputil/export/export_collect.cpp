@@ -1,5 +1,6 @@
 // The records of one measurement file: the batch modelling run's fits, kept
 // instead of saved, with each set's date and time from its own lines.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -102,6 +103,13 @@ EXPORT_RECORD record_of(const char* name, int set, const FIT_RESULT* fit) {
     r.se_phase50_deg = b.se_phase50_deg;
     r.se_z200_z5 = b.se_z200_z5;
     r.se_r0_rinf = b.se_r0_rinf;
+    r.stray_done = q.stray_done;
+    r.stray_pf = q.stray_pf;
+    r.se_stray_pf = q.se_stray_pf;
+    r.recf_no_stray_ohm = q.recf_no_stray;
+    r.ricf_no_stray_ohm = q.ricf_no_stray;
+    double v = q.cov_recf_recf * q.cov_ricf_ricf;
+    r.corr_recf_ricf = v > 0 ? q.cov_recf_ricf / std::sqrt(v) : NAN;
     return r;
 }
 

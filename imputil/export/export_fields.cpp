@@ -55,6 +55,9 @@ EXPORT_CELL removed(const EXPORT_RECORD& r) {
     {#name, [](const EXPORT_RECORD& r) { return r.index_se_ok ? fit_value(r, r.name) : EXPORT_CELL(); }}
 #define KK_FIELD(name) \
     {#name, [](const EXPORT_RECORD& r) { return r.kk_done ? fit_value(r, r.name) : EXPORT_CELL(); }}
+// The stray capacitance's figures, empty where none could be estimated.
+#define STRAY_FIELD(name) \
+    {#name, [](const EXPORT_RECORD& r) { return r.stray_done ? fit_value(r, r.name) : EXPORT_CELL(); }}
 
 }  // namespace
 
@@ -101,6 +104,11 @@ const EXPORT_FIELD export_fields[] = {
     INDEX_SE_FIELD(se_z200_z5),
     INDEX_FIELD(r0_rinf),
     INDEX_SE_FIELD(se_r0_rinf),
+    STRAY_FIELD(stray_pf),
+    STRAY_FIELD(se_stray_pf),
+    STRAY_FIELD(recf_no_stray_ohm),
+    STRAY_FIELD(ricf_no_stray_ohm),
+    SE_FIELD(corr_recf_ricf),
 };
 const int export_field_count = int(sizeof export_fields / sizeof export_fields[0]);
 

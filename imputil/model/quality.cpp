@@ -90,6 +90,20 @@ constexpr double HF_MIN_PCT = 0.1;
 // The noise level never taken below this (the rounding of the data file).
 constexpr double NOISE_FLOOR = 0.0003;
 
+// A capacitance across the leads, fitted beside the fit (quality_stray.cpp).
+// It counts when it is there and matters. There: the root of its likelihood
+// ratio against none is a standard normal deviate without a capacitance
+// (ordinary sweeps of every table keep it below 2.6 in 99 of 100), and
+// beyond 3.09 only one in a thousand of them would be taken for a stray.
+// Matters: it moves Ricf by more than 1 % (either way: a fit it threw
+// off the arc may have Ricf far too high), the least change the volumes
+// are read to. When the fit removed most of the points above the
+// characteristic frequency, what is left of the upper end cannot be read:
+// REPEAT.
+constexpr double STRAY_Z = 3.09;
+constexpr double STRAY_RICF_PCT = 1.0;
+constexpr double STRAY_REPEAT_SHARE = 0.5;
+
 // The fit's own status: "Questionable fit" is a CHECK, "COULD NOT OBTAIN A
 // VALID FIT" a REPEAT.
 constexpr int STATUS_CHECK = FIT_QUESTIONABLE;
@@ -350,6 +364,17 @@ void fit_residuals(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& fit
     q.hf_artefact = q.hf_ratio > HF_RATIO && q.hf_rms_pct > HF_MIN_PCT;
 }
 
+// Whether the stray capacitance counts, and whether the fit removed most of
+// the points above the characteristic frequency.
+void stray_judge(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& fit, QUALITY& q) {
+    q.stray = q.stray_done && q.stray_z > STRAY_Z && std::fabs(q.stray_ricf_pct) > STRAY_RICF_PCT;
+    double fc = cole_char_freq_double(fit.alpha, fit.tor);
+    int above = 0, removed = 0;
+    for (const QUALITY_POINT& p : pts)
+        if (p.khz > fc) above++, removed += !p.used;
+    q.stray_upper_removed = q.stray && above > 0 && removed > STRAY_REPEAT_SHARE * above;
+}
+
 void judge(const QUALITY_FIT& fit, QUALITY& q) {
     struct REASON {
         int level;
@@ -371,6 +396,15 @@ void judge(const QUALITY_FIT& fit, QUALITY& q) {
     }
     if (q.fit_rms_pct > FIT_RMS_CHECK_PCT)
         r.push_back({QUALITY_CHECK, fmt("fit residual %.2f %%", q.fit_rms_pct)});
+    if (q.stray) {
+        // A fit the capacitance has thrown off the arc altogether may have
+        // its Ricf far above the body's instead.
+        char ricf[40], t[120];
+        if (std::fabs(q.stray_ricf_pct) > 99.9) snprintf(ricf, sizeof ricf, "Ricf unusable");
+        else snprintf(ricf, sizeof ricf, "Ricf %.1f %% %s", std::fabs(q.stray_ricf_pct), q.stray_ricf_pct > 0 ? "low" : "high");
+        snprintf(t, sizeof t, "stray capacitance about %.0f pF: %s; shorten or separate the leads", q.stray_pf, ricf);
+        r.push_back({q.stray_upper_removed ? QUALITY_REPEAT : QUALITY_CHECK, t});
+    }
     if (q.hf_artefact)
         r.push_back({QUALITY_CHECK, fmt("upper end off the arc (%.1fx)", q.hf_ratio)});
     if (q.removed_upper)
@@ -529,6 +563,8 @@ QUALITY assess_quality(const std::vector<QUALITY_POINT>& points, const QUALITY_F
     lin_kk_test(points, q);
     fit_residuals(points, fit, q);
     standard_errors(points, fit, q);
+    stray_estimate(points, fit, q);
+    stray_judge(points, fit, q);
     judge(fit, q);
     return q;
 }

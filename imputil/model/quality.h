@@ -77,6 +77,18 @@ struct QUALITY {
     // that order, the units of QUALITY_FIT) when se_ok, for the quantities
     // read from the model elsewhere (body_index.h).
     double cov_par[5][5] = {};
+
+    // The capacitance across the leads (pF) fitted beside the fit to the
+    // points it used, with its standard error and its significance (the
+    // root of the likelihood ratio against none, signed as the estimate),
+    // the body's Recf and Ricf without it, and how far the fit's Ricf lies
+    // below that one (per cent). stray_done false: no estimate.
+    bool stray_done = false;
+    double stray_pf = 0, se_stray_pf = 0, stray_z = 0;
+    double recf_no_stray = 0, ricf_no_stray = 0;
+    double stray_ricf_pct = 0;
+    bool stray = false;  // the capacitance counts: the verdict's reason
+    bool stray_upper_removed = false;  // and the fit removed most of the upper end
 };
 
 // Assesses a fit of the points.
@@ -95,6 +107,11 @@ bool fit_readings(const std::vector<QUALITY_POINT>& readings, QUALITY* q, std::s
 
 // The linear Kramers-Kronig test alone, for the tests: fills the kk_ fields.
 void lin_kk_test(const std::vector<QUALITY_POINT>& points, QUALITY& q);
+
+// The capacitance across the leads alone (quality_stray.cpp): fills the
+// stray_ fields from the points the fit used, with the noise the lin-KK
+// test found (q.kk_done); stray_done false where none could be estimated.
+void stray_estimate(const std::vector<QUALITY_POINT>& points, const QUALITY_FIT& fit, QUALITY& q);
 
 // The standard errors of quantities computed from Recf and Ricf (volumes,
 // mass), first-order with the covariance and numerical derivatives:

@@ -140,6 +140,20 @@ std::vector<std::string> wrap(const std::string& text, size_t width) {
     return lines;
 }
 
+// The reasons and the advice in four lines: the first reason whole, then
+// the second, then the advice, each kept whole or left out, the second
+// reason first; a first reason too long to leave room for the advice
+// says what to do itself.
+std::vector<std::string> quality_panel_lines(const QUALITY& q) {
+    std::vector<std::string> lines, advice = wrap(quality_advice(q.verdict), QWIDTH), second;
+    if (!q.reasons.empty()) lines = wrap(q.reasons[0], QWIDTH);
+    if (lines.size() > 4) lines.resize(4);
+    if (q.reasons.size() > 1) second = {q.reasons[1].substr(0, QWIDTH)};
+    if (lines.size() + second.size() + advice.size() <= 4) lines.insert(lines.end(), second.begin(), second.end());
+    if (lines.size() + advice.size() <= 4) lines.insert(lines.end(), advice.begin(), advice.end());
+    return lines;
+}
+
 void show_quality_panel() {
     for (int row = QROW; row <= QROW + 5; row++) lineclr(row, QCOL, QWIDTH);
     for (int row = 15; row <= 17; row++) lineclr(row, SECOL, QCOL - SECOL - 1);
@@ -147,11 +161,7 @@ void show_quality_panel() {
     const QUALITY& q = sheet_quality;
     putstr(QROW, QCOL, "Quality :", ATTR_LCYAN);
     putstr(QROW, QCOL + 10, quality_text(q.verdict), quality_attr(q.verdict));
-    std::vector<std::string> lines;
-    for (size_t k = 0; k < q.reasons.size() && k < 2; k++) lines.push_back(q.reasons[k].substr(0, QWIDTH));
-    for (const std::string& l : wrap(quality_advice(q.verdict), QWIDTH)) lines.push_back(l);
-    // The advice is kept whole; a second reason gives way to it.
-    while (lines.size() > 4) lines.erase(lines.begin() + 1);
+    std::vector<std::string> lines = quality_panel_lines(q);
     for (size_t k = 0; k < lines.size(); k++) putstr(QROW + 1 + int(k), QCOL, lines[k].c_str(), ATTR_NORMAL);
     double se[3];
     if (!volume_se(q, inpsheet, se)) {

@@ -21,6 +21,7 @@
 #include "platform/dosfs.h"
 
 const char history_file[] = "KAVREN.HIS";
+const char precision_file[] = "KAVREN.PRE";
 
 namespace {
 
@@ -87,10 +88,37 @@ bool latest_of(const std::string& id, FOLLOW_POINT* p, std::string* why) {
     return found;
 }
 
+// The LSCs of Vtbw, Vecf, FFM and the phase angle from the precision table
+// of the working directory, where there is one; false with the reason when
+// it cannot be read.
+bool precision_lsc(double lsc[4], std::string* why) {
+    if (!dos_exists(precision_file)) return true;
+    FILE* f = dos_fopen(precision_file, "rb");
+    if (!f) {
+        *why = std::string("Can't read ") + precision_file + ": " + strerror(errno);
+        return false;
+    }
+    std::string text, error;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    fclose(f);
+    double all[FQ_COUNT];
+    if (!read_precision(text, all, &error)) {
+        *why = std::string(precision_file) + ": " + error;
+        return false;
+    }
+    lsc[0] = all[FQ_VTBW];
+    lsc[1] = all[FQ_VECF];
+    lsc[2] = all[FQ_FFM];
+    lsc[3] = all[FQ_PHASE50];
+    return true;
+}
+
 }  // namespace
 
-std::string follow_row_text(const FOLLOW_POINT& before, const FOLLOW_POINT& now, bool ffm, int width,
-                            bool* beyond) {
+std::string follow_row_text(const FOLLOW_POINT& before, const FOLLOW_POINT& now, bool ffm,
+                            const double lsc[4], int width, bool* beyond) {
     struct Q {
         const char* name;
         double a, sa, b, sb;
@@ -106,7 +134,7 @@ std::string follow_row_text(const FOLLOW_POINT& before, const FOLLOW_POINT& now,
     FOLLOW_CHANGE c[4];
     for (int i = 0; i < 4; i++) {
         if (i == 2 && !ffm) continue;
-        c[i] = follow_change(qs[i].a, qs[i].sa, qs[i].b, qs[i].sb, NAN);
+        c[i] = follow_change(qs[i].a, qs[i].sa, qs[i].b, qs[i].sb, lsc[i]);
         if (chosen < 0 && c[i].beyond) chosen = i;
     }
     if (chosen < 0) chosen = 0;
@@ -115,14 +143,14 @@ std::string follow_row_text(const FOLLOW_POINT& before, const FOLLOW_POINT& now,
     const Q& q = qs[chosen];
     const FOLLOW_CHANGE& k = c[chosen];
     if (!k.ok) return text + q.name + " not computed";
-    char b[96], lsc[32];
+    char b[96], limit[32];
     snprintf(b, sizeof b, q.format, k.change);
     text += std::string(q.name) + " " + b + q.unit;
     if (!k.judged) {
         text += ", no LSC (no \361)";
     } else {
-        snprintf(lsc, sizeof lsc, (std::string("%") + (q.format + 2)).c_str(), k.lsc);  // without the sign
-        text += std::string(k.beyond ? ", beyond its LSC " : ", within its LSC ") + lsc + q.unit;
+        snprintf(limit, sizeof limit, (std::string("%") + (q.format + 2)).c_str(), k.lsc);  // without the sign
+        text += std::string(k.beyond ? ", beyond its LSC " : ", within its LSC ") + limit + q.unit;
     }
     // Further quantities beyond theirs, as far as the row holds them.
     std::string more;
@@ -152,8 +180,11 @@ void follow_row_analysed(const RECORD& rec, const QUALITY& q) {
     std::string why;
     since_text.clear();
     since_beyond = false;
-    if (latest_of(id, &before, &why))
-        since_text = follow_row_text(before, now, fFFMcal == 'Y', SINCE_WIDTH, &since_beyond);
+    double lsc[4] = {NAN, NAN, NAN, NAN};
+    bool found = latest_of(id, &before, &why);
+    if (found && !precision_lsc(lsc, &why)) found = false;
+    if (found)
+        since_text = follow_row_text(before, now, fFFMcal == 'Y', lsc, SINCE_WIDTH, &since_beyond);
     else if (!why.empty())
         since_text = why;
     if (dos_append_text(history_file, history_line(id, now)) != 0)

@@ -9,7 +9,10 @@
 struct QUALITY;
 struct RECORD;
 
-extern const char history_file[];  // "KAVREN.HIS"
+extern const char history_file[];    // "KAVREN.HIS"
+// A precision table of the working directory ("imputil precision -o
+// KAVREN.PRE"): where it gives a quantity's LSC, the row judges by it.
+extern const char precision_file[];  // "KAVREN.PRE"
 
 // After an analysis of rec whose fit the engine holds: its indices and the
 // change since the case's latest analysis in the history, which then gets
@@ -20,12 +23,13 @@ void follow_row_show(bool shown);
 
 // The row's text for an analysis against an earlier one, for the tests: the
 // quantities (Vtbw, Vecf, FFM with ffm, the phase angle at 50 kHz), the
-// first beyond its LSC (of the two analyses' own ±) or else Vtbw; beyond set
-// when one is.
+// first beyond its LSC (lsc[0..3] of a precision table in that order, NAN
+// where none: then that of the two analyses' own ±) or else Vtbw; beyond
+// set when one is.
 struct FOLLOW_POINT {
     std::string when;  // "YYYY-MM-DD HH:MM"
     double vecf, vtbw, ffm, phase50;
     double se_vecf, se_vtbw, se_ffm, se_phase50;  // NAN where none
 };
-std::string follow_row_text(const FOLLOW_POINT& before, const FOLLOW_POINT& now, bool ffm, int width,
-                            bool* beyond);
+std::string follow_row_text(const FOLLOW_POINT& before, const FOLLOW_POINT& now, bool ffm,
+                            const double lsc[4], int width, bool* beyond);

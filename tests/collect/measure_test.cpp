@@ -80,7 +80,7 @@ TEST_F(Measure, TheVerdictOfASavedSweepComesWithTheNextCasePrompt) {
         .check([] {
             EXPECT_TRUE(row_has(5, "Default case number is:")) << screen_dump();
             EXPECT_TRUE(row_has(10, "Quality of the last sweep : CHECK")) << screen_dump();
-            EXPECT_TRUE(row_has(10, "upper end off the arc")) << screen_dump();
+            EXPECT_TRUE(row_has(10, "stray capacitance about")) << screen_dump();
             EXPECT_TRUE(row_has(11, "check the electrodes and leads; measure again if you can")) << screen_dump();
         })
         .check([&] {

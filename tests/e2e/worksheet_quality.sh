@@ -32,9 +32,9 @@ wait_for " Log Spectrum "
 keys r
 wait_for "Quality : " 60
 row 15 | grep -q "Quality : CHECK" || fail "no CHECK: $(row 15)"
-row 16 | grep -q "upper end off the arc" || fail "not the upper end's reason: $(row 16)"
-screen | sed -n 17,20p | grep -q "║ *check the electrodes and leads; *║" || fail "no advice"
-screen | sed -n 18,20p | grep -q "║ *measure again if you can *║" || fail "the advice is cut"
+row 16 | grep -qE "stray capacitance about 1[0-9]{2} pF: *║" || fail "not the stray's reason: $(row 16)"
+row 17 | grep -qE "Ricf [0-9.]+ % low; shorten or *║" || fail "not Ricf's shift: $(row 17)"
+row 18 | grep -qE "separate the leads *║" || fail "the stray's action is cut: $(row 18)"
 row 15 | grep -qE "Predicted Vecf : [0-9]+\.[0-9]{2} +±[0-9]+\.[0-9]{2} L " || fail "no Vecf with its uncertainty: $(row 15)"
 row 16 | grep -qE "Predicted Vtbw : [0-9]+\.[0-9]{2} +±[0-9]+\.[0-9]{2} L " || fail "no Vtbw with its uncertainty: $(row 16)"
 row 20 | grep -q "(± from the measurement)" || fail "the uncertainty's meaning is not said: $(row 20)"

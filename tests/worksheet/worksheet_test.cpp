@@ -705,13 +705,16 @@ TEST_F(Worksheet, TheChangeSinceTheCaseWasLastAnalysed) {
         EXPECT_TRUE(row_has(22, "║ since 2026-01-15 00:00: Vecf +0.8 L, beyond its LSC 0.2 L      ")) << screen_dump();
         EXPECT_EQ(screen_attr(22, 3), ATTR_YELLOW);
         EXPECT_TRUE(row_has(21, " Start Analyzing    Save    Quit     Show(modeling data)")) << screen_dump();
-        // The same body again: within its LSC.
+        // The body as it was, judged by the LSC of a study's precision table
+        // rather than by the analyses' own ±: within it.
+        sweep_tissue.recf = 600;
+        std::ofstream("KAVREN.PRE") << "quantity\tlsc\r\nvecf_l\t2.5\r\nvtbw_l\t3.5\r\n";
         clock_advance(uint32_t(60 * TICKS_PER_SECOND));
     });
     script.key('a').key('r');
     script.check([] {
         EXPECT_TRUE(row_has(22, "since 2026-01-15 01:30: Vtbw ")) << screen_dump();
-        EXPECT_TRUE(row_has(22, " L, within its LSC ")) << screen_dump();
+        EXPECT_TRUE(row_has(22, " L, within its LSC 3.5 L")) << screen_dump();
         EXPECT_EQ(screen_attr(22, 3), ATTR_NORMAL);
         std::string history = text_of(history_file);
         EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 3) << history;
@@ -730,6 +733,7 @@ TEST_F(Worksheet, TheChangeSinceTheCaseWasLastAnalysed) {
 
 TEST(FollowRow, TheFirstQuantityBeyondItsLscOrElseVtbw) {
     FOLLOW_POINT a{"2026-12-01 14:02", 15.0, 40.0, 55.0, 6.0, 0.1, 0.2, 0.3, 0.05};
+    const double none[4] = {NAN, NAN, NAN, NAN};
     struct {
         double dvecf, dvtbw, dffm, dphase;
         bool ffm, beyond;
@@ -749,14 +753,20 @@ TEST(FollowRow, TheFirstQuantityBeyondItsLscOrElseVtbw) {
         b.ffm += c.dffm;
         b.phase50 += c.dphase;
         bool beyond;
-        EXPECT_EQ(follow_row_text(a, b, c.ffm, 74, &beyond), c.text);
+        EXPECT_EQ(follow_row_text(a, b, c.ffm, none, 74, &beyond), c.text);
         EXPECT_EQ(beyond, c.beyond) << c.text;
     }
     // Without the ± there is no LSC to judge by.
     FOLLOW_POINT b = a;
     b.se_vtbw = NAN;
     bool beyond;
-    EXPECT_EQ(follow_row_text(a, b, false, 74, &beyond), "since 2026-12-01 14:02: Vtbw +0.0 L, no LSC (no \361)");
+    EXPECT_EQ(follow_row_text(a, b, false, none, 74, &beyond), "since 2026-12-01 14:02: Vtbw +0.0 L, no LSC (no \361)");
+    EXPECT_FALSE(beyond);
+    // A precision table's LSC in place of the analyses' own: the change of
+    // 0.8 L is within a study's 1.2 L.
+    const double study[4] = {1.2, NAN, NAN, NAN};
+    b.vtbw += 0.8;
+    EXPECT_EQ(follow_row_text(a, b, false, study, 74, &beyond), "since 2026-12-01 14:02: Vtbw +0.8 L, within its LSC 1.2 L");
     EXPECT_FALSE(beyond);
 }
 
