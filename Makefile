@@ -31,12 +31,15 @@ deps:
 test: deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The demo builds only its four programs, quietly: what the build says goes to
+# The demo installs what the build needs (scripts/install-deps.sh --build, as
+# root; otherwise it names what is missing and stops), then builds only its
+# four programs, quietly: what the build says goes to
 # $(BUILD)/demo-build.log and is shown only when the build fails.
 DEMO_PROGRAMS = imputil 7300drv portdiag 7300sim
 
 demo:
-	@echo "make demo: building $(DEMO_PROGRAMS) (the first build takes a while) ..."
+	@echo "make demo: installing what the build needs, then building $(DEMO_PROGRAMS) (the first build takes a while) ..."
+	@scripts/install-deps.sh --build
 	@mkdir -p $(BUILD)
 	@{ [ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD); } >$(BUILD)/demo-build.log 2>&1 && \
 	  cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_PROGRAMS) >>$(BUILD)/demo-build.log 2>&1 || \

@@ -121,26 +121,6 @@ std::string follow_links(std::string path) {
     return std::string();
 }
 
-// Copies a whole descriptor's content onto another from offset 0, by
-// offsets, so neither descriptor's position matters.
-bool copy_content(int from, int to) {
-    char buf[65536];
-    off_t at = 0;
-    for (;;) {
-        ssize_t n = pread(from, buf, sizeof buf, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = pwrite(to, buf + done, size_t(n - done), at + done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) return false;
-            done += w;
-        }
-        at += n;
-    }
-}
-
 // A scratch file outside the target's directory: in memory, or an unnamed
 // file of the temporary directory.
 int scratch_file() {
@@ -149,38 +129,70 @@ int scratch_file() {
     return fd;
 }
 
+// The most a rewrite in place may be, old content or new: one write of the
+// whole content, which a killed run either made or did not make.
+constexpr off_t IN_PLACE_MAX = 65536;
+
+// Reads a whole descriptor of at most IN_PLACE_MAX bytes from offset 0.
+bool read_small(int fd, std::string* out) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    if (st.st_size > IN_PLACE_MAX) {
+        errno = EFBIG;
+        return false;
+    }
+    out->assign(size_t(st.st_size), '\0');
+    size_t done = 0;
+    while (done < out->size()) {
+        ssize_t n = pread(fd, out->data() + done, out->size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0 ? (out->resize(done), true) : false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Puts content at the start of fd, in one write unless the disk takes only
+// part of it (the next write then tells why), and cuts what follows.
+bool put_whole(int fd, const std::string& content) {
+    size_t done = 0;
+    while (done < content.size()) {
+        ssize_t w = pwrite(fd, content.data() + done, content.size() - done, off_t(done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return false;
+        done += size_t(w);
+    }
+    return ftruncate(fd, off_t(content.size())) == 0;
+}
+
 // Rewrites an existing file in place, for when a new file cannot take its
 // place (the directory takes no new file, or the file is more names than
-// one). The new content is complete before the file is touched, and the old
-// content is put back when the rewrite fails.
+// one). Nothing beside the file can keep its old content for a run killed
+// in the middle, so the rewrite is one write of the whole new content: a
+// file whose old or new content is larger than one block (64 KiB) is not
+// rewritten in place but refused (EFBIG), whole or not at all. The new
+// content is complete before the file is touched, and the old content is
+// put back when the write fails.
 template <class Feed>
 int rewrite_in_place(const std::string& host, Feed feed) {
     int content = scratch_file();
     if (content < 0) return -1;
-    int out = -1, old = -1;
-    bool ok = feed(content);
+    std::string fresh, kept;
+    bool ok = feed(content) && read_small(content, &fresh);
     int err = errno;
+    close(content);
+    int out = -1;
     if (ok) {
         out = open(host.c_str(), O_RDWR | O_CLOEXEC);
-        old = out < 0 ? -1 : scratch_file();
-        ok = out >= 0 && old >= 0 && copy_content(out, old);
+        ok = out >= 0 && read_small(out, &kept);
         err = errno;
     }
     if (ok) {
-        struct stat cs;
-        ok = copy_content(content, out) && fstat(content, &cs) == 0 && ftruncate(out, cs.st_size) == 0 &&
-             fsync(out) == 0;
+        ok = put_whole(out, fresh) && fsync(out) == 0;
         err = errno;
-        if (!ok) {
-            struct stat os;
-            if (fstat(old, &os) == 0 && copy_content(old, out)) {
-                int cut = ftruncate(out, os.st_size);
-                (void)cut;  // the write's own error is the one to tell
-            }
-        }
+        if (!ok && put_whole(out, kept)) fsync(out);
     }
-    for (int fd : {content, out, old})
-        if (fd >= 0) close(fd);
+    if (out >= 0) close(out);
     if (!ok) {
         errno = err;
         return -1;

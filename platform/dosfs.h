@@ -108,7 +108,9 @@ bool dos_same_target(const char* a, const char* b);
 // stays a link. The new file keeps the old one's owner and mode; a file of
 // several hard links, one whose owner this process may not give a new file,
 // or one in a directory that takes no new file is rewritten in place (from
-// a complete copy in memory, the old content put back when that fails). A file whose owner may not write it is not replaced (EACCES),
+// a complete copy in memory, the old content put back when that fails), in
+// one write: one whose old or new content is more than 64 KiB is refused
+// (EFBIG). A file whose owner may not write it is not replaced (EACCES),
 // as DOS refuses to create over a read-only file. An output that is no
 // regular file (a device, a pipe, /dev/stdout) is written into as it is,
 // never replaced; a named pipe that nobody reads is refused (EPIPE).

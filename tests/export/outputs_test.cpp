@@ -198,3 +198,47 @@ TEST_F(Outputs, AFitsFileLargerThanMemoryIsReadInBoundedMemory) {
     EXPECT_NE(err().find("400 fits, took"), std::string::npos) << err();
     EXPECT_NE(slurp("BIG.TXT").find(rows[1][2]), std::string::npos);
 }
+
+// A user's file in a directory the user may not add to is rewritten in
+// place, in one write: killed at that write (strace injects the signal), the
+// run leaves the old content; a file larger than a block is refused with the
+// reason and left as it was.
+TEST_F(Outputs, AKilledRewriteInPlaceLeavesTheOldFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+    if (std::system("strace -f -o /dev/null true >/dev/null 2>&1") != 0 ||
+        std::system("command -v setpriv >/dev/null") != 0)
+        GTEST_SKIP() << "needs strace (scripts/install-deps.sh) and setpriv, and leave to trace";
+    chmod(dir.path().c_str(), 0755);
+    chmod("CLEAN.DAT", 0644);
+    fs::create_directory("closed");
+    const std::string bin = "'" + std::string(KV_BIN_DIR) + "/imputil'";
+    auto as_nobody = [&](const std::string& inject, const std::string& out, const std::string& inputs = "CLEAN.DAT") {
+        std::string cmd = "setpriv --reuid=65534 --regid=65534 --clear-groups strace -f -o /dev/null " + inject +
+                          " " + bin + " export -o " + out + " " + inputs + " 2>err.txt";
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const std::string old = "old,content\r\n";
+    spit("closed/out.csv", old);
+    ASSERT_EQ(chown("closed/out.csv", 65534, 65534), 0);
+    // Killed at the write: the old content stands; let through, the new.
+    EXPECT_NE(as_nobody("-e inject=pwrite64:signal=SIGKILL:when=1", "closed/out.csv"), 0);
+    EXPECT_EQ(slurp("closed/out.csv"), old);
+    EXPECT_EQ(as_nobody("", "closed/out.csv"), 0) << err();
+    ASSERT_EQ(imputil("export -o plain.csv CLEAN.DAT"), 0);
+    EXPECT_EQ(slurp("closed/out.csv"), slurp("plain.csv"));
+
+    // Larger than a block, old and new: never begun, so never left half done
+    // (killed at the second block it would leave the new head and the old
+    // tail).
+    std::string large;
+    while (large.size() <= 65536) large += "old row of an earlier export,1,2,3\r\n";
+    spit("closed/big.csv", large);
+    ASSERT_EQ(chown("closed/big.csv", 65534, 65534), 0);
+    const std::string six = "CLEAN.DAT CLEAN.DAT CLEAN.DAT CLEAN.DAT CLEAN.DAT CLEAN.DAT";
+    EXPECT_EQ(as_nobody("-e inject=pwrite64:signal=SIGKILL:when=4", "closed/big.csv", six), 1);
+    EXPECT_NE(err().find("cannot write closed/big.csv: File too large"), std::string::npos) << err();
+    EXPECT_TRUE(slurp("closed/big.csv") == large) << "the old file was not left as it was";
+    for (auto& e : fs::directory_iterator("closed"))
+        EXPECT_TRUE(e.path().filename() == "out.csv" || e.path().filename() == "big.csv") << e.path();
+}

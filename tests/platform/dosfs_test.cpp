@@ -657,6 +657,50 @@ TEST_F(DosFs, AFileInADirectoryClosedToNewFilesIsRewrittenInPlace) {
     for (auto& e : fs::directory_iterator("shared")) EXPECT_EQ(e.path().filename(), "MINE.DAT");
 }
 
+// A rewrite in place is one write of the whole content, so that a run killed
+// at any moment leaves the old content or the new: a file whose old or new
+// content is more than one block (64 KiB) is refused (EFBIG) and left as it
+// was.
+TEST_F(DosFs, ARewriteInPlaceIsOneWriteOrRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+    chmod(dir.path().c_str(), 0755);
+    fs::create_directory("shared");
+    const std::string small(1000, 's'), block(65536, 'b'), large(65537, 'l');
+    spit("shared/MINE.DAT", small);
+    ASSERT_EQ(chown("shared/MINE.DAT", 65534, 65534), 0);
+    int status = run_as_nobody([&] {
+        if (access("shared", W_OK) == 0) return 78;
+        const struct {
+            const std::string& content;
+            int result;
+        } steps[] = {{block, 0}, {large, -1}, {small, 0}, {large, -1}};
+        std::string now = small;
+        int step = 1;
+        for (const auto& s : steps) {
+            errno = 0;
+            int r = dos_write_file_atomic("SHARED\\MINE.DAT", s.content.data(), s.content.size());
+            if (r != s.result || (r != 0 && errno != EFBIG)) return 10 + step;
+            if (r == 0) now = s.content;
+            if (slurp("shared/MINE.DAT") != now) return 20 + step;
+            step++;
+        }
+        // From a file larger than a block the rewrite is refused as well.
+        return 0;
+    });
+    if (status == AS_NOBODY_UNAVAILABLE) GTEST_SKIP() << "cannot become the user nobody here";
+    if (status == 78) GTEST_SKIP() << "the user nobody may write the directory here";
+    EXPECT_EQ(status, 0);
+    spit("shared/MINE.DAT", large);
+    ASSERT_EQ(chown("shared/MINE.DAT", 65534, 65534), 0);
+    status = run_as_nobody([&] {
+        errno = 0;
+        if (dos_write_file_atomic("SHARED\\MINE.DAT", "new", 3) != -1 || errno != EFBIG) return 1;
+        return slurp("shared/MINE.DAT") == large ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0);
+    for (auto& e : fs::directory_iterator("shared")) EXPECT_EQ(e.path().filename(), "MINE.DAT");
+}
+
 // The programs' own work files have fixed names in the working directory, so
 // an entry planted in their place is never written through: a link, a file
 // of other hard links or a special file is removed and the work file made
