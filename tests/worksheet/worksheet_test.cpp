@@ -503,6 +503,12 @@ TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
 
 )"));
     }).key('o').check([] {
+        // Show opens the fit's Cole plot over the worksheet; ESC gives the
+        // worksheet back with the fit panel.
+        EXPECT_TRUE(row_has(0, "Cole plot : 0001")) << screen_dump();
+        EXPECT_TRUE(row_has(23, "Recf= 600.0\u03a9  Ricf=1401.2\u03a9  alpha=0.700")) << screen_dump();
+        EXPECT_TRUE(row_has(23, "Quality : GOOD")) << screen_dump();
+    }).key(27).check([] {
         EXPECT_TRUE(screen_is(R"(
 
 
