@@ -129,6 +129,9 @@ FILE* open_measurement_file(const char* name);
 void display_title();
 int do_fitting(int set);  // 0 when the operator aborted the fit, 1 otherwise
 void display_fit_list();
+struct FIT_RESULT;  // imputil/model/model2.h
+// The fit's Cole plot over the whole screen until ESC, with its verdict.
+void show_fit_plot(const FIT_RESULT& fit, const char* case_text);
 void show_fit_precision();
 // The fit of the set do_fitting completed last, taken from the engine once
 // when it completed: the listing, the result files and the worksheet read it

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/dos_bios.h"
+#include "imputil/model/fit_plot.h"
 #include "imputil/model/impclean.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
@@ -170,6 +171,8 @@ int do_fitting(int set) {
         putstr(24, 7, "SPACE", ATTR_LMAGENTA);
         putstr(24, 22, "S", ATTR_LMAGENTA);
         putstr(24, 41, "ESC", ATTR_LMAGENTA);
+        putstr(24, 66, "C", ATTR_LMAGENTA);
+        putstr(24, 67, " Cole plot", ATTR_NORMAL);
         bool saved = false, note = false;
         for (;;) {
             int key = readkey();
@@ -181,6 +184,8 @@ int do_fitting(int set) {
             } else if (key == 'S' || key == 's') {
                 note = save_shown_fit(set, saved);
                 saved = saved || note;
+            } else if (key == 'C' || key == 'c') {
+                show_fit_plot(run_fit, r.case_text);
             }
         }
         lineclr(24, 1, 78);
@@ -188,6 +193,11 @@ int do_fitting(int set) {
     }
     rest_scrn();
     return 1;
+}
+
+void show_fit_plot(const FIT_RESULT& fit, const char* case_text) {
+    QUALITY q = assess_fit(fit);
+    show_cole_plot(cole_plot_of_fit(fit, case_text, &q));
 }
 
 void show_fit_precision() {

@@ -286,7 +286,7 @@ void cole_page(PICTURE& pic, const COLE_PLOT& p) {
         }
     }
     std::string unit = std::string("R(") + pic.g.ohm + ")";
-    if (pic.blank(axis + 2, 80 - int(unit.size()), int(unit.size()))) pic.text(axis + 2, 80 - int(unit.size()), unit.c_str(), ATTR_PLAIN);
+    if (pic.blank(axis + 2, 79 - int(unit.size()), int(unit.size()) + 1)) pic.text(axis + 2, 80 - int(unit.size()), unit.c_str(), ATTR_PLAIN);
 
     // The removed points' frequencies, and the values of those outside.
     for (const COLE_PLOT_POINT* q : removed) {

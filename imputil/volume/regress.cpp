@@ -32,7 +32,8 @@ const double DICF_MAX = 2.0;
 // a few dozen; a mistyped criterion would otherwise step for ever.
 const int BALANCE_LIMIT = 10000;
 
-// Set by every warning: a regression that saw one did not end as asked.
+// Set by every warning but 406: a regression that saw one did not end as
+// asked. A dICF search that ends at its bound keeps the values reached.
 bool warned = false;
 
 const char WHY_WARNING_STOP[] = "a warning stopped it";
@@ -170,7 +171,7 @@ SearchEnd three_point_search(Search& s) {
         if (s.dicf) {
             double end = k == 0 ? s.P[0] : s.P[2];
             if (s.beyond(s, end)) {
-                Warning_Handler(end, s.bound_code, s.bound_name);
+                // Told once for the whole iteration, by its caller.
                 s.found = end;
                 return END_BOUND;
             }
@@ -511,6 +512,10 @@ bool Picf_Regression() {
 }
 
 bool Adjust_Dicf(Sex sex, int16_t n) {
+    // Each round's search may end at the bound again: told once, with the
+    // value the gender's dICF was left at, when the values stand.
+    bool at_bound = false;
+    double reached = 0.0;
     const double E0 = original(sex).dECF, I0 = original(sex).dICF;
     GENDER_COEFFS& w = working(sex);
     for (;;) {
@@ -543,6 +548,7 @@ bool Adjust_Dicf(Sex sex, int16_t n) {
             return false;
         }
         SearchEnd end = three_point_search(s);
+        if (end == END_BOUND) at_bound = true, reached = s.found;
         if (end == END_STOP) {
             restore_lbm(sex);
             Warning_Handler(s.stop_value, s.stop_code, "Dicf");
@@ -553,7 +559,10 @@ bool Adjust_Dicf(Sex sex, int16_t n) {
         w.dICF = s.found;
         // After a bound the convergence test takes the balanced value.
         if (end == END_CENTRE) cI = s.found;
-        if (settled(cE, oE, cI, oI)) return true;
+        if (settled(cE, oE, cI, oI)) {
+            if (at_bound) Warning_Handler(reached, VOL_WARN_DICF_RANGE, "Dicf");
+            return true;
+        }
     }
 }
 
@@ -595,8 +604,10 @@ bool Decf_Dicf_Regression() {
     return result;
 }
 
+bool Warning_Unseen = false;
+
 void Warning_Handler(double value, int16_t code, const char* name) {
-    warned = true;
+    if (code != VOL_WARN_DICF_RANGE) warned = true;
     if (!name) name = "";
     char text[320] = "";
     switch (code) {
@@ -633,8 +644,9 @@ void Warning_Handler(double value, int16_t code, const char* name) {
                           "%6.2f, %s is more than 50%% from the original value.\n\n", value, name);
             break;
         case VOL_WARN_DICF_RANGE:
-            std::snprintf(text, sizeof text, "%6.2f, %s is less than %3.1f, or more than %3.1f.\n\n",
-                          value, name, DICF_MIN, DICF_MAX);
+            // The bound the search reached, and that the values stand.
+            std::snprintf(text, sizeof text, "%6.2f, %s is %s than %3.1f: its search ended at that bound.\n\n",
+                          value, name, value < DICF_MIN ? "less" : "more", value < DICF_MIN ? DICF_MIN : DICF_MAX);
             break;
         default: break;
     }
@@ -648,6 +660,7 @@ void Warning_Handler(double value, int16_t code, const char* name) {
     locate(19, 0);
     tty_printf("WARNING %d: ", code);
     tty_write(text);
+    Warning_Unseen = code == VOL_WARN_DICF_RANGE;
     if (code != VOL_WARN_DICF_RANGE) {
         tty_write("Press any key ...");
         readkey();

@@ -35,6 +35,9 @@ bool Adjust_Dicf(Sex sex, int16_t n);
 // Warnings 400-406 below the progress lines; all but 406 wait for a key
 // (in batch mode one line on standard error, no wait).
 void Warning_Handler(double value, int16_t code, const char* name = nullptr);
+// The last warning on the screen waited for no key (406): the screen after
+// the run keeps it.
+extern bool Warning_Unseen;
 
 // The steps of each search, below their heading on the screen; a batch run
 // leaves them out and prints only the regressions' results.

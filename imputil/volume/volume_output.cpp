@@ -207,6 +207,7 @@ int16_t Regress_Sheet() {
 int16_t MultipleCase(int16_t mode) {
     Vertical_Scroll(0, 4, 0, 20, 79, 0, ATTR_NORMAL);
     Regress_Failed = 0;
+    Warning_Unseen = false;
     if (Output_Is_Input(Inp_File, Outp_File)) return -1;
     Reset_Subject_States();
     if (Load_Input_Memory() == -1) return -1;
@@ -226,7 +227,8 @@ int16_t MultipleCase(int16_t mode) {
     Regress_Failed = failed;
 
     int16_t written = Make_Output_File(mode);
-    Vertical_Scroll(0, 12, 0, 12, 79, 0, ATTR_NORMAL);
+    // A warning that waited for no key stays below the outcome (rows 19-23).
+    Vertical_Scroll(0, 12, 0, Warning_Unseen ? 6 : 12, 79, 0, ATTR_NORMAL);
     if (written) vol_printf(14, 0, "New Output Spreadsheet File is '%s'.\n\n", Outp_File);
     if (Produce_New_Coeff && failed == 0)
         vol_printf(written ? -1 : 14, 0,

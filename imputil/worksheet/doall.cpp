@@ -8,6 +8,7 @@
 #include "imputil/core/config.h"
 #include "imputil/core/globals.h"
 #include "imputil/model/model.h"
+#include "imputil/model/fit_plot.h"
 #include "imputil/model/model2.h"
 #include "imputil/model/quality.h"
 #include "imputil/volume/caseform.h"
@@ -181,6 +182,19 @@ void show_quality_panel() {
     putstr(QROW + 5, QCOL, "(\361 from the measurement)", ATTR_NORMAL);
 }
 
+// The Cole plot of the shown case's fit, kept from its analysis so that
+// Show opens it while the worksheet shows that case (have_quality).
+COLE_PLOT sheet_plot;
+
+void keep_sheet_plot() {
+    sheet_plot = cole_plot_of_fit(panel_fit, inpsheet.id ? inpsheet.id : "", &sheet_quality);
+}
+
+// Show, turning the fit panel on, opens the plot over the worksheet.
+void show_sheet_plot() {
+    if (have_quality) show_cole_plot(sheet_plot);
+}
+
 // An analysis step that failed: said, and nothing of it shown or kept.
 int analysis_failed(const char* reason) {
     clean_data_file();
@@ -220,6 +234,7 @@ int analyse() {
     if (!fit_status_usable(fit->status)) return analysis_failed("COULD NOT OBTAIN A VALID FIT - no results.");
     panel_fit = *fit;
     sheet_quality = assess_fit(panel_fit);
+    keep_sheet_plot();
     inpsheet.recf = panel_fit.recf;
     inpsheet.ricf = panel_fit.ricf;
     inpsheet.status = panel_fit.status;
@@ -392,6 +407,7 @@ int DoAllHandler(int field) {
         show_flag = !show_flag;
         if (show_flag) show_fit_data();
         else clear_fit_data();
+        if (show_flag) show_sheet_plot();
         break;
     }
     RefreshInpSheet();

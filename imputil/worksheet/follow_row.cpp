@@ -49,15 +49,16 @@ double num_of(const std::string& s) {
 }
 
 // One analysis as a line of the history: TAB-separated, the case in
-// double quotes where it must be.
-std::string history_line(const std::string& id, const FOLLOW_POINT& p) {
+// double quotes where it must be, its quality last.
+std::string history_line(const std::string& id, const FOLLOW_POINT& p, int quality) {
     std::string line = csv_field(id, '\t') + '\t' + p.when;
     for (double v : {p.vecf, p.vtbw, p.ffm, p.phase50, p.se_vecf, p.se_vtbw, p.se_ffm, p.se_phase50})
         line += '\t' + num(v);
-    return line + "\r\n";
+    // dos_append_text ends the line with CR LF.
+    return line + '\t' + quality_text(quality) + "\n";
 }
 
-// The latest analysis of id in the history; false when there is none (or
+// The latest analysis of id in the history that is not of quality REPEAT; false when there is none (or
 // no history), with *why set when the file could not be read.
 bool latest_of(const std::string& id, FOLLOW_POINT* p, std::string* why) {
     if (!dos_exists(history_file)) return false;
@@ -79,7 +80,8 @@ bool latest_of(const std::string& id, FOLLOW_POINT* p, std::string* why) {
     }
     bool found = false;
     for (const std::vector<std::string>& r : rows) {
-        if (r.size() != 10 || r[0] != id) continue;
+        // A sweep to be measured again is no measurement to compare with.
+        if (r.size() != 11 || r[0] != id || r[10] == quality_text(QUALITY_REPEAT)) continue;
         FOLLOW_POINT q{r[1], num_of(r[2]), num_of(r[3]), num_of(r[4]), num_of(r[5]),
                        num_of(r[6]), num_of(r[7]), num_of(r[8]), num_of(r[9])};
         *p = q;
@@ -187,7 +189,7 @@ void follow_row_analysed(const RECORD& rec, const QUALITY& q) {
         since_text = follow_row_text(before, now, fFFMcal == 'Y', lsc, SINCE_WIDTH, &since_beyond);
     else if (!why.empty())
         since_text = why;
-    if (dos_append_text(history_file, history_line(id, now)) != 0)
+    if (dos_append_text(history_file, history_line(id, now, q.verdict)) != 0)
         since_text = std::string("Can't add to ") + history_file + ": " + strerror(errno);
     if (int(since_text.size()) > SINCE_WIDTH) since_text.resize(SINCE_WIDTH);
 }

@@ -51,8 +51,10 @@ row 19 | grep -qE "Percent Fat : [0-9]+\.[0-9]{2} %" || fail "no percent fat: $(
 [ "$(wc -l < 7300.mod)" = 1 ] || fail "7300.mod holds $(wc -l < 7300.mod) lines"
 [ -s 7300.mdl ] && [ -s 7300.OUT ] || fail "no fit report or estimation output"
 
-# The fit panel.
+# Show: the fit's Cole plot over the worksheet, then ESC to the fit panel.
 keys o
+wait_for "Cole plot : "
+esc
 wait_for "Fit Status :"
 row 9 | grep -q "Recf= *6[0-9][0-9]\.[0-9]" || fail "no Recf in the fit panel: $(row 9)"
 

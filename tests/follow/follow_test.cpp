@@ -34,7 +34,7 @@ struct GEN {
     int set = 0;
     std::string id, date, time;
     double recf = 600, ricf = 1400, phase = 6;
-    double se_recf = 12, se_ricf = 25, se_phase = 0.08;
+    double se_recf = 12, se_ricf = 25, se_phase = 0.08, corr = 0.4;
     const char* quality = "GOOD";
     bool fitted = true;
 };
@@ -45,9 +45,9 @@ std::string row_of(const GEN& g) {
                  g.time.c_str());
         return b;
     }
-    snprintf(b, sizeof b, "%s,%d,%s,%s,%s,0,%.17g,%.17g,%s,%.17g,%.17g,0.4,%.17g,%.17g\n", g.file.c_str(), g.set,
-             g.id.c_str(), g.date.c_str(), g.time.c_str(), g.recf, g.ricf, g.quality, g.se_recf, g.se_ricf, g.phase,
-             g.se_phase);
+    snprintf(b, sizeof b, "%s,%d,%s,%s,%s,0,%.17g,%.17g,%s,%.17g,%.17g,%.17g,%.17g,%.17g\n", g.file.c_str(), g.set,
+             g.id.c_str(), g.date.c_str(), g.time.c_str(), g.recf, g.ricf, g.quality, g.se_recf, g.se_ricf, g.corr,
+             g.phase, g.se_phase);
     return b;
 }
 std::string date_of(int day) {  // day 0 is 2026-01-01, within the year
@@ -159,7 +159,7 @@ struct STUDY {
     double sd_recf = 12, sd_ricf = 25, sd_phase = 0.08;
     std::string text;
 };
-STUDY precision_study(std::mt19937& rng, int subjects) {
+STUDY precision_study(std::mt19937& rng, int subjects, double corr = 0.4) {
     STUDY s;
     s.text = kHead;
     std::normal_distribution<double> g(0, 1);
@@ -177,6 +177,7 @@ STUDY precision_study(std::mt19937& rng, int subjects) {
                 r.recf = recf + dv + s.sd_recf * g(rng);
                 r.ricf = ricf + di + s.sd_ricf * g(rng);
                 r.phase = phase + dp + s.sd_phase * g(rng);
+                r.corr = corr;
                 s.text += row_of(r);
             }
         }
@@ -231,6 +232,44 @@ TEST(Precision, AGeneratedStudyGivesItsWithinSubjectSd) {
     EXPECT_EQ(table_row(r.out, "recf_ohm")[4], "240") << r.err;
     r = run_command(precision_batch, {"--within", "45", "spread.csv"});
     EXPECT_EQ(table_row(r.out, "recf_ohm")[4], "360") << r.err;
+}
+
+// The volumes of the study, from its subjects table and "coeff.dat": the
+// readings' scatter of Recf and Ricf (independent here) makes that of the
+// volumes, so their within-subject SD is what the measurements' own ±,
+// carried through the equations, say it is.
+TEST(Precision, TheVolumesScatterAsTheirOwnStandardErrorsSay) {
+    TempDir dir;
+    std::mt19937 rng(5);
+    STUDY s = precision_study(rng, 30, 0.0);
+    spit("study.csv", s.text);
+    std::string subjects = "id,gender,height,weight\n";
+    for (int i = 0; i < 30; i++) subjects += "P" + std::to_string(i) + (i % 2 ? ",F,162,58\n" : ",M,178,76\n");
+    spit("subjects.csv", subjects);
+    CommandResult r = run_command(precision_batch, {"--subjects", "subjects.csv", "study.csv"});
+    EXPECT_EQ(r.status, 1) << "no coeff.dat: " << r.err;
+    EXPECT_NE(r.err.find("imputil precision: no volumes without a valid coeff.dat"), std::string::npos) << r.err;
+    spit("coeff.dat", kCoeff);
+    r = run_command(precision_batch, {"--subjects", "subjects.csv", "study.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(run_command(trend_batch, {"subjects.csv", "study.csv", "-o", "T.csv"}).status, 0);
+    std::vector<std::vector<std::string>> rows;
+    std::string error;
+    ASSERT_TRUE(csv_rows(slurp("T.csv"), ',', &rows, nullptr, &error)) << error;
+    for (const char* q : {"vecf_l", "vtbw_l", "ffm_kg", "vecf_vtbw"}) {
+        std::vector<std::string> row = table_row(r.out, q);
+        ASSERT_EQ(row.size(), 10u) << q;
+        EXPECT_EQ(row[2], "30") << q;
+        EXPECT_EQ(row[4], "360") << q;
+        double ss = 0;
+        int n = 0;
+        for (const auto& t : rows)
+            // The trend keeps the sets to measure again, which the precision leaves out.
+            if (t[6] == q && t[5] != "REPEAT" && !t[9].empty()) ss += std::stod(t[9]) * std::stod(t[9]), n++;
+        ASSERT_EQ(n, 360) << q;
+        double sd = std::stod(row[6]), se = std::sqrt(ss / n);
+        EXPECT_NEAR(sd, se, 0.15 * se) << q;
+    }
 }
 
 // 4000 subjects whose Recf, Ricf and phase change by twice their LSC between

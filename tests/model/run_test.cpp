@@ -435,7 +435,7 @@ TEST_F(FittingRunTest, SingleModeScreenSaveAndListing) {
 
 
  Excellent Fit
- Press SPACE to view, S to save results, ESC to select next case
+ Press SPACE to view, S to save results, ESC to select next case  C Cole plot
 )"));
         EXPECT_EQ(screen_attr(8, 28), 0x8A);
         EXPECT_EQ(screen_text(9, 1, 16), "Deleted   Fit(r)");
@@ -491,6 +491,34 @@ TEST_F(FittingRunTest, SingleModeScreenSaveAndListing) {
     EXPECT_EQ(r.recf, Re);
     EXPECT_EQ(r.ricf, Ri);
     EXPECT_NEAR(r.recf, 600, 3);
+}
+
+// C on the completed fit opens its Cole plot; ESC gives the fit screen back
+// as it was.
+TEST_F(FittingRunTest, CShowsTheColePlotOfTheFitAndEscGivesTheScreenBack) {
+    open_run(cole_set("0001", freqs_log(25)));
+    current_file_entry = 0;
+    auto_mode = 0;
+    std::string fit_screen;
+    on_key([&] {
+        EXPECT_EQ(screen_text(24, 64, 13), "  C Cole plot");
+        EXPECT_EQ(screen_attr(24, 66), 13);
+        fit_screen = screen_dump();
+        return 'c';
+    });
+    on_key([] {
+        EXPECT_TRUE(row_has(0, "Cole plot : 0001")) << screen_dump();
+        char legend[40];
+        snprintf(legend, sizeof legend, " Recf=%6.1f\352  Ricf=%6.1f\352", double(Re), double(Ri));
+        EXPECT_EQ(screen_text(23, 0, int(strlen(legend))), legend) << screen_dump();
+        EXPECT_TRUE(row_has(23, "Quality : GOOD")) << screen_dump();
+        return KEY_CODE_ESC;
+    });
+    on_key([&] {
+        EXPECT_EQ(screen_dump(), fit_screen);
+        return KEY_CODE_ESC;
+    });
+    EXPECT_EQ(do_fitting(0), 1);
 }
 
 TEST_F(FittingRunTest, FileShorterThanItsIndexFitsThePointsRead) {

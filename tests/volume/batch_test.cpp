@@ -258,6 +258,23 @@ TEST_F(Batch, TheDemosExampleCoefficientsPassTheRegressionsChecks) {
     EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
 }
 
+// A dICF search that reaches its bound keeps the values reached: told once
+// for each gender's search, and no failure of the run.
+TEST_F(Batch, ADicfSearchEndedAtItsBoundIsToldOnceAndIsNoFailure) {
+    COEFFS truth = kTrue;
+    truth.male.dICF = truth.female.dICF = 2.4;
+    spit("coeff.dat", "40,35\n100,90\n1.0,1.2\n1.9,1.9\n");
+    spit("ref.txt", reference_sheet(truth, 7, true));
+    EXPECT_EQ(run({"ref.txt", "--regress"}), 0) << out << err;
+    size_t first = err.find("WARNING 406: ");
+    ASSERT_NE(first, std::string::npos) << err;
+    size_t second = err.find("WARNING 406: ", first + 1);
+    EXPECT_EQ(second == std::string::npos ? second : err.find("WARNING 406: ", second + 1), std::string::npos) << err;
+    EXPECT_NE(err.find("Dicf is more than 2.0: its search ended at that bound."), std::string::npos) << err;
+    EXPECT_NE(out.find("New Coefficients were Successfully Computed"), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::exists("coeff.new"));
+}
+
 TEST_F(Batch, RegressionOnExactCriteriaKeepsTheCoefficients) {
     spit("coeff.dat", kTrueFile);
     spit("ref.txt", reference_sheet(kTrue, 7, true));

@@ -275,9 +275,18 @@ TEST_F(Regression, DicfOutsideOneToTwoEndsTheSearchWithoutWaiting) {
     capture();
     bool ok = Decf_Dicf_Regression();
     collect();
-    EXPECT_FALSE(ok) << "a search ended by a warning is no success";
-    EXPECT_NE(err.find("WARNING 406: "), std::string::npos) << err;
-    EXPECT_NE(err.find(", Dicf is less than 1.0, or more than 2.0."), std::string::npos) << err;
+    EXPECT_TRUE(ok) << "a search ended at its bound keeps the values reached";
+    // Once for each gender's search, however many of its rounds reached the
+    // bound, with the value the dICF was left at.
+    size_t first = err.find("WARNING 406: ");
+    ASSERT_NE(first, std::string::npos) << err;
+    size_t second = err.find("WARNING 406: ", first + 1);
+    ASSERT_NE(second, std::string::npos) << err;
+    EXPECT_EQ(err.find("WARNING 406: ", second + 1), std::string::npos) << err;
+    char male[80];
+    snprintf(male, sizeof male, "WARNING 406: %6.2f, Dicf is more than 2.0: its search ended at that bound.\n",
+             regress_coeff.male.dICF);
+    EXPECT_EQ(err.substr(first, strlen(male)), male) << err;
     EXPECT_GT(regress_coeff.male.dICF, 2.0);
     EXPECT_LT(regress_coeff.male.dICF, 2.3) << "the bound ends each search short of 2.4";
 }
@@ -382,7 +391,10 @@ TEST(RegressionScreen, WarningsBelowTheProgressAndTheirKey) {
     headless_keys({'x'});
     Warning_Handler(2.01, 406, "Dicf");
     EXPECT_EQ(headless_pending(), 1) << "406 does not wait";
-    EXPECT_EQ(screen_text(19, 0, 61), "WARNING 406:   2.01, Dicf is less than 1.0, or more than 2.0.");
+    EXPECT_EQ(screen_text(19, 0, 75), "WARNING 406:   2.01, Dicf is more than 2.0: its search ended at that bound.");
+    headless_reset();
+    Warning_Handler(0.98, 406, "Dicf");
+    EXPECT_EQ(screen_text(19, 0, 75), "WARNING 406:   0.98, Dicf is less than 1.0: its search ended at that bound.");
     EXPECT_EQ(screen_text(21, 0, 17), std::string(17, ' '));
 }
 

@@ -14,6 +14,7 @@
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "tests/support/files.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/keyscript.h"
@@ -193,6 +194,72 @@ TEST_F(VolumeMenu, PlainMultipleCaseOffersNoValidation) {
     script.key('q');
     run();
     EXPECT_FALSE(std::filesystem::exists("FIX.VAL"));
+}
+
+}  // namespace
+
+namespace {
+
+// Twelve subjects whose FFM comes from a dICF of 2.4, beyond the search's
+// bound of 2.0; "coeff.dat" starts the search at 1.9.
+void sheet_beyond_the_dicf_bound() {
+    std::ofstream sheet("BOUND.TXT");
+    for (int i = 0; i < 12; i++) {
+        RECORD r;
+        r.gender = int16_t(i % 2);
+        r.height = 150 + 3.5 * i;
+        r.weight = 50 + 2.75 * ((i * 7) % 12);
+        r.recf = 500 + 17.0 * ((i * 5) % 12);
+        r.ricf = 900 + 23.0 * ((i * 11) % 12);
+        // Each prediction builds on the ones before it.
+        r.vecf = V_ECF_Function(&r, 40, 35);
+        r.vtbw = V_TBW_Function2(&r, 40, 35, 100, 90);
+        r.ffm = LBM_Function2(&r, 1.0, 1.2, 2.4, 2.4);
+        char line[200];
+        snprintf(line, sizeof line, "S%d %d %.2f %.2f %.1f %.1f %.6f %.6f %.6f\n", i, r.gender, r.height,
+                 r.weight, r.recf, r.ricf, r.vecf, r.vtbw, r.ffm);
+        sheet << line;
+    }
+    std::ofstream("coeff.dat") << "40,35\n100,90\n1.0,1.2\n1.9,1.9\n";
+}
+
+// A search that ended at the dICF bound keeps its values: the result screen
+// shows the warning below the new coefficients, which are written.
+TEST_F(VolumeMenu, ARegressionEndedAtTheDicfBoundShowsItsWarningAndItsCoefficients) {
+    sheet_beyond_the_dicf_bound();
+    script.key('c').key('i').type("BOUND.TXT").key(ENTER).key(ENTER).key(ENTER);
+    script.check([] {
+        EXPECT_TRUE(screen_is(R"(
+        Fluid Volume & Lean Body Mass Calculation Utility, ver 1.00d
+        Copyright (c) Kavren Technologies, Inc.  All rights reserved.
+
+
+
+
+12 Subjects found in the input file.
+
+New Pecf:  40.0,  35.0  -  Pearson = 1.000000, SEE = 0.000000, OFFSET = -0.00000
+New Picf: 100.0,  90.0  -  Pearson = 1.000000, SEE = 0.000000, OFFSET = -0.00000
+New Decf, Dicf:  (1.15, 1.37), (2.18, 2.17)
+        Pearson = 0.999188, SEE = 0.101127, OFFSET = 0.004486
+
+
+New Output Spreadsheet File is 'BOUND.VOL'.
+
+New Coefficients were Successfully Computed
+and Stored in file 'coeff.new'.
+
+WARNING 406:   2.17, Dicf is more than 2.0: its search ended at that bound.
+  Press any key to continue...  V validates the regression
+
+
+
+
+)"));
+    });
+    script.key(' ').key('q');
+    run();
+    EXPECT_TRUE(std::filesystem::exists("coeff.new"));
 }
 
 }  // namespace

@@ -503,6 +503,12 @@ TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
 
 )"));
     }).key('o').check([] {
+        // Show opens the fit's Cole plot over the worksheet; ESC gives the
+        // worksheet back with the fit panel.
+        EXPECT_TRUE(row_has(0, "Cole plot : 0001")) << screen_dump();
+        EXPECT_TRUE(row_has(23, "Recf= 600.0\u03a9  Ricf=1401.2\u03a9  alpha=0.700")) << screen_dump();
+        EXPECT_TRUE(row_has(23, "Quality : GOOD")) << screen_dump();
+    }).key(27).check([] {
         EXPECT_TRUE(screen_is(R"(
 
 
@@ -701,14 +707,16 @@ TEST_F(Worksheet, TheChangeSinceTheCaseWasLastAnalysed) {
     });
     script.key('a').key('r');
     script.check([] {
-        // Vtbw's own ± is large here, Vecf's small: Vecf is the one beyond.
-        EXPECT_TRUE(row_has(22, "║ since 2026-01-15 00:00: Vecf +0.8 L, beyond its LSC 0.2 L      ")) << screen_dump();
+        // Vtbw's own ± is large here, Vecf's small: Vecf is the one beyond,
+        // and the phase angle too.
+        EXPECT_TRUE(row_has(22, "║ since 2026-01-15 00:00: Vecf +0.8 L, beyond its LSC 0.2 L; also PhA50      "))
+            << screen_dump();
         EXPECT_EQ(screen_attr(22, 3), ATTR_YELLOW);
         EXPECT_TRUE(row_has(21, " Start Analyzing    Save    Quit     Show(modeling data)")) << screen_dump();
         // The body as it was, judged by the LSC of a study's precision table
         // rather than by the analyses' own ±: within it.
         sweep_tissue.recf = 600;
-        std::ofstream("KAVREN.PRE") << "quantity\tlsc\r\nvecf_l\t2.5\r\nvtbw_l\t3.5\r\n";
+        std::ofstream("KAVREN.PRE") << "quantity\tlsc\r\nvecf_l\t2.5\r\nvtbw_l\t3.5\r\nphase50_deg\t0.5\r\n";
         clock_advance(uint32_t(60 * TICKS_PER_SECOND));
     });
     script.key('a').key('r');
@@ -719,11 +727,20 @@ TEST_F(Worksheet, TheChangeSinceTheCaseWasLastAnalysed) {
         std::string history = text_of(history_file);
         EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 3) << history;
         EXPECT_NE(history.find("0001\t2026-01-15 01:31\t"), std::string::npos) << history;
+        EXPECT_NE(history.find("\t0.0"), std::string::npos) << history;
+        EXPECT_NE(history.find("\tGOOD\r\n0001\t"), std::string::npos) << history;
+        // An earlier sweep of another case that was to be measured again.
+        std::ofstream(history_file, std::ios::app) << "0002\t2026-01-14 08:00\t1\t2\t3\t4\t.1\t.1\t.1\t.1\tREPEAT\r\n";
+        EXPECT_EQ(history.find("\r\r"), std::string::npos) << history;
+    });
+    // That case has no earlier analysis to compare with; a history that
+    // cannot be added to is said on the row.
+    script.key(alt_key_code('c')).type("0002\r").key('a').key('r');
+    script.check([] {
+        EXPECT_EQ(screen_text(22, 2, 76), std::string(76, ' ')) << "a REPEAT compared with: " << screen_dump();
         chmod(history_file, 0444);
     });
-    // Another case has no earlier analysis; a history that cannot be added to
-    // is said on the row.
-    script.key(alt_key_code('c')).type("0002\r").key('a').key('r');
+    script.key('a').key('r');
     script.check([] {
         EXPECT_TRUE(row_has(22, "Can't add to KAVREN.HIS: Permission denied")) << screen_dump();
     });
