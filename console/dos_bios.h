@@ -218,7 +218,11 @@ int form_run(const FORM& form, int current, void (*choose)(int field));
 int getstr(int row, int col, char* text, int width, int* cursor_col, int attr, int first);
 // Offers the text (Enter keeps it, a character starts it anew, another key
 // edits it); returns 1 with the text taken, -1 on ESC with the text unchanged.
-int get_prompt_string(int row, int col, char* text, int width);
+// The key `aside` (a key that is no character), typed while the text is
+// offered, returns PROMPT_ASIDE with the text unchanged and still shown as
+// offered, for the caller to do something else first and offer it again.
+constexpr int PROMPT_ASIDE = 2;
+int get_prompt_string(int row, int col, char* text, int width, int aside = 0);
 // Reads up to 30 characters at (row, col) into text, starting with the key
 // `first` as if typed when it is a character; 1 on Enter, -1 on ESC.
 int get_string(int row, int col, char* text, int first = 0);

@@ -165,13 +165,14 @@ int getstr(int row, int col, char* text, int width, int* cursor_col, int attr, i
     }
 }
 
-int get_prompt_string(int row, int col, char* text, int width) {
+int get_prompt_string(int row, int col, char* text, int width, int aside) {
     flushkey();
     int first = 0;
     int start = col;
     if (*text) {
         putstr(row, col, text, ATTR_HIGHLIGHT);
         int key = readkey();
+        if (aside && key == aside) return PROMPT_ASIDE;  // the text still offered
         if (key == KEY_CODE_ENTER) {
             putstr(row, col, text, ATTR_LCYAN);
             return 1;

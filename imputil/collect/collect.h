@@ -58,6 +58,10 @@ std::string sweep_command();
 void show_sweep_quality(const std::vector<RECORD1>& records, int row);
 // Clears the verdict's two rows before the next sweep's screen takes them.
 void clear_sweep_quality(int row);
+// While a judged sweep's verdict stands there: its Cole plot over the whole
+// screen until ESC (the next case's prompt offers it with F2).
+bool sweep_plot_shown();
+void show_sweep_plot();
 
 // ---- Results and the data file (results.cpp) -------------------------------
 void PlaceHeader(int layout);

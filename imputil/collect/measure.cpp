@@ -131,14 +131,30 @@ int in_resolution(int f) {
     return 0;
 }
 
+namespace {
+
+// The case number offered; F2 shows the Cole plot of the last sweep first
+// while its verdict stands under the prompt.
+int case_number_prompt() {
+    if (!sweep_plot_shown()) return get_prompt_string(5, 29, Deft_Conf.case_number, 12);
+    putstr(8, 30, "F2", ATTR_LMAGENTA);
+    putstr(8, 32, " Cole plot of the last sweep", ATTR_NORMAL);
+    int r;
+    while ((r = get_prompt_string(5, 29, Deft_Conf.case_number, 12, KEY_CODE_F1 + 1)) == PROMPT_ASIDE)
+        show_sweep_plot();
+    return r;
+}
+
+}  // namespace
+
 int case_prompt() {
     putstr(5, 5, "Default case number is: ", ATTR_NORMAL);
     putstr(5, 29, Deft_Conf.case_number, ATTR_WHITE_ON_BLUE);
     putstr(7, 8, "Press Enter to accept or type in the new case number...", ATTR_NORMAL);
     putstr(8, 14, "ESC to abort", ATTR_BROWN);
-    int r = get_prompt_string(5, 29, Deft_Conf.case_number, 12);
+    int r = case_number_prompt();
     lineclr(7, 8, 60);
-    lineclr(8, 14, 16);
+    lineclr(8, 14, 40);
     lineclr(5, 0, 80);
     return r == -1 ? -1 : 1;
 }

@@ -102,6 +102,42 @@ TEST_F(Measure, TheVerdictOfASavedSweepComesWithTheNextCasePrompt) {
     EXPECT_EQ(calls.size(), 2u);
 }
 
+// While the verdict of the last sweep stands under the next case's prompt,
+// F2 shows its Cole plot (the outlier removed and labelled), and ESC gives
+// the prompt back as it was; the next sweep's prompt offers its own.
+TEST_F(Measure, F2AtTheNextCasePromptShowsTheLastSweepsColePlot) {
+    TISSUE body;
+    ARTEFACTS leads;
+    leads.outliers = {50};
+    leads.outlier_pct = 8;
+    std::mt19937 rng(5);
+    reading = [&](int f, int i, int n) {
+        READING m = tissue_reading(body, leads, f, i, n, rng);
+        return RECORD1{int16_t(f), 0, 0, 0, float(m.r), float(m.x), float(m.z), float(m.p)};
+    };
+    std::string prompt;
+    script.key('y').key('\r').key('\r')
+        .check([&] {
+            EXPECT_TRUE(row_has(8, "ESC to abort    F2 Cole plot of the last sweep")) << screen_dump();
+            EXPECT_EQ(screen_attr(8, 30), ATTR_LMAGENTA);
+            prompt = screen_dump();
+        })
+        .key(KEY_CODE_F1 + 1)
+        .check([] {
+            EXPECT_TRUE(row_has(0, "Cole plot : 0001")) << screen_dump();
+            std::string plot;
+            for (int row = 1; row <= 19; row++) plot += screen_row(row);
+            EXPECT_NE(plot.find(" kHz"), std::string::npos) << "the outlier's label\n" << screen_dump();
+        })
+        .key(27)
+        .check([&] { EXPECT_EQ(screen_dump(), prompt); })
+        .key('\r')
+        .check([] { EXPECT_TRUE(row_has(8, "F2 Cole plot of the last sweep")) << screen_dump(); })
+        .key(27);
+    EXPECT_EQ(Log_Sweep_Menu(0), 0);
+    EXPECT_EQ(calls.size(), 2u);
+}
+
 // A sweep the modeller cannot fit is told so with the whole reason, not a
 // reason cut at the end of the verdict's row.
 TEST_F(Measure, ASweepThatCannotBeFittedSaysWhyInFull) {
