@@ -15,8 +15,8 @@
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
 #include "platform/headless.h"
-#include "tests/model/engine_spectrum.h"
-#include "tests/support/tempdir.h"
+#include "bench/bench_dir.h"
+#include "bench/bench_spectrum.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ void write_measurement_file(const char* name) {
 }
 
 void BM_BatchFile256Sets(benchmark::State& state) {
-    TempDir dir;
+    BenchDir dir;
     write_measurement_file("BENCH.DAT");
     char arg[] = "BENCH.DAT";
     char* argv[] = {arg, nullptr};

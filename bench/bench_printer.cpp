@@ -8,15 +8,15 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "bench/bench_dir.h"
 #include "platform/printer.h"
-#include "tests/support/tempdir.h"
 
 namespace {
 
 constexpr int kBytes = 5 << 20;
 
 void print_out(benchmark::State& state, bool command) {
-    TempDir dir;
+    BenchDir dir;
     std::string out = dir.path() + "/lpt1.out";
     if (command) {
         std::ofstream(dir.path() + "/spool") << "#!/bin/sh\nexec cat > " << out << "\n";
@@ -35,7 +35,7 @@ void print_out(benchmark::State& state, bool command) {
 }
 
 void cp_copy(benchmark::State& state) {
-    TempDir dir;
+    BenchDir dir;
     std::ofstream(dir.path() + "/src") << std::string(kBytes, 'a');
     std::string cmd = "cp " + dir.path() + "/src " + dir.path() + "/dst";
     for (auto _ : state)

@@ -7,7 +7,7 @@
 #include "imputil/model/model2.h"
 #include "imputil/model/quality.h"
 #include "platform/headless.h"
-#include "tests/model/engine_spectrum.h"
+#include "bench/bench_spectrum.h"
 
 namespace {
 

@@ -13,7 +13,13 @@ with the code:
     it links and may use;
   - within a folder the files form no circle: taking a header and the source
     file of the same name as one unit, no unit includes, through any chain,
-    one that includes it back.
+    one that includes it back;
+  - the tests, benchmarks and fuzz targets: nothing outside tests/ includes a
+    test file, a test includes test files only of its own area and of
+    tests/support/, no benchmark or fuzz target includes another's files,
+    each program (kv_test, kv_bench and kv_fuzz_target lines of their
+    CMakeLists) includes only headers of the libraries it links, and every
+    bench/*.cpp and fuzz/*.cpp is one of those programs.
 
 Usage: scripts/check_includes.py [SOURCE_DIR]. Prints one line per violation
 and exits 1 when there is any, 0 when the tree keeps its layers.
@@ -179,6 +185,88 @@ def path_around(start, group, graph):
     return [start]
 
 
+PROGRAM = re.compile(r"^\s*(kv_test|kv_bench|kv_fuzz_target)\(\s*(\S+)([^)]*)\)", re.M)
+# Files of the program folders that belong to no one program.
+SHARED = {("fuzz", "replay_main.cpp")}
+
+
+def program_files(root, links):
+    """(file, the libraries its program links or None for a shared file),
+    for every source file and header of tests/, bench/ and fuzz/, and the
+    problems of files that are no program's."""
+    found, problems = [], []
+    programs = {}  # (kind, name) -> linked libraries, closed
+    for top in ("tests", "bench", "fuzz"):
+        path = os.path.join(root, top, "CMakeLists.txt")
+        if not os.path.exists(path):
+            continue
+        text = re.sub(r"#.*", "", open(path).read())
+        for m in PROGRAM.finditer(text):
+            if m.group(2).startswith("$"):
+                continue  # the function's own definition
+            libs = set()
+            for w in m.group(3).split():
+                if w in LIBS:
+                    libs |= {w} | closure(w, links)
+            programs[(m.group(1), m.group(2))] = libs
+    for top in ("tests", "bench", "fuzz"):
+        full = os.path.join(root, top)
+        if not os.path.isdir(full):
+            continue
+        for here, dirs, files in os.walk(full):
+            dirs.sort()
+            for name in sorted(files):
+                if not name.endswith((".h", ".cpp")):
+                    continue
+                rel = os.path.relpath(os.path.join(here, name), root)
+                parts = rel.split(os.sep)
+                stem = os.path.splitext(name)[0]
+                libs = None
+                if top == "tests" and len(parts) == 3 and parts[1] != "support":
+                    libs = programs.get(("kv_test", parts[1]))
+                elif top == "bench" and len(parts) == 2:
+                    libs = programs.get(("kv_bench", stem))
+                    if libs is None and name.endswith(".cpp"):
+                        problems.append(f"{rel}: no kv_bench line in bench/CMakeLists.txt")
+                elif top == "fuzz" and len(parts) == 2 and (top, name) not in SHARED:
+                    libs = programs.get(("kv_fuzz_target", stem))
+                    if libs is None and name.endswith(".cpp"):
+                        problems.append(f"{rel}: no kv_fuzz_target line in fuzz/CMakeLists.txt")
+                found.append((rel, libs))
+    return found, problems
+
+
+def program_problems(root, links):
+    """What the tests, benchmarks and fuzz targets include against the rules."""
+    files, problems = program_files(root, links)
+    for rel, libs in files:
+        parts = rel.split(os.sep)
+        top = parts[0]
+        area = parts[1] if top == "tests" and len(parts) == 3 else None
+        for lineno, line in enumerate(open(os.path.join(root, rel), errors="replace"), 1):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            target = m.group(1)
+            if "/" not in target:
+                target = os.path.join(os.path.dirname(rel), target)
+            if not os.path.exists(os.path.join(root, target)):
+                continue
+            tparts = target.split("/")
+            if tparts[0] in ("tests", "bench", "fuzz"):
+                if tparts[0] != top:
+                    problems.append(f"{rel}:{lineno}: includes {m.group(1)}, a file of {tparts[0]}/")
+                elif top == "tests" and len(tparts) == 3 and tparts[1] not in ("support", area):
+                    problems.append(f"{rel}:{lineno}: includes {m.group(1)} of another test area "
+                                    f"(a fixture two areas share goes to tests/support/)")
+                continue
+            them = owner(target, {})
+            if libs is not None and them is not None and them not in libs:
+                problems.append(f"{rel}:{lineno}: includes {m.group(1)} ({them}), "
+                                f"which its program does not link")
+    return problems
+
+
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
                            os.path.join(os.path.dirname(__file__), ".."))
@@ -227,6 +315,10 @@ def main():
                     target = os.path.join(folder, target)
                 if not os.path.exists(os.path.join(root, target)):
                     continue
+                if target.split("/")[0] in NOT_LAYERS:
+                    problems.append(f"{rel}:{lineno}: includes {m.group(1)}, a file of "
+                                    f"{target.split('/')[0]}/")
+                    continue
                 there, header = os.path.split(target)
                 if there == folder and os.path.splitext(header)[0] != unit[1]:
                     units[unit].add((folder, os.path.splitext(header)[0]))
@@ -242,6 +334,8 @@ def main():
                 elif target not in ONLY.get((me, them), {target}):
                     problems.append(f"{rel}:{lineno}: includes {m.group(1)}; of "
                                     f"{them} only {', '.join(sorted(ONLY[(me, them)]))}")
+
+    problems += program_problems(root, links)
 
     for circle in circles(units):
         names = [f"{folder}/{stem}" for folder, stem in circle]

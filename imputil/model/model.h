@@ -145,6 +145,16 @@ int save_fit_data(const FIT_RESULT& fit);
 // what the engine shows: 1 when the fit was aborted with ESC, 0 when done
 // (the engine then holds the result).
 int fit_data_set(int set);
+// The fitting screen's progress for model_data (model_progress.cpp): rows 7
+// and 8 and the fit lines drawn, ESC read; and ESC alone, for a fit that
+// draws nothing but may still be stopped (the sweep's fit).
+struct FIT_PROGRESS;  // imputil/model/model2.h
+extern const FIT_PROGRESS fit_screen_progress;
+extern const FIT_PROGRESS fit_escape_only;
+void show_active_range();  // row 7, at the start of every search
+void show_fit_progress();  // row 8 and the fit line on row line_number
+void clear_fit_line();     // takes a rejected test line off row line_number
+bool fit_escape_pressed(); // a key waits, and it is ESC
 // A fit as the result files get it: the ".mod" summary line and the ".mdl"
 // report block, with "\n" line ends.
 struct FIT_TEXT {

@@ -41,6 +41,8 @@ float H_Rinf[MAX_HISTORY];
 int16_t H_deleted[MAX_HISTORY];
 FIT_STATE H_state[MAX_HISTORY];
 
+const FIT_PROGRESS* fit_progress = nullptr;
+
 const char* fit_status_text(int status) {
     static const char* const text[FIT_INVALID + 1] = {
         "Excellent Fit",

@@ -7,17 +7,14 @@
 // All arithmetic is in 32-bit floats with double constants; the results
 // depend on the order of operations as written (built with -ffp-contract=off).
 //
-// Using it (the fitting run does this for each data set):
-//     load freq[], impedance[], phase[] and in_use[] (1 for each loaded point,
-//     0 for the others), number_in_set; testing_flag = 0; deleted = 0;
-//     number_being_fitted = number_in_set; line_number = 10;
-//     _initpow();                  // imputil/fstpow.h
-//     if (model_data() == 0) ...   // results: Re, Ri, Cm, Td, Fc, DA, fit_r,
-//                                  // fit_error, fit_status, alpha[0], Rinf[0],
-//                                  // in_use[], deleted, the H_ history
-// Without a screen (batch runs, benchmarks) set run_context.batch
-// (imputil/core/run.h): the engine then draws nothing; ESC is still read
-// from the keyboard when a key waits.
+// Using it (every fit of a data set goes so):
+//     load_fit_points(n, freq, magnitude, phase);
+//     if (model_data() == 0) {     // 0: complete, 1: aborted (progress->stop)
+//         FIT_RESULT fit;
+//         get_fit_result(fit);     // everything the fit yields
+//     }
+// The screen's progress and ESC come in through a FIT_PROGRESS given to
+// model_data; without one the engine draws and reads nothing.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -107,12 +104,20 @@ struct FIT_STATE {
 };
 extern FIT_STATE H_state[MAX_HISTORY];
 
-// ---- Progress display ---------------------------------------------------------
-// In a screen run the engine writes rows 7, 8 and the fit lines of the
-// fitting screen; in a batch run nothing is drawn.
-void show_active_range();  // row 7, at the start of every search
-void show_fit_progress();  // row 8 and the fit line on row line_number
-void clear_fit_line();     // takes a rejected test line off row line_number
+// ---- Progress ------------------------------------------------------------------
+// What a fit shows while it runs, and whether it is to stop: the fitting
+// screen passes its own (fit_screen_progress, model.h), which draws rows 7, 8
+// and the fit lines and reads ESC; a run without a screen passes none, and
+// the engine then draws nothing and reads no key. Any member may be null.
+// Nothing of the console is inside the engine.
+struct FIT_PROGRESS {
+    void (*active_range)();  // at the start of every search
+    void (*fit_line)();      // each step's results, on row line_number
+    void (*clear_line)();    // a rejected test's line taken off row line_number
+    bool (*stop)();          // polled once per search iteration: true aborts the fit
+};
+// The progress of the fit that runs (model_data sets it for its run).
+extern const FIT_PROGRESS* fit_progress;
 
 // ---- Engine operations ------------------------------------------------------
 // Per-candidate terms of candidate k; refresh also renews f^alpha.
@@ -160,7 +165,13 @@ void reset_deltas(int restart);
 int obtain_fit();            // 1 aborted with ESC, 0 done
 void compute_base_data();
 int find_worst_frequencies();  // 1 when there is at least one removal candidate
-int model_data();              // 1 aborted with ESC, 0 complete
+// Fits the loaded set: 1 when progress->stop aborted it, 0 complete.
+int model_data(const FIT_PROGRESS* progress = nullptr);
+// Loads one data set as every fit starts (model2_load.cpp): n points (at most
+// MAX_POINTS - 1) in kHz, ohm and degrees, all in use, nothing removed, the
+// power table (fstpow.h) renewed for them. The fitting run, the sweep's fit
+// and the tests load through it.
+void load_fit_points(int n, const float* freq_khz, const float* magnitude, const float* phase_deg);
 
 // Model magnitude and phase (with the delay term) of point i for the
 // current parameters, for the result listings.

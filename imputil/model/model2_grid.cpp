@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "console/dos_bios.h"
 #include "imputil/model/fstpow.h"
 #include "imputil/model/model2.h"
 #include "imputil/model/model2_angle.h"
@@ -754,7 +753,7 @@ void reset_deltas(int restart) {
     delta_Rinf = 2.0f;
     delta_Rp = 1.0f;
     delta_alpha = 0.005f;
-    show_active_range();
+    if (fit_progress && fit_progress->active_range) fit_progress->active_range();
     sigma_Fi_2 = 0;
     for (int i = 0; i < n; i++)
         if (in_use[i] && freq[i] >= 150.0) sigma_Fi_2 += freq[i] * freq[i];
@@ -779,7 +778,7 @@ int obtain_fit() {
             moved = 0;
         }
         if (best != 0 || moved == 0) compute_base_data();
-        if (bufready() && readkey() == KEY_CODE_ESC) return 1;
+        if (fit_progress && fit_progress->stop && fit_progress->stop()) return 1;
         if (best == 0 && moved == 0) return 0;
     }
 }

@@ -53,7 +53,7 @@ void compute_base_data() {
     else if (e < 6.0 && fit_r > 0.95) fit_status = FIT_QUESTIONABLE;
     else fit_status = FIT_INVALID;
 
-    show_fit_progress();
+    if (fit_progress && fit_progress->fit_line) fit_progress->fit_line();
 }
 
 // Real and capacitive part of the model at point i, library powers throughout.

@@ -74,7 +74,18 @@ static void record_test(int slot) {
     testing_error[slot] = fit_error;
 }
 
-int model_data() {
+// The stages of one fit, under the progress model_data was given.
+static int fit_stages();
+
+int model_data(const FIT_PROGRESS* progress) {
+    const FIT_PROGRESS* outer = fit_progress;
+    fit_progress = progress;
+    int aborted = fit_stages();
+    fit_progress = outer;
+    return aborted;
+}
+
+static int fit_stages() {
     fit_limited = 1;
     Td = 0;  // a data set whose phases cannot be read must not show the delay of the one before
     for (;;) {
@@ -107,7 +118,7 @@ int model_data() {
         for (int j = 2; j <= testing_flag; j++)
             if (testing_error[j] <= testing_error[best]) best = j;
         if (!(testing_error[best] <= prev_fit_error)) {
-            clear_fit_line();
+            if (fit_progress && fit_progress->clear_line) fit_progress->clear_line();
             return_to_state(H_state[deleted]);
             testing_flag = 0;
             return 0;

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "console/dos_bios.h"
+#include "imputil/core/run.h"
 #include "imputil/model/fit_plot.h"
 #include "imputil/model/impclean.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
 #include "imputil/model/quality.h"
-#include "imputil/model/fstpow.h"
 #include "platform/dosfs.h"
 
 void display_title() {
@@ -72,18 +72,17 @@ void load_data_set(const MODEL_RECORD& r) {
         for (int n = 0; n < r.first_line; n++)
             if (!read_model_line(fptr, temp_string)) break;
     }
-    for (int i = 0; i < MAX_POINTS; i++) in_use[i] = 0;
-    number_in_set = 0;
-    while (number_in_set < r.num_points && number_in_set < MAX_POINTS - 1 &&
-           read_model_line(fptr, temp_string)) {
+    static float f[MAX_POINTS], z[MAX_POINTS], ph[MAX_POINTS];
+    int n = 0;
+    while (n < r.num_points && n < MAX_POINTS - 1 && read_model_line(fptr, temp_string)) {
         _data_point* d = parse_data(temp_string);
         if (!d) continue;
-        freq[number_in_set] = d->frequency;
-        impedance[number_in_set] = d->impedance;
-        phase[number_in_set] = d->phase;
-        in_use[number_in_set] = 1;
-        number_in_set++;
+        f[n] = d->frequency;
+        z[n] = d->impedance;
+        ph[n] = d->phase;
+        n++;
     }
+    load_fit_points(n, f, z, ph);
 }
 
 int fit_data_set(int set) {
@@ -96,12 +95,7 @@ int fit_data_set(int set) {
     putstr(24, 1, "Press ESC to abort fit", ATTR_BROWN);
     putstr(24, 29, auto_mode ? "(AUTO multi-data mode)" : "(SINGLE data mode)", ATTR_WHITE);
 
-    testing_flag = 0;
-    deleted = 0;
-    number_being_fitted = number_in_set;
-    line_number = 10;
-    _initpow();
-    return model_data();
+    return model_data(screen_run() ? &fit_screen_progress : nullptr);
 }
 
 namespace {

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "imputil/core/run.h"
-#include "imputil/model/fstpow.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
 #include "imputil/model/quality.h"
@@ -28,21 +27,16 @@ bool fit_readings(const std::vector<QUALITY_POINT>& readings, QUALITY* q, std::s
         *why = reason;
         return false;
     }
-    for (int i = 0; i < MAX_POINTS; i++) in_use[i] = 0;
-    number_in_set = int16_t(readings.size());
-    for (size_t i = 0; i < readings.size(); i++) {
-        freq[i] = float(readings[i].khz);
-        impedance[i] = as_written(readings[i].z);
-        phase[i] = as_written(readings[i].deg);
-        in_use[i] = 1;
+    std::vector<float> f, z, ph;
+    for (const QUALITY_POINT& p : readings) {
+        f.push_back(float(p.khz));
+        z.push_back(as_written(p.z));
+        ph.push_back(as_written(p.deg));
     }
-    testing_flag = 0;
-    deleted = 0;
-    number_being_fitted = number_in_set;
-    line_number = 10;
-    _initpow();
-    BatchRun quiet;  // nothing of the fit is drawn over the readings
-    if (model_data() != 0) return false;
+    load_fit_points(int(readings.size()), f.data(), z.data(), ph.data());
+    // Nothing of the fit is drawn over the readings; ESC still stops it.
+    BatchRun quiet;
+    if (model_data(&fit_escape_only) != 0) return false;
     *q = assess_engine_fit();
     return true;
 }

@@ -253,7 +253,7 @@ int analyse() {
     clean_data_file();
     rest_scrn();
     floadcoeff = 1;
-    follow_row_analysed(inpsheet, sheet_quality);
+    follow_row_analysed(inpsheet, panel_fit, sheet_quality);
     if (show_flag) show_fit_data();
     return 1;
 }

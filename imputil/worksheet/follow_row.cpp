@@ -163,9 +163,7 @@ std::string follow_row_text(const FOLLOW_POINT& before, const FOLLOW_POINT& now,
     return text;
 }
 
-void follow_row_analysed(const RECORD& rec, const QUALITY& q) {
-    static FIT_RESULT fit;  // some 15 kB: kept off the stack
-    get_fit_result(fit);
+void follow_row_analysed(const RECORD& rec, const FIT_RESULT& fit, const QUALITY& q) {
     index_now = body_index_of(fit, q);
     have_index = true;
     ratio_now = rec.vtbw != 0 ? rec.vecf / rec.vtbw : NAN;

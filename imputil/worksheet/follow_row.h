@@ -6,6 +6,7 @@
 #pragma once
 #include <string>
 
+struct FIT_RESULT;
 struct QUALITY;
 struct RECORD;
 
@@ -14,10 +15,10 @@ extern const char history_file[];    // "KAVREN.HIS"
 // KAVREN.PRE"): where it gives a quantity's LSC, the row judges by it.
 extern const char precision_file[];  // "KAVREN.PRE"
 
-// After an analysis of rec whose fit the engine holds: its indices and the
+// After an analysis of rec with its fit: its indices and the
 // change since the case's latest analysis in the history, which then gets
 // this one. A history that cannot be read or added to is said on the row.
-void follow_row_analysed(const RECORD& rec, const QUALITY& q);
+void follow_row_analysed(const RECORD& rec, const FIT_RESULT& fit, const QUALITY& q);
 // Draws both rows, or clears them when the worksheet shows no results.
 void follow_row_show(bool shown);
 

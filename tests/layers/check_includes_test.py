@@ -35,6 +35,17 @@ TREE = {
     "app/shell/CMakeLists.txt": "add_library(kv_shell STATIC menu.cpp)\n"
                                 "target_link_libraries(kv_shell PUBLIC kv_files)\n",
     "app/shell/menu.cpp": '#include "app/files/view.h"\n',
+    # The programs outside the layers: a test area, a benchmark, a fuzz target.
+    "tests/CMakeLists.txt": "kv_test(files kv_files)\nkv_test(shell kv_shell)\n",
+    "tests/support/tempdir.h": "#pragma once\n",
+    "tests/files/files_fixture.h": '#include "tests/support/tempdir.h"\n',
+    "tests/files/list_test.cpp": '#include "tests/files/files_fixture.h"\n#include "app/files/list.h"\n',
+    "tests/shell/menu_test.cpp": '#include "app/files/view.h"\n',
+    "bench/CMakeLists.txt": "kv_bench(bench_list kv_files)\n",
+    "bench/bench_dir.h": "#pragma once\n",
+    "bench/bench_list.cpp": '#include "bench/bench_dir.h"\n#include "app/files/list.h"\n',
+    "fuzz/CMakeLists.txt": "kv_fuzz_target(run_line kv_core)\n",
+    "fuzz/run_line.cpp": '#include "app/core/run.h"\n',
 }
 
 
@@ -73,6 +84,26 @@ class CheckIncludes(unittest.TestCase):
             ("a library without a line",
              {"app/extra/CMakeLists.txt": "add_library(kv_extra STATIC x.cpp)\n"},
              "app/extra/CMakeLists.txt: library kv_extra has no line in layers.txt"),
+            ("a library including a test file",
+             {"app/files/view.cpp": '#include "app/files/view.h"\n#include "tests/support/tempdir.h"\n'},
+             "app/files/view.cpp:2: includes tests/support/tempdir.h, a file of tests/"),
+            ("a benchmark including a test file",
+             {"bench/bench_list.cpp": '#include "tests/support/tempdir.h"\n'},
+             "bench/bench_list.cpp:1: includes tests/support/tempdir.h, a file of tests/"),
+            ("a test including another area's fixture",
+             {"tests/shell/menu_test.cpp": '#include "tests/files/files_fixture.h"\n'},
+             "tests/shell/menu_test.cpp:1: includes tests/files/files_fixture.h of another test "
+             "area (a fixture two areas share goes to tests/support/)"),
+            ("a test including what its program does not link",
+             {"tests/files/list_test.cpp": '#include "app/shell/menu.cpp"\n'},
+             "tests/files/list_test.cpp:1: includes app/shell/menu.cpp (kv_shell), which its "
+             "program does not link"),
+            ("a fuzz target including what it does not link",
+             {"fuzz/run_line.cpp": '#include "app/files/list.h"\n'},
+             "fuzz/run_line.cpp:1: includes app/files/list.h (kv_files), which its program does not link"),
+            ("a benchmark without its line",
+             {"bench/bench_view.cpp": '#include "app/files/view.h"\n'},
+             "bench/bench_view.cpp: no kv_bench line in bench/CMakeLists.txt"),
         ]
         for what, changes, message in cases:
             with self.subTest(what):

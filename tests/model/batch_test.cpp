@@ -14,7 +14,7 @@
 
 #include "imputil/core/run.h"
 #include "imputil/model/model2.h"
-#include "tests/model/model_fixture.h"
+#include "tests/support/model_fixture.h"
 #include "tests/support/command.h"
 #include "tests/support/full_disk.h"
 

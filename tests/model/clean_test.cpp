@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "imputil/model/impclean.h"
-#include "tests/model/model_fixture.h"
+#include "tests/support/model_fixture.h"
 
 namespace {
 

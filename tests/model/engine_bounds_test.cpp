@@ -39,7 +39,8 @@ ld libm_residual_double(float phase, float X, float R) { return ld(phase - kvmat
 ld exact_residual(float phase, float X, float R) { return ld(phase) - std::atan2(ld(X), ld(R)) * kDeg; }
 
 // Kinds of points: ordinary ones (a fifth of them turned close to the
-// series' limit), magnitudes near 1 and near 3e18 (dot near the ends of its
+// series' limit, TURN_LIMIT, and some beyond it, which turn_ratio must
+// refuse), magnitudes near 1 and near 3e18 (dot near the ends of its
 // range), models on the resistance axis, candidates turned by almost nothing
 // (down to reactances and turns below the normal floats).
 Pair random_pair(std::mt19937& rng) {
@@ -47,8 +48,9 @@ Pair random_pair(std::mt19937& rng) {
     int kind = int(rng() % 10);
     double scale = kind == 6 ? uniform(0.6, 1.5) : kind == 7 ? uniform(1e18, 3e18) : uniform(10, 5000);
     double angle0 = kind == 8 ? 0 : uniform(0, 1.55);
-    double u = uniform(-0.25, 0.25);
-    if (kind < 2) u = (rng() % 2 ? 1 : -1) * uniform(0.24, 0.25);
+    const double limit = TURN_LIMIT;
+    double u = uniform(-1.25, 1.25) * limit;
+    if (kind < 2) u = (rng() % 2 ? 1 : -1) * uniform(0.96, 1.0) * limit;
     if (kind == 9) {  // on the axis too, where X and the turn leave the normal floats
         u = uniform(-1, 1) * std::pow(10.0, -uniform(3, 46));
         if (rng() % 2) angle0 = 0;
@@ -97,6 +99,25 @@ TEST(EngineBounds, TheTurnLiesWithinItsAllowance) {
     }
     // The inputs reach the errors the allowance is there for.
     EXPECT_GT(worst, ld(TURN) / 16);
+}
+
+// The series stops where its allowance ends: at |u| = TURN_LIMIT, the widest
+// turn_ratio lets through, its error stays within TURN, and just beyond the
+// limit turn_ratio refuses the pair. (At |u| = 1/2 the series is off by about
+// 90 times TURN.)
+TEST(EngineBounds, TheSeriesIsUsedNoFurtherThanItsAllowanceHolds) {
+    for (float u : {TURN_LIMIT, -TURN_LIMIT, std::nextafter(TURN_LIMIT, 0.0f)}) {
+        ld exact = kDeg * std::atan(ld(u));
+        EXPECT_LE(std::fabs(ld(turn_degrees(u)) - exact), ld(TURN) * std::fabs(exact)) << "u " << u;
+    }
+    bool ok = true;
+    // A candidate turned by atan(u) from (R0, 0) = (1000, 0): cross / dot = u.
+    for (float u : {std::nextafter(TURN_LIMIT, 1.0f), 1.01f * TURN_LIMIT, 2 * TURN_LIMIT}) {
+        turn_ratio(0.0, 1000.0, 1000 * u, 1000, ok);
+        EXPECT_FALSE(ok) << "u " << u << " is beyond TURN_LIMIT";
+    }
+    turn_ratio(0.0, 1000.0, 1000 * TURN_LIMIT, 1000, ok);
+    EXPECT_TRUE(ok);
 }
 
 TEST(EngineBounds, TheLibraryAngleLiesWithinItsAllowance) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "imputil/core/run.h"
 #include "engine_spectrum.h"
+#include "imputil/model/model.h"
 #include "platform/headless.h"
+#include "platform/keyboard.h"
 
 namespace {
 
@@ -25,10 +28,29 @@ protected:
     }
 };
 
+// Without a progress the engine draws nothing and reads no key: the same
+// fit, to the bit, with the screen left blank and an ESC left waiting.
+TEST_F(EngineDisplay, WithoutAProgressNothingIsDrawnAndNoKeyRead) {
+    Tissue t;
+    load_tissue(t, spectrum25());
+    ASSERT_EQ(model_data(&fit_screen_progress), 0);
+    FIT_RESULT shown;
+    get_fit_result(shown);
+    headless_reset();
+    headless_keys({KEY_CODE_ESC});
+    load_tissue(t, spectrum25());
+    ASSERT_EQ(model_data(), 0);
+    FIT_RESULT quiet;
+    get_fit_result(quiet);
+    EXPECT_EQ(memcmp(&shown, &quiet, sizeof shown), 0);
+    EXPECT_EQ(headless_pending(), 1);
+    for (int row = 0; row < 25; row++) EXPECT_EQ(screen_text(row, 0, 80), std::string(80, ' ')) << row;
+}
+
 TEST_F(EngineDisplay, ShowsRangeStateAndFitLine) {
     Tissue t;
     load_tissue(t, spectrum25());
-    ASSERT_EQ(model_data(), 0);
+    ASSERT_EQ(model_data(&fit_screen_progress), 0);
     EXPECT_EQ(screen_text(7, 17, 38), "Active -    5 to 1000 KHz in 25 points");
     EXPECT_EQ(screen_text(8, 15, 12), "Fit Status :");
     EXPECT_EQ(screen_attr(8, 15), 7);
@@ -64,7 +86,7 @@ TEST_F(EngineDisplay, AnOverlongFitLineStaysOnItsRow) {
 TEST_F(EngineDisplay, EachStageOnItsOwnRowLabelledWithTheRemovedFrequency) {
     Tissue t;
     load_tissue(t, spectrum50(), {{24, 0, 6}});  // 82 kHz
-    ASSERT_EQ(model_data(), 0);
+    ASSERT_EQ(model_data(&fit_screen_progress), 0);
     ASSERT_EQ(deleted, 1);
     EXPECT_EQ(screen_text(10, 1, 7), " none  ");
     EXPECT_EQ(screen_text(11, 1, int(fit_line("  82KHz").size())), fit_line("  82KHz"));
@@ -76,7 +98,7 @@ TEST_F(EngineDisplay, ARejectedTestLineIsCleared) {
     Tissue t;
     const std::vector<double> f = {5, 12, 15, 19, 23, 29, 36, 45, 57, 71, 88, 110, 137, 171, 214, 266, 332, 412, 1000};
     load_tissue(t, f, {{0, 5, 8}});
-    ASSERT_EQ(model_data(), 0);
+    ASSERT_EQ(model_data(&fit_screen_progress), 0);
     ASSERT_EQ(line_number, 11 + deleted);
     EXPECT_EQ(screen_text(line_number, 0, 80), std::string(80, ' '));
     char label[16];
@@ -85,11 +107,10 @@ TEST_F(EngineDisplay, ARejectedTestLineIsCleared) {
 }
 
 TEST_F(EngineDisplay, SilentWithoutTheScreen) {
-    run_context.batch = true;
+    // The stages of a set with a removal, as a batch run fits them.
     Tissue t;
     load_tissue(t, spectrum25(), {{10, 40, 0}});
     ASSERT_EQ(model_data(), 0);
-    run_context.batch = false;
     for (int row = 0; row < 25; row++) EXPECT_EQ(screen_row(row), std::string(80, ' ')) << row;
 }
 

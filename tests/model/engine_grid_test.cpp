@@ -10,6 +10,7 @@
 
 #include "imputil/core/run.h"
 #include "engine_spectrum.h"
+#include "imputil/model/model.h"
 #include "imputil/model/model2_bounds.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
@@ -271,15 +272,15 @@ TEST_F(EngineSearch, EscAbortsOtherKeysChangeNothing) {
     Tissue t;
     load_tissue(t, spectrum25());
     headless_keys({KEY_CODE_ESC});
-    EXPECT_EQ(model_data(), 1);
+    EXPECT_EQ(model_data(&fit_escape_only), 1);
 
     load_tissue(t, spectrum25());
-    ASSERT_EQ(model_data(), 0);
+    ASSERT_EQ(model_data(&fit_escape_only), 0);
     const float quiet_Re = Re, quiet_alpha = alpha[0];
 
     load_tissue(t, spectrum25());
     headless_keys({'x', ' ', KEY_CODE_ENTER});
-    ASSERT_EQ(model_data(), 0);
+    ASSERT_EQ(model_data(&fit_escape_only), 0);
     EXPECT_EQ(headless_pending(), 0);
     EXPECT_EQ(Re, quiet_Re);
     EXPECT_EQ(alpha[0], quiet_alpha);

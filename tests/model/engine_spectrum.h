@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "imputil/model/fstpow.h"
 #include "imputil/model/model2.h"
+#include "imputil/model/model2_cole.h"
 
 struct Tissue {
     double Rinf = 333.3, Rp = 166.7;  // Recf 500, Ricf 1000
@@ -25,8 +25,7 @@ struct Tissue {
     }
     // Magnitude (ohm) and measured phase (degrees, positive, with the delay).
     void measure(double f, double& Z, double& ph) const {
-        std::complex<double> jwt = std::pow(std::complex<double>(0, f * tor), alpha);
-        std::complex<double> z = Rinf + Rp / (1.0 + jwt);
+        std::complex<double> z = cole_z_double(Rinf, Rp, alpha, tor, f);
         Z = std::abs(z);
         ph = -std::arg(z) * 57.29577951 + 0.36 * f * Td;
     }
@@ -45,19 +44,8 @@ inline std::vector<double> spectrum50() {
 // Loads the points and prepares the engine exactly as a fitting run does.
 inline void load_points(const std::vector<double>& f, const std::vector<double>& Z,
                         const std::vector<double>& ph) {
-    for (int i = 0; i < MAX_POINTS; i++) in_use[i] = 0;
-    number_in_set = int16_t(f.size());
-    for (size_t i = 0; i < f.size(); i++) {
-        freq[i] = float(f[i]);
-        impedance[i] = float(Z[i]);
-        phase[i] = float(ph[i]);
-        in_use[i] = 1;
-    }
-    testing_flag = 0;
-    deleted = 0;
-    number_being_fitted = number_in_set;
-    line_number = 10;
-    _initpow();
+    std::vector<float> ff(f.begin(), f.end()), zz(Z.begin(), Z.end()), pp(ph.begin(), ph.end());
+    load_fit_points(int(f.size()), ff.data(), zz.data(), pp.data());
 }
 
 // A corruption of one point: added ohm and degrees.

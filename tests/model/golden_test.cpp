@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "imputil/model/model2.h"
-#include "tests/model/model_fixture.h"
 #include "tests/support/hwcaps.h"
+#include "tests/support/model_fixture.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 // measurement file into the data-set index.
 #include <cstring>
 
-#include "tests/model/model_fixture.h"
+#include "tests/support/model_fixture.h"
 #include "tests/support/screen_text.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "imputil/model/model2.h"
 #include "console/dos_bios.h"
-#include "tests/model/model_fixture.h"
+#include "tests/support/model_fixture.h"
 #include "tests/support/screen_text.h"
 
 namespace {

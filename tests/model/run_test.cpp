@@ -6,7 +6,7 @@
 #include "console/dos_bios.h"
 #include "imputil/core/run.h"
 #include "imputil/model/model2.h"
-#include "tests/model/model_fixture.h"
+#include "tests/support/model_fixture.h"
 #include "tests/support/full_disk.h"
 #include "platform/dos_lock.h"
 #include "tests/support/screen_picture.h"

@@ -7,7 +7,7 @@
 #include "console/dos_bios.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
-#include "tests/console/screen_fixture.h"
+#include "tests/support/screen_fixture.h"
 #include "portdiag/sports.h"
 #include "portdiag/term.h"
 #include "serial/cport.h"

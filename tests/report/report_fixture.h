@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imputil/report/report.h"
-#include "tests/model/model_fixture.h"
+#include "tests/support/model_fixture.h"
 #include "tests/support/command.h"
 
 inline CommandResult run_report(std::vector<std::string> args) {

@@ -1,13 +1,13 @@
-// The engine's progress on the fitting screen: the active range on row 7,
-// what is being fitted on row 8, and one fit line per stage from row 10.
+// The fitting screen's view of a fit while it runs (fit_screen_progress):
+// the active range on row 7, what is being fitted on row 8, one fit line per
+// stage from row 10, and ESC, which stops the fit.
 #include <cstdio>
 
 #include "console/dos_bios.h"
-#include "imputil/core/run.h"
+#include "imputil/model/model.h"
 #include "imputil/model/model2.h"
 
 void show_active_range() {
-    if (!screen_run()) return;
     float lowest = 0, highest = 0;
     unsigned count = 0;
     for (int i = 0; i < number_in_set; i++) {
@@ -22,7 +22,6 @@ void show_active_range() {
 }
 
 void show_fit_progress() {
-    if (!screen_run()) return;
     putstr(8, 15, "Fit Status :", ATTR_NORMAL);
     const char* doing = testing_flag ? "Testing for Frequency to remove"
                         : deleted    ? "Fitting with Frequency removed "
@@ -40,7 +39,9 @@ void show_fit_progress() {
     putstr(line_number, 1, line, ATTR_NORMAL);
 }
 
-void clear_fit_line() {
-    if (!screen_run()) return;
-    lineclr(line_number, 1, 78);
-}
+void clear_fit_line() { lineclr(line_number, 1, 78); }
+
+bool fit_escape_pressed() { return bufready() && readkey() == KEY_CODE_ESC; }
+
+const FIT_PROGRESS fit_screen_progress = {show_active_range, show_fit_progress, clear_fit_line, fit_escape_pressed};
+const FIT_PROGRESS fit_escape_only = {nullptr, nullptr, nullptr, fit_escape_pressed};
