@@ -90,8 +90,20 @@ double least_squares(const std::vector<QUALITY_POINT>& pts, const std::vector<do
         jacobian(pts, sm, sp, p, J);
         if (!J.allFinite()) return -1;
         if (fixed_c) J.col(NPAR - 1).setZero();
-        Eigen::MatrixXd A = J.transpose() * J;
-        Eigen::VectorXd g = J.transpose() * r;
+        // J'J and J'r as loops of one order: Eigen sums its products in
+        // blocks sized by the processor's caches.
+        Eigen::MatrixXd A(NPAR, NPAR);
+        Eigen::VectorXd g(NPAR);
+        for (int a = 0; a < NPAR; a++) {
+            for (int b = 0; b < NPAR; b++) {
+                double sum = 0;
+                for (int i = 0; i < m; i++) sum += J(i, a) * J(i, b);
+                A(a, b) = sum;
+            }
+            double sum = 0;
+            for (int i = 0; i < m; i++) sum += J(i, a) * r(i);
+            g(a) = sum;
+        }
         bool better = false;
         double drop = 0;
         for (int tries = 0; tries < 30 && !better; tries++) {

@@ -21,7 +21,8 @@ std::vector<uint64_t> figures(const QUALITY& q) {
     std::vector<double> v = {q.kk_mu, q.kk_rms_pct, q.kk_max_pct, q.kk_rest_pct, q.kk_corr, q.noise_mag,
                              q.noise_deg, q.fit_rms_pct, q.hf_rms_pct, q.hf_ratio, q.se_r0, q.se_rinf,
                              q.se_recf, q.se_ricf, q.se_alpha, q.se_fc_khz, q.se_td_ns, q.recf, q.ricf,
-                             q.cov_recf_recf, q.cov_recf_ricf, q.cov_ricf_ricf};
+                             q.cov_recf_recf, q.cov_recf_ricf, q.cov_ricf_ricf, q.stray_pf, q.se_stray_pf,
+                             q.stray_z, q.recf_no_stray, q.ricf_no_stray, q.stray_ricf_pct};
     for (const std::vector<double>* w : {&q.kk_re, &q.kk_im, &q.fit_re, &q.fit_im}) v.insert(v.end(), w->begin(), w->end());
     std::vector<uint64_t> bits(v.size());
     memcpy(bits.data(), v.data(), v.size() * sizeof(double));
@@ -43,7 +44,7 @@ TEST(QualityBlocking, TheSameBitsWhateverCachesEigenIsGiven) {
     QUALITY_FIT fit{t.Rinf + 0.3, t.Rp - 0.2, t.alpha + 0.001, t.tor, t.Td, 1};
     const std::ptrdiff_t l1 = Eigen::l1CacheSize(), l2 = Eigen::l2CacheSize(), l3 = Eigen::l3CacheSize();
     QUALITY first = assess_quality(pts, fit);
-    ASSERT_TRUE(first.kk_done && first.se_ok) << first.se_note;
+    ASSERT_TRUE(first.kk_done && first.se_ok && first.stray_done) << first.se_note;
     std::vector<uint64_t> want = figures(first);
     // Small and large caches of today's processors, and tiny ones that cut
     // every product into many blocks.
