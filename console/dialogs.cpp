@@ -25,6 +25,29 @@ void open_box(int top, int left, int height, int width, int blank_attr) {
     Vertical_Scroll(0, top, left, height, width, 0, blank_attr);
 }
 
+// The widest line a box holds with its frame on the screen.
+constexpr size_t kBoxText = 75;
+
+// A line longer than a box holds: its longest word (a path, a file name)
+// keeps its end behind "...", and what still does not fit is cut with
+// "...", so that the frame stays on the screen.
+std::string fit_line(std::string line) {
+    if (line.size() <= kBoxText) return line;
+    size_t best = 0, best_len = 0;
+    for (size_t i = 0; i < line.size();) {
+        size_t end = line.find(' ', i);
+        if (end == std::string::npos) end = line.size();
+        if (end - i > best_len) best = i, best_len = end - i;
+        i = end + 1;
+    }
+    size_t over = line.size() - kBoxText;
+    if (best_len > over + 3 + 8) {  // the word keeps at least eight characters of its end
+        line = line.substr(0, best) + "..." + line.substr(best + over + 3);
+        return line;
+    }
+    return line.substr(0, kBoxText - 3) + "...";
+}
+
 // A message box of three inner rows: the message and, under it, a prompt.
 // The box is wide enough for the longer of the two so that neither runs over
 // the frame or outside the saved rectangle.
@@ -33,7 +56,7 @@ void message_box(const char* message, int row, const char* prompt) {
     std::vector<std::string> lines;
     for (const char* p = message;; p++) {
         const char* end = strchr(p, '\n');
-        lines.emplace_back(p, end ? size_t(end - p) : strlen(p));
+        lines.push_back(fit_line(std::string(p, end ? size_t(end - p) : strlen(p))));
         if (!end) break;
         p = end;
     }
@@ -279,8 +302,17 @@ int ErrorPrompt(const char* message, int row, const char* prompt, const char* ke
     return key;
 }
 
-void PutMessage(const char* text, int row) {
+void PutMessage(const char* message, int row) {
     static const char prompt[] = "Press any key to continue...";
+    std::string fitted;
+    for (const char* p = message;; p++) {
+        const char* end = strchr(p, '\n');
+        fitted += fit_line(std::string(p, end ? size_t(end - p) : strlen(p)));
+        if (!end) break;
+        fitted += '\n';
+        p = end;
+    }
+    const char* text = fitted.c_str();
     int k = 0, m = 0, line = 0;
     for (const char* p = text;; p++) {
         if (*p == '\n' || !*p) {

@@ -35,8 +35,9 @@ private:
 
 // A rooted DOS path ("C:\DATA\My Files\") with each existing directory or
 // file named by its DOS name, as a listing shows it ("C:\DATA\MYFILE~1\");
-// a part that does not exist is upper-cased. Any other path comes back as
-// given.
+// a part that does not exist is upper-cased; "." and ".." are resolved
+// ("C:\DATA\.\X\..\" is "C:\DATA\", ".." at the root stays there). Any
+// other path comes back as given.
 std::string dos_alias_path(const char* dospath);
 
 // The DOS names of the entries of one host directory (every entry but "."

@@ -363,27 +363,34 @@ std::string dos_alias_path(const char* dospath) {
     int d = drive_of_letter(dospath[0]);
     std::string host = d >= 0 ? dos_drive_root(d) : std::string();
     if (host.empty()) return dospath;
-    std::string out = upper(std::string(dospath, 2)) + "\\";
+    // The directory as it is: "." stays where it is and ".." goes up one
+    // part, never above the drive's root, as on DOS.
+    struct PART {
+        std::string dos, host;
+        bool exists;
+    };
+    std::vector<PART> parts;
     const char* p = dospath + 3;
-    bool exists = true;  // the parts so far name host entries
     while (*p) {
         while (is_sep(*p)) p++;
         const char* start = p;
         while (*p && !is_sep(*p)) p++;
         if (p == start) break;
         std::string part(start, p);
-        if (out.back() != '\\') out += '\\';
-        if (part == "." || part == "..") {
-            out += part;
-            host = join(host, part);
+        if (part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
             continue;
         }
-        std::string entry = exists ? match_entry(host, part) : part;
+        const std::string& dir = parts.empty() ? host : parts.back().host;
+        bool exists = parts.empty() || parts.back().exists;  // the parts so far name host entries
+        std::string entry = exists ? match_entry(dir, part) : part;
         struct stat st;
-        exists = exists && lstat(join(host, entry).c_str(), &st) == 0;
-        out += exists ? dos_name_in(host, entry) : upper(part);
-        host = join(host, entry);
+        exists = exists && lstat(join(dir, entry).c_str(), &st) == 0;
+        parts.push_back({exists ? dos_name_in(dir, entry) : upper(part), join(dir, entry), exists});
     }
+    std::string out = upper(std::string(dospath, 2)) + "\\";
+    for (size_t i = 0; i < parts.size(); i++) out += (i ? "\\" : "") + parts[i].dos;
     if (is_sep(dospath[strlen(dospath) - 1]) && out.back() != '\\') out += '\\';
     return out;
 }

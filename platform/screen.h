@@ -2,10 +2,15 @@
 // ncursesw, or the headless screen used by tests and batch commands.
 #pragma once
 
-// Starts the terminal renderer. Returns false (and changes nothing) when
-// standard input or output is not a terminal. The terminal is restored on
-// every way out: screen_close, normal exit, SIGINT, SIGTERM, SIGHUP.
-bool screen_open_terminal();
+#include <string>
+
+// Starts the terminal renderer. Returns false (and changes nothing, draws
+// nothing) when standard input or output is not a terminal, or when the
+// terminal's type (TERM) is unset, unknown or cannot address the cursor;
+// *why, when given, then says which in a sentence with a setting to try.
+// The terminal is restored on every way out: screen_close, normal exit,
+// SIGINT, SIGTERM, SIGHUP.
+bool screen_open_terminal(std::string* why = nullptr);
 // Selects the headless screen: keys come from a queue (platform/headless.h).
 void screen_open_headless();
 void screen_close();

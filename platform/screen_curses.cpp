@@ -5,6 +5,7 @@
 #include "platform/keyboard.h"
 #include "platform/keydecode.h"
 #include "platform/screen.h"
+#include "platform/terminal_type.h"
 #include "platform/video.h"
 
 #define NCURSES_WIDECHAR 1
@@ -323,9 +324,17 @@ bool t_colour() { return g_colour; }
 const ScreenBackend terminal_backend = {t_flush, t_ready, t_read, t_take, t_drop_input, t_beep,
                                         t_suspend, t_resume, t_close, t_colour};
 
-bool screen_open_terminal() {
+bool screen_open_terminal(std::string* why) {
     if (g_open) return true;
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        if (why) *why = "needs a terminal (standard input and output must be a terminal)";
+        return false;
+    }
+    std::string problem = terminal_type_problem();
+    if (!problem.empty()) {
+        if (why) *why = problem;
+        return false;
+    }
     // Only the character type follows the environment: the numbers the
     // programs write into data files keep their decimal point whatever the
     // terminal's language. With no locale set at all the terminal is taken to

@@ -20,8 +20,9 @@ int main(int argc, char** argv) {
                 "       portdiag --help | --version\n");
         return help ? 0 : 2;
     }
-    if (!screen_open_terminal()) {
-        fprintf(stderr, "portdiag: needs a terminal (standard input and output must be a terminal)\n");
+    std::string why;
+    if (!screen_open_terminal(&why)) {
+        fprintf(stderr, "portdiag: %s\n", why.c_str());
         return 2;
     }
     portdiag_run();

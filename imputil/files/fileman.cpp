@@ -307,6 +307,16 @@ int Get_New_Path(char* path) {
         return 0;
     }
     size_t n = strlen(text);
+    // A full field may have cut what was typed, and a cut path can name
+    // another directory that exists.
+    if (n >= size_t(kPathWidth - 1)) {
+        char msg[120];
+        snprintf(msg, sizeof msg, "A typed path fills at most %d characters: go there through Dirs/Drives",
+                 kPathWidth - 2);
+        PutError(msg, 10);
+        show_path(path);
+        return 0;
+    }
     if (n == 0 || text[n - 1] != '\\') {
         text[n++] = '\\';
         text[n] = 0;

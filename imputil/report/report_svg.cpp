@@ -6,6 +6,7 @@
 
 #include "console/dos_bios.h"
 #include "imputil/core/xmath.h"
+#include "imputil/model/fit_plot.h"
 #include "imputil/report/report.h"
 
 namespace {
@@ -251,17 +252,26 @@ std::string unlabelled_text(const PLOT_POINTS& pp, const std::vector<FIT_POINT>&
 
 // The Cole plot; returns the frequencies of removed points it had no room to
 // label ("" for none).
+// The set as the Cole plot of the screens takes it: the page's plot then
+// shows the part of the plane the screen's shows (cole_plot_range_points).
+COLE_PLOT screen_plot_of(const REPORT_SET& s, const std::vector<FIT_POINT>& pts) {
+    COLE_PLOT p;
+    for (const FIT_POINT& f : pts) {
+        COLE_VALUE v = cole_measured(f.impedance, f.phase);
+        p.points.push_back({v.r, v.x, double(f.freq), f.in_use == 0});
+    }
+    if (s.plotted()) cole_plot_curves(p, s.model());
+    return p;
+}
+
 std::string cole_plot(std::string& out, const REPORT_SET& s, const std::vector<FIT_POINT>& pts,
                       const std::vector<double>& band) {
     bool with_model = s.plotted();
-    std::vector<XY> measured, model, arc, range;
+    std::vector<XY> measured, model, arc;
     COLE_MODEL m = s.model();
     for (const FIT_POINT& p : pts) {
         COLE_VALUE v = cole_measured(p.impedance, p.phase);
         measured.push_back({v.r, v.x});
-        // The axes hold the points the fit used and the model: a far
-        // removed point would squeeze them into a corner.
-        if (p.in_use) range.push_back({v.r, v.x});
     }
     if (with_model) {
         for (double f : band) {
@@ -269,11 +279,11 @@ std::string cole_plot(std::string& out, const REPORT_SET& s, const std::vector<F
             model.push_back({v.r, v.x});
         }
         arc = cole_arc(m, CURVE_STEPS);
-        range.insert(range.end(), model.begin(), model.end());
-        range.insert(range.end(), arc.begin(), arc.end());
     }
+    // The axes hold the points the fit used and the model, as the screen's
+    // plot holds them: a far removed point would squeeze them into a corner.
     AXIS ar, ax;
-    cole_axes(range, COLE_BOX, &ar, &ax);
+    cole_axes(cole_plot_range_points(screen_plot_of(s, pts)), COLE_BOX, &ar, &ax);
     plot_frame(out, COLE_BOX, ar, ax, with_model ? "Cole plot" : "Cole plot, measured points only",
                "Resistance R (\u03a9)");
     appendf(&out,

@@ -89,9 +89,9 @@ int main(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
-    if (!screen_open_terminal()) {
-        fprintf(stderr, "imputil: the operator's program needs a terminal "
-                        "(standard input and output must be a terminal)\n");
+    std::string why;
+    if (!screen_open_terminal(&why)) {
+        fprintf(stderr, "imputil: the operator's program %s\n", why.c_str());
         return 2;
     }
     int status = imputil_run(argv[0]);

@@ -66,6 +66,41 @@ TEST_F(Dialogs, PutErrorBoxBeepsWaitsAndRestores) {
     EXPECT_EQ(snapshot(), before);
 }
 
+// A message longer than the screen holds keeps its box's frame on the
+// screen: its longest word keeps its end behind "...", and without a word
+// long enough the message is cut with "...".
+TEST_F(Dialogs, LongMessagesShortenTheirLongestWordToKeepTheFrame) {
+    const std::string dir = "C:\\" + std::string(52, 'D') + "\\";
+    const std::string path_message = "Invalid file name " + dir + "NEW NAME.DAT";
+    std::string words;
+    while (words.size() < 90) words += "word ";
+    struct {
+        std::string message, shown;
+    } cases[] = {
+        {path_message, "Invalid file name ..." + std::string(41, 'D') + "\\NEW NAME.DAT"},
+        {words, words.substr(0, 72) + "..."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.shown.size(), 75u);
+        headless_on_idle([&] {
+            EXPECT_EQ(screen_char(10, 0), 0xDA) << screen_dump();
+            EXPECT_EQ(screen_char(10, 79), 0xBF) << screen_dump();
+            EXPECT_EQ(screen_text(11, 0, 80), "\263 " + c.shown + "  \263") << screen_dump();
+            EXPECT_EQ(screen_char(12, 0), 0xB3);
+            EXPECT_EQ(screen_char(13, 79), 0xD9);
+            return int('x');
+        });
+        PutError(c.message.c_str(), 10);
+    }
+    // The message boxes of several lines do the same, line by line.
+    headless_on_idle([&] {
+        EXPECT_EQ(screen_char(10, 0), 0xDA) << screen_dump();
+        EXPECT_EQ(screen_text(12, 2, 6), "second") << screen_dump();
+        return int('x');
+    });
+    PutMessage((path_message + "\nsecond").c_str(), 10);
+}
+
 TEST_F(Dialogs, ShortMessagesGetABoxWideEnoughForThePrompt) {
     paint_background();
     std::string before = snapshot();

@@ -26,4 +26,24 @@ grep -q "unknown option" err.txt || fail "no message for an unknown option"
 "$BIN/imputil" < /dev/null > out.txt 2> err.txt && fail "ran without a terminal"
 grep -q "needs a terminal" err.txt || fail "no message without a terminal"
 "$BIN/imputil" --version | grep -q "imputil" || fail "--version"
+
+# A terminal whose type cannot show the screen: what is wrong and a setting
+# to try, status 2, and nothing drawn (no switch to the program's screen).
+for prog in imputil portdiag; do
+    for type in dumb vt999-unknown unset; do
+        tmux kill-session -t "$SESSION" 2>/dev/null
+        if [ "$type" = unset ]; then run="env -u TERM '$BIN/$prog'"; else run="TERM=$type '$BIN/$prog'"; fi
+        tmux -f /dev/null new-session -d -s "$SESSION" -x 80 -y 25 \
+            "cd '$WORK' && $run 2> err.txt; echo '[exited '\$?']'; sleep 30"
+        wait_for "[exited 2]"
+        case $type in
+        dumb) said="TERM=dumb cannot move the cursor" ;;
+        unset) said="TERM is not set" ;;
+        *) said="TERM=$type is a terminal type this system does not know" ;;
+        esac
+        grep -q "^$prog: .*can't show its screen: $said; try TERM=xterm-256color (or TERM=linux on the text console)\$" err.txt ||
+            fail "$prog with TERM $type: $(cat err.txt)"
+        [ "$(screen | grep -cv '^ *$')" = 1 ] || fail "$prog with TERM $type drew: $(screen | head -3)"
+    done
+done
 pass

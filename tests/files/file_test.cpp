@@ -123,6 +123,27 @@ TEST_F(FileOps, RenameTargets) {
 
 // A new name is a plain name in the same directory: one that would move the
 // file elsewhere is refused as an invalid name, and the file stays.
+// Refused inside a long directory: the box keeps its frame on the screen,
+// the path shortened in front and the new name kept whole.
+TEST_F(FileOps, ARefusedRenameInALongDirectoryKeepsItsBoxOnTheScreen) {
+    std::string longdir(52 - here.size() - 1, 'L');
+    fs::create_directory(longdir);
+    spit(longdir + "/DATA.DAT", "data");
+    snprintf(PathStr, sizeof PathStr, "%s", (here + longdir + "\\").c_str());
+    ASSERT_EQ(strlen(PathStr), 52u);
+    script.check([] {
+        int top = 0;
+        while (top < 24 && screen_char(top, 0) != 0xDA) top++;
+        ASSERT_LT(top, 24) << screen_dump();
+        EXPECT_EQ(screen_char(top, 79), 0xBF) << screen_dump();
+        EXPECT_EQ(screen_char(top + 1, 79), 0xB3) << screen_dump();
+        EXPECT_NE(screen_row(top + 1).find("Invalid file name ..."), std::string::npos) << screen_dump();
+        EXPECT_NE(screen_row(top + 1).find("LLL\\NEW NAME.DATA  \xB3"), std::string::npos) << screen_dump();
+    }).key(' ');
+    EXPECT_EQ(rename_to("new name.data"), -1);
+    EXPECT_EQ(slurp(longdir + "/DATA.DAT"), "data");
+}
+
 TEST_F(FileOps, RenameNeverMovesTheFile) {
     fs::create_directory("SUB");
     for (const char* target : {"..\\UP.DAT", "SUB\\IN.DAT", "SUB/IN.DAT", "..", "."}) {

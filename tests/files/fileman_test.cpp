@@ -246,6 +246,31 @@ TEST_F(FileManagerTest, TypedPathsWithAndWithoutDrive) {
     run(FM_PRINT);
 }
 
+// A typed path is shown as the directory it is, "." and ".." resolved, so
+// that ".." in the list goes up from there; one that fills the field may
+// have been cut and is refused, saying so.
+TEST_F(FileManagerTest, TypedDotsAreResolvedAndAFullFieldIsRefused) {
+    fs::create_directories("Data/Study");
+    spit("Data/Study/a.dat", "");
+    script.key('a').type((here + "DATA\\.\\STUDY\\.").c_str()).key(KEY_CODE_ENTER).check([this] {
+        EXPECT_EQ(trimmed(6, 18, 41), here + "DATA\\STUDY\\");
+    });
+    script.key(KEY_CODE_TAB);
+    go_to(1, "..");
+    script.key(KEY_CODE_ENTER).check([this] { EXPECT_EQ(trimmed(6, 18, 41), here + "DATA\\"); });
+    go_to(1, "..");
+    script.key(KEY_CODE_ENTER).check([this] { EXPECT_EQ(trimmed(6, 18, 41), here); });
+    script.key('a').type((here + "DATA\\STUDY\\..\\..\\DATA\\").c_str()).key(KEY_CODE_ENTER).check([this] {
+        EXPECT_EQ(trimmed(6, 18, 41), here + "DATA\\");
+    });
+    script.key('a').type(("C:\\" + std::string(50, 'X')).c_str()).key(KEY_CODE_ENTER).check([] {
+        EXPECT_TRUE(on_screen("A typed path fills at most 39 characters: go there through Dirs/Drives")) << screen_dump();
+    });
+    script.key(' ').check([this] { EXPECT_EQ(trimmed(6, 18, 41), here + "DATA\\"); });
+    script.key('q');
+    run(FM_MANAGE);
+}
+
 TEST_F(FileManagerTest, APathLongerThanTheFieldIsKeptWhole) {
     fs::create_directories("aaaaaaaa/bbbbbbbb/cccccccc/dddddddd");
     snprintf(PathStr, sizeof PathStr, "%s", (here + "AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\").c_str());

@@ -249,7 +249,10 @@ TEST_F(DosFs, RootedPathsTakeTheirDosNames) {
     } cases[] = {
         {here + "\\MY DATA FILES\\SUBJECT_DATA\\", here + "\\MYDATA~1\\SUBJEC~1\\"},
         {here + "\\my data files\\subject_data", here + "\\MYDATA~1\\SUBJEC~1"},
-        {here + "\\MYDATA~1\\..\\MY DATA FILES\\", here + "\\MYDATA~1\\..\\MYDATA~1\\"},
+        // "." and ".." resolved, ".." never above the root.
+        {here + "\\MYDATA~1\\..\\MY DATA FILES\\", here + "\\MYDATA~1\\"},
+        {here + "\\.\\MY DATA FILES\\.\\SUBJECT_DATA\\.", here + "\\MYDATA~1\\SUBJEC~1"},
+        {"C:\\..\\..\\TMP\\.\\", "C:\\TMP\\"},
         // Parts that do not exist are upper-cased; relative paths stay as given.
         {here + "\\My Data Files\\new_one\\x", here + "\\MYDATA~1\\NEW_ONE\\X"},
         {"My Data Files\\", "My Data Files\\"},
