@@ -112,6 +112,12 @@ int cpu_quota_count(const char* cpu_max_path) {
     return int((q + period - 1) / period);  // a part of a processor still needs one worker
 }
 
+int parse_jobs(const char* text) {
+    char* end;
+    long n = strtol(text, &end, 10);
+    return *text >= '0' && *text <= '9' && *end == '\0' && n >= 1 && n <= 1024 ? int(n) : 0;
+}
+
 int processor_count() {
     // The processors this process may run on (taskset, a container's CPU set),
     // not those the machine has: more workers than that only wait for each other.
