@@ -68,13 +68,14 @@ constexpr double TD_NEGATIVE_NS = -10.0;
 
 // Readings that drift while the sweep goes on leave lin-KK residuals that
 // run together from one frequency to the next instead of scattering: their
-// lag-1 correlation, which noise keeps below 0.3 (and around 0 on average),
-// is above 0.75 for a drift of 3 % over the sweep. It counts when the
-// residuals are far above the data file's rounding (some 0.035 %, the
-// 0.1 degree above all). A 3 % drift leaves some 0.3 %; under noise as large
-// the drift is no longer told from it (the RMS test above still sees more).
-constexpr double KK_CORR_LIMIT = 0.6;
-constexpr double KK_SYSTEMATIC_MIN_PCT = 0.15;
+// lag-1 correlation. Over ordinary sweeps of random bodies (every table, noise
+// up to 0.3 % and 0.15 degrees) it stays at -0.4 to 0.15 in 99 of 100 and never
+// reached 0.23 in 1600; a 2 % drift at 0.1 % noise gives 0.58 and more, a 3 %
+// drift at 0.3 % noise 0.24-0.68 (median 0.43). The limit lies just beyond the
+// ordinary sweeps' largest. It counts when the residuals stand above the data
+// file's rounding (some 0.03 %), so that rounding alone never does.
+constexpr double KK_CORR_LIMIT = 0.25;
+constexpr double KK_SYSTEMATIC_MIN_PCT = 0.05;
 
 // The upper end leaving the arc: above the characteristic frequency the
 // Cole model with its delay misses the readings by more than their noise,
