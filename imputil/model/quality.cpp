@@ -465,6 +465,18 @@ void judge(const QUALITY_FIT& fit, QUALITY& q) {
     } else {
         if (q.kk_outlier)
             r.push_back({QUALITY_CHECK, fmt2("outlier at %.0f kHz (%.1f %%)", q.kk_max_khz, q.kk_outlier_pct)});
+        // Before the lin-KK test's own signs: a capacitance across the leads,
+        // its time constant beyond the measured range, leaves residuals that
+        // run together too.
+        if (q.stray) {
+            // A fit the capacitance has thrown off the arc altogether may have
+            // its Ricf far above the body's instead.
+            char ricf[40], t[120];
+            if (std::fabs(q.stray_ricf_pct) > 99.9) snprintf(ricf, sizeof ricf, "Ricf unusable");
+            else snprintf(ricf, sizeof ricf, "Ricf %.1f %% %s", std::fabs(q.stray_ricf_pct), q.stray_ricf_pct > 0 ? "low" : "high");
+            snprintf(t, sizeof t, "stray capacitance about %.0f pF: %s; shorten or separate the leads", q.stray_pf, ricf);
+            r.push_back({q.stray_upper_removed ? QUALITY_REPEAT : QUALITY_CHECK, t});
+        }
         if (q.kk_rest_pct > KK_RMS_CHECK_PCT)
             r.push_back({q.kk_rest_pct > KK_RMS_REPEAT_PCT ? QUALITY_REPEAT : QUALITY_CHECK,
                          fmt("spectrum inconsistent (%.2f %%)", q.kk_rest_pct)});
@@ -473,15 +485,6 @@ void judge(const QUALITY_FIT& fit, QUALITY& q) {
     }
     if (q.fit_rms_pct > FIT_RMS_CHECK_PCT)
         r.push_back({QUALITY_CHECK, fmt("fit residual %.2f %%", q.fit_rms_pct)});
-    if (q.stray) {
-        // A fit the capacitance has thrown off the arc altogether may have
-        // its Ricf far above the body's instead.
-        char ricf[40], t[120];
-        if (std::fabs(q.stray_ricf_pct) > 99.9) snprintf(ricf, sizeof ricf, "Ricf unusable");
-        else snprintf(ricf, sizeof ricf, "Ricf %.1f %% %s", std::fabs(q.stray_ricf_pct), q.stray_ricf_pct > 0 ? "low" : "high");
-        snprintf(t, sizeof t, "stray capacitance about %.0f pF: %s; shorten or separate the leads", q.stray_pf, ricf);
-        r.push_back({q.stray_upper_removed ? QUALITY_REPEAT : QUALITY_CHECK, t});
-    }
     if (q.hf_artefact)
         r.push_back({QUALITY_CHECK, fmt2("above %.0f kHz the fit misses by %.1f times the noise: check the leads",
                                          q.hf_from_khz, q.hf_ratio)});
