@@ -11,6 +11,7 @@
 #include "imputil/model/model2.h"
 #include "imputil/model/quality.h"
 #include "imputil/volume/caseform.h"
+#include "imputil/volume/predict.h"
 #include "platform/cp437.h"
 
 namespace {
@@ -65,7 +66,12 @@ bool read_subjects(const std::string& text, std::vector<SUBJECT_ROW>* subjects, 
     subjects->clear();
     error->clear();
     size_t eol = text.find('\n');
-    char delimiter = text.substr(0, eol).find('\t') != std::string::npos ? '\t' : ',';
+    // TABs, else ';' as spreadsheets save CSV in locales with a decimal comma
+    // (and then a decimal comma in the numbers), else ','.
+    std::string header = text.substr(0, eol);
+    char delimiter = header.find('\t') != std::string::npos ? '\t'
+                     : header.find(';') != std::string::npos && header.find(',') == std::string::npos ? ';'
+                                                                                                   : ',';
     std::vector<std::vector<std::string>> rows;
     std::vector<int> line_of;
     if (!csv_rows(text, delimiter, &rows, &line_of, error)) return false;
@@ -81,6 +87,8 @@ bool read_subjects(const std::string& text, std::vector<SUBJECT_ROW>* subjects, 
     }
     for (const char* need : kNeeded)
         if (!col.count(need)) *error += std::string("line 1: no column ") + need + "\n";
+    if (!error->empty() && delimiter == ',' && header.find(';') != std::string::npos)
+        *error += "line 1: the header holds both ',' and ';': the columns must be separated by one of them\n";
     if (!error->empty()) return false;
     bool criteria = false;
     for (const char* c : kCriteria) criteria |= col.count(c) > 0;
@@ -93,6 +101,11 @@ bool read_subjects(const std::string& text, std::vector<SUBJECT_ROW>* subjects, 
         auto cell = [&](const char* name) {
             auto it = col.find(name);
             return it == col.end() || it->second >= row.size() ? std::string() : trim(row[it->second]);
+        };
+        auto number_cell = [&](const char* name) {
+            std::string v = cell(name);
+            if (delimiter == ';') std::replace(v.begin(), v.end(), ',', '.');
+            return v;
         };
         SUBJECT_ROW s;
         s.line = line_of[r];
@@ -113,14 +126,21 @@ bool read_subjects(const std::string& text, std::vector<SUBJECT_ROW>* subjects, 
             s.gender = 1;
         else
             *error += where + "gender '" + given + "' is not 0, 1, M or F\n";
+        bool sized = true;
         for (auto [name, value] : {std::pair{"height", &s.height}, std::pair{"weight", &s.weight}}) {
-            std::string v = cell(name);
-            if (!number_of(v, value) || *value <= 0)
-                *error += where + name + " '" + v + "' is not a number above 0\n";
+            std::string v = number_cell(name);
+            if (!number_of(v, value) || *value <= 0) {
+                *error += where + name + " '" + cell(name) + "' is not a number above 0\n";
+                sized = false;
+            }
         }
+        // A height in metres or a weight in pounds reads as a number but gives
+        // volumes no person has.
+        std::string size_fault = sized ? Body_Size_Fault(s.height, s.weight) : "";
+        if (!size_fault.empty()) *error += where + size_fault + "\n";
         for (auto [name, value] :
              {std::pair{"vecf", &s.vecf}, std::pair{"vtbw", &s.vtbw}, std::pair{"ffm", &s.ffm}}) {
-            std::string v = cell(name);
+            std::string v = number_cell(name);
             if (!v.empty() && (!number_of(v, value) || *value < 0))
                 *error += where + name + " '" + v + "' is not a number of 0 or more\n";
         }

@@ -156,6 +156,9 @@ int16_t Load_Coeff() {
         }
         work[lines - 1].male = std::strtod(first.c_str(), nullptr);
         work[lines - 1].female = std::strtod(second.c_str(), nullptr);
+        // Resistivities and densities are above zero: a negative one gives a
+        // negative fat-free mass.
+        if (!bad_line && !(work[lines - 1].male > 0 && work[lines - 1].female > 0)) bad_line = lines;
     }
     fclose(f);
     // A file too short to hold a set is as unusable as one with a bad

@@ -260,6 +260,25 @@ double LBM_Function2(const RECORD* rec, double dECF_male, double dECF_female, do
     return lbm(rec->gender, rec->vecf, rec->vtbw, dECF_male, dECF_female, dICF_male, dICF_female);
 }
 
+std::string Body_Size_Fault(double height, double weight) {
+    auto in = [](double v, double low, double high) { return v >= low && v <= high; };
+    char text[160];
+    const char* unit = "";
+    if (!in(height, 50, 250)) {
+        if (in(height * 100, 50, 250)) unit = " (metres for centimetres?)";
+        else if (in(height / 10, 50, 250)) unit = " (millimetres for centimetres?)";
+        snprintf(text, sizeof text, "height %g is not 50-250 cm%s", height, unit);
+        return text;
+    }
+    if (!in(weight, 2, 400)) {
+        if (in(weight / 1000, 2, 400)) unit = " (grams for kilograms?)";
+        else if (in(weight * 0.45359237, 2, 400)) unit = " (pounds for kilograms?)";
+        snprintf(text, sizeof text, "weight %g is not 2-400 kg%s", weight, unit);
+        return text;
+    }
+    return "";
+}
+
 double Pct_Fat_Function(double weight, double ffm) {
     if (weight == 0.0) {
         Error_Handler(VOL_ERR_DIV_ZERO);

@@ -4,6 +4,7 @@
 // statistics between predictions and criterion values.
 #pragma once
 #include <cstdint>
+#include <string>
 
 enum Sex : int16_t { MALE = 0, FEMALE = 1 };
 
@@ -113,6 +114,11 @@ int16_t Subjects_Not_Computed();
 // Clears the failure and report marks of every subject, as a computation
 // starts.
 void Reset_Subject_States();
+
+// Why a height (cm) and weight (kg) are none a person can have, naming the
+// likely unit mistake (metres, millimetres, grams, pounds); empty when they
+// are 50-250 cm and 2-400 kg.
+std::string Body_Size_Fault(double height, double weight);
 
 // Percent fat of a subject: (weight - ffm) / weight * 100; a weight of 0 is
 // reported (307) and gives 0.0.

@@ -42,13 +42,15 @@ void usage(FILE* out = stderr) {
           "\n"
           "  Input sheet: one subject per line, fields separated by blanks, TABs or\n"
           "  commas:  ID GENDER HEIGHT WEIGHT RECF RICF [VECF VTBW FFM]\n"
-          "  GENDER 0 is male, any other number female; HEIGHT in cm, WEIGHT in kg,\n"
-          "  RECF and RICF in ohm. VECF, VTBW (litres) and FFM (kg) are reference\n"
+          "  GENDER 0 is male, any other number female; HEIGHT in cm (50-250), WEIGHT\n"
+          "  in kg (2-400; a subject outside them is told with its line and not\n"
+          "  computed), RECF and RICF in ohm. VECF, VTBW (litres) and FFM (kg) are reference\n"
           "  values, 0 for none; --regress needs them for at least 3 subjects. An ID\n"
           "  with blanks or commas is written in double quotes. Blank lines and the\n"
           "  title lines of a .VOL are skipped; other lines that hold no subject\n"
           "  are skipped and counted.\n"
-          "  coeff.dat: four lines pECF, pICF, dECF, dICF, each MALE,FEMALE.\n"
+          "  coeff.dat: four lines pECF, pICF, dECF, dICF, each MALE,FEMALE, all\n"
+          "  above 0.\n"
           "\n"
           "  Exit status: 0 when every subject and statistics row was computed (and,\n"
           "  with --regress, every regression ended as asked; with --validate,\n"
@@ -223,7 +225,7 @@ int volume_batch(int argc, char** argv) {
     // any regression ended as asked; each that was not has been told on
     // standard error.
     bool stats_ok = !Stat_Failed[0] && !Stat_Failed[1] && !Stat_Failed[2];
-    bool done = result == 1 && Subjects_Not_Computed() == 0 && stats_ok && (!regress || Regress_Failed == 0);
+    bool done = result == 1 && Subjects_Not_Computed() == 0 && Size_Refused_Count == 0 && stats_ok && (!regress || Regress_Failed == 0);
     if (validate && result != -1 && !Validation_Run(names[0], table, page, jobs)) done = false;
     Free_Input_Sheet();
     return done ? 0 : 1;

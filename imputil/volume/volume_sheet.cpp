@@ -140,6 +140,7 @@ bool Convert_Data_String(const char* line, RECORD* rec) {
 }
 
 int32_t Skipped_Count = 0;
+int32_t Size_Refused_Count = 0;
 int32_t Skipped_Lines[SKIPPED_SHOWN] = {};
 
 namespace {
@@ -195,6 +196,7 @@ void note_skipped(int32_t line_no) {
 int16_t Load_Input_Memory() {
     if (screen_run()) putstr(6, 0, "Loading data into memory...", ATTR_NORMAL);
     Skipped_Count = 0;
+    Size_Refused_Count = 0;
     // Without a usable coefficient set (reported) nothing is predicted.
     if (!Load_Coeff()) return -1;
 
@@ -246,6 +248,19 @@ int16_t Load_Input_Memory() {
             Type_Other_Vecf |= line_vecf;
             Type_Other_Vtbw |= line_vtbw;
             note_skipped(line_no);
+            continue;
+        }
+        // A height in metres or a weight in grams would give volumes no
+        // person has: such a subject is told and not computed. (One of 0 or
+        // less is the prediction's own domain error, told with the subject.)
+        std::string size_fault =
+            rec->height > 0 && rec->weight > 0 ? Body_Size_Fault(rec->height, rec->weight) : "";
+        if (!size_fault.empty()) {
+            char text[400];
+            snprintf(text, sizeof text, "Line %ld: %s; the subject is not computed: %s", long(line_no),
+                     size_fault.c_str(), name);
+            run_report(text, 10);
+            Size_Refused_Count++;
             continue;
         }
         if (rec == &extra) {

@@ -30,6 +30,9 @@ int16_t Load_Input_Memory();
 constexpr int SKIPPED_SHOWN = 5;
 extern int32_t Skipped_Count;
 extern int32_t Skipped_Lines[SKIPPED_SHOWN];
+// Subject records of the last sheet read whose height or weight no person
+// has (Body_Size_Fault): each told with its line and not computed.
+extern int32_t Size_Refused_Count;
 // "N lines skipped, not subject records: 1, 4, ...\n", or "" when none were.
 std::string Skipped_Text();
 

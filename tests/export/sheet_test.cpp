@@ -35,6 +35,9 @@ TEST(Subjects, FaultsOfTheTableAreNamed) {
         {"id,gender,height,weight\n", "no subjects\n"},
         {"id,gender,height,weight\n\"S\x01\",0,170,70\n", "line 2: the id holds a control character\n"},
         {"id,gender,height,weight\n\"S1,0,170,70\n", "line 2: a quoted field does not end"},
+        {"id;gender;height,weight\nS1;0;170,70\n",
+         "line 1: no column id\nline 1: no column gender\nline 1: no column height\n"
+         "line 1: the header holds both ',' and ';': the columns must be separated by one of them\n"},
     };
     for (const Case& c : cases) {
         std::vector<SUBJECT_ROW> subjects;
@@ -60,6 +63,38 @@ TEST(Subjects, FaultsOfTheTableAreNamed) {
     EXPECT_EQ(s[1].ffm, 0.0);
     EXPECT_TRUE(s[1].has_criteria);
     EXPECT_EQ(s[1].line, 3);
+    // A ';'-separated table, with decimal commas.
+    ASSERT_TRUE(read_subjects("id;gender;height;weight\r\nS1;F;160,5;58,25\r\n", &s, &error)) << error;
+    EXPECT_EQ(s.at(0).height, 160.5);
+    EXPECT_EQ(s.at(0).weight, 58.25);
+}
+
+// Heights and weights no person has, each refused with its line and the
+// unit that was likely meant.
+TEST(Subjects, SizesOutsideAPersonsAreRefusedWithTheLikelyUnit) {
+    struct Case {
+        const char* height;
+        const char* weight;
+        const char* error;  // empty: taken
+    } cases[] = {
+        {"1.60", "60", "height 1.6 is not 50-250 cm (metres for centimetres?)"},
+        {"1600", "60", "height 1600 is not 50-250 cm (millimetres for centimetres?)"},
+        {"1e308", "60", "height 1e+308 is not 50-250 cm"},
+        {"30", "60", "height 30 is not 50-250 cm"},
+        {"170", "70000", "weight 70000 is not 2-400 kg (grams for kilograms?)"},
+        {"170", "600", "weight 600 is not 2-400 kg (pounds for kilograms?)"},
+        {"170", "1", "weight 1 is not 2-400 kg"},
+        {"50", "2", ""},
+        {"250", "400", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<SUBJECT_ROW> s;
+        std::string error;
+        std::string table = std::string("id,gender,height,weight\nS1,0,170,70\nS2,1,") + c.height + "," + c.weight + "\n";
+        bool ok = read_subjects(table, &s, &error);
+        EXPECT_EQ(ok, !*c.error) << c.height << " " << c.weight;
+        EXPECT_EQ(error, *c.error ? std::string("line 3: ") + c.error + "\n" : "") << c.height << " " << c.weight;
+    }
 }
 
 FIT_ROW fit(const char* file, int set, const char* id, int status, double recf, const char* date = "",

@@ -90,6 +90,17 @@ TEST(HostileInput, TableOfCoefficientFilesAndSheets) {
          {"Error 305: Invalid Coefficient Data File coeff.dat, line 3"}, {}, false, {}},
         {"nan as a coefficient", "40,35\n100,90\n1.0,1.2\n1.5,nan\n", kGoodRows, false, 1,
          {"Error 305: Invalid Coefficient Data File coeff.dat, line 4"}, {}, false, {}},
+        {"negative densities", "40,35\n100,90\n-1.0,1.2\n1.5,-1.4\n", kGoodRows, false, 1,
+         {"Error 305: Invalid Coefficient Data File coeff.dat, line 3"}, {}, false, {}},
+        {"a zero coefficient", "40,35\n0,90\n1.0,1.2\n1.5,1.4\n", kGoodRows, false, 1,
+         {"Error 305: Invalid Coefficient Data File coeff.dat, line 2"}, {}, false, {}},
+        // Sizes no person has: told with the line, not computed, the others are.
+        {"a height in metres", kTrueFile, "S1 0 1.70 70 600 1000\nS3 1 160 60 650 1100\n", false, 1,
+         {"Line 1: height 1.7 is not 50-250 cm (metres for centimetres?); the subject is not computed: sheet.txt"},
+         {"1 Subjects found"}, true, {"S3\t  1\t160.0"}},
+        {"a height of 1e38", kTrueFile, "S1 0 170 70 600 1000\nS2 0 1e38 70 600 1000\n", false, 1,
+         {"Line 2: height 1e+38 is not 50-250 cm; the subject is not computed: sheet.txt"},
+         {"1 Subjects found"}, true, {"S1\t  0\t170.0"}},
         // Subjects that cannot be computed: told once, by identifier and
         // line, and written as not computed; the others are computed.
         {"Ricf 0", kTrueFile, "S1 0 170 70 600 1000\nS2 0 170 70 600 0\n", false, 1,
