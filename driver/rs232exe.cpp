@@ -3,6 +3,7 @@
 #include "driver/rs232exe.h"
 
 #include "driver/exchange.h"
+#include "driver/rs232.h"
 
 #include "console/dos_bios.h"
 #include "serial/cport.h"
@@ -17,6 +18,7 @@ int16_t measure_mode = 0;
 int16_t model = 0;
 FILE* GlobalHd = nullptr;
 int run_end = DRIVER_DONE;
+int line_rate = 0;
 
 namespace {
 
@@ -137,6 +139,8 @@ bool open_port(const RUN& run) {
         PutError(msg.c_str(), 10);
         return false;
     }
+    line_rate = 115200 / divisors[run.baud];
+    RS232_replies = 0;
     // The threshold exceeds the receive buffer: RTS is never withheld.
     ComHandshake(18, 500);
     return true;
