@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -59,6 +61,23 @@ struct Worker {
             break;
     }
     _exit(0);  // no exit handlers, no flushing of buffers this process owns
+}
+
+// Waits for a worker to end and says how it did.
+std::string worker_end(pid_t pid) {
+    int status = 0;
+    pid_t got;
+    while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (got != pid) return "its worker ended";
+    if (WIFSIGNALED(status)) {
+        int sig = WTERMSIG(status);
+        const char* name = strsignal(sig);
+        return "its worker died of signal " + std::to_string(sig) + (name ? std::string(" (") + name + ")" : "");
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+        return "its worker ended with exit status " + std::to_string(WEXITSTATUS(status));
+    return "its worker ended without its result";
 }
 
 void close_fd(int& fd) {
@@ -175,10 +194,12 @@ bool run_in_workers(int jobs, int count, const std::function<void()>& start,
                 ok = read_all(k.result_fd, bytes.data(), size);
             }
             if (!ok) {  // the worker ended or broke off: its task has no result
-                if (k.task >= 0) back[k.task] = {false, std::string()};
-                k.task = -1;
                 close_fd(k.result_fd);
-                close_fd(k.task_fd);
+                close_fd(k.task_fd);  // one that broke off then ends too
+                std::string how = worker_end(k.pid);
+                k.pid = -1;
+                if (k.task >= 0) back[k.task] = {false, how};
+                k.task = -1;
                 continue;
             }
             back[task] = {true, std::move(bytes)};
@@ -187,13 +208,12 @@ bool run_in_workers(int jobs, int count, const std::function<void()>& start,
         hand_on();
     }
     // Tasks no worker was left to run.
-    for (; next < count; next++) back[next] = {false, std::string()};
+    for (; next < count; next++) back[next] = {false, "no worker was left to run it"};
     hand_on();
     for (Worker& k : workers) {
         close_fd(k.task_fd);
         close_fd(k.result_fd);
-        while (waitpid(k.pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        if (k.pid > 0) worker_end(k.pid);
     }
     sigaction(SIGPIPE, &old_pipe, nullptr);
     return true;

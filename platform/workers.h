@@ -19,7 +19,9 @@ void worker_silence_output();
 // it, returning the bytes of task i's result. In this process `done(i, ok,
 // bytes)` receives the results in task order, each as soon as it and every
 // task before it are back; ok is false for a task whose worker ended without
-// giving its result. Nothing is written to standard output by the workers'
+// giving its result, and bytes then say how ("its worker died of signal 9
+// (Killed)", "its worker ended with exit status 3", "no worker was left to
+// run it"). Nothing is written to standard output by the workers'
 // exit. Returns false, having run nothing, when not one worker could be
 // started; the caller then runs the tasks itself, as it does for jobs <= 1.
 bool run_in_workers(int jobs, int count, const std::function<void()>& start,

@@ -57,18 +57,28 @@ bool from_bytes(const std::string& in, SET_RESULT& r) {
     return true;
 }
 
+int sets_without_valid_fit = 0;  // fits of the last model_file_batch of status 4
+
 // Records a set's result in the index and appends it to the result files,
-// or hands it to fitted. Returns 0 when the set has no result.
-int keep_result(int set, const SET_RESULT& r, void (*fitted)(int set, const FIT_RESULT& fit)) {
+// or hands it to fitted. Returns 0 when the set has no result; why says
+// why (how its worker ended), "" when nothing is known.
+int keep_result(int set, const SET_RESULT& r, void (*fitted)(int set, const FIT_RESULT& fit),
+                const std::string& why = std::string()) {
     if (!r.fitted) {
-        char text[MODEL_LINE_SIZE + sizeof file_name + 64];
-        snprintf(text, sizeof text, "%s: data set %d (%s) could not be fitted", file_name, set,
-                 file_header_data[set].case_text);
-        run_report(text, 10);
+        std::string text = std::string(file_name) + ": data set " + std::to_string(set) + " (" +
+                           file_header_data[set].case_text + ") could not be fitted";
+        if (!why.empty()) text += ": " + why;
+        run_report(text.c_str(), 10);
         return 0;
     }
     MODEL_RECORD& e = file_header_data[set];
     record_fit(e, r.fit);
+    // Kept as the engine gave it, but no fit: the run did not do all it was asked.
+    if (r.fit.status >= 4) {
+        std::string text = std::string(e.case_text) + ": " + fit_status_text(r.fit.status);
+        model_error(text.c_str(), 10);
+        sets_without_valid_fit++;
+    }
     current_file_entry = int16_t(set);
     if (fitted) {
         fitted(set, r.fit);
@@ -126,8 +136,13 @@ int fit_all_sets(int jobs, void (*fitted)(int set, const FIT_RESULT& fit)) {
             return to_bytes(r);
         },
         [&](int task, bool ok, const std::string& bytes) {
+            std::string why;
+            if (!ok)
+                why = bytes;
+            else if (bytes.empty())
+                why = std::string("its worker could not open ") + file_name;
             if (!ok || !from_bytes(bytes, r)) r.fitted = 0;
-            if (!keep_result(sets[task], r, fitted)) failed++;
+            if (!keep_result(sets[task], r, fitted, why)) failed++;
             batch_progress(++done, total);
         });
     if (ran) return failed;
@@ -145,7 +160,8 @@ int parse_jobs(const char* text) {
 }  // namespace
 
 bool model_batch_did_all() {
-    return batch_fits > 0 && sets_passed_over == 0 && !sets_left_out && unreadable_lines == 0;
+    return batch_fits > 0 && sets_passed_over == 0 && !sets_left_out && unreadable_lines == 0 &&
+           sets_without_valid_fit == 0;
 }
 
 int model_file_batch(const char* name, void (*fitted)(int set, const FIT_RESULT& fit), int jobs) {
@@ -171,6 +187,7 @@ int model_file_batch(const char* name, void (*fitted)(int set, const FIT_RESULT&
     fits_not_saved = 0;
     batch_fits = 0;
     sets_passed_over = 0;
+    sets_without_valid_fit = 0;
     check_imp_data(file_name);
     errno = 0;
     fptr = open_measurement_file(file_name);

@@ -89,6 +89,9 @@ constexpr double HF_RATIO = 1.8;
 constexpr double HF_MIN_PCT = 0.1;
 // The noise level never taken below this (the rounding of the data file).
 constexpr double NOISE_FLOOR = 0.0003;
+// The data file's rounding to 0.1 ohm and 0.1 degree as a standard deviation
+// (a uniform error over 0.1): no reading is taken as surer than that.
+constexpr double ROUNDING_SD = 0.1 / 3.4641016151377544;
 
 // A capacitance across the leads, fitted beside the fit (quality_stray.cpp).
 // It counts when it is there and matters. There: the root of its likelihood
@@ -139,18 +142,43 @@ std::string fmt2(const char* f, double a, double b) {
 }
 
 // ---- Standard errors -----------------------------------------------------------
-// The engine's weighted residuals at the used points: impedance and phase
-// errors, each times the weight the engine gives it.
-void residuals(const std::vector<QUALITY_POINT>& pts, const std::vector<double>& wz,
-               const std::vector<double>& wp, const double* p, Eigen::VectorXd& r) {
-    int k = 0;
+// The engine's estimate, as the data move it: the grid takes Rinf, Rp, alpha
+// and tor by the weighted impedance and phase errors, and for each candidate
+// the delay as the slope through the origin of its phase residuals against
+// frequency at 150 kHz and above, unweighted (model2_grid.cpp). So Td is no
+// fifth weighted parameter but a function of the other four and of the
+// upper phases.
+constexpr double TD_FROM_KHZ = 150.0;
+
+struct SE_SETUP {
+    std::vector<int> at;           // the points used, in order
+    std::vector<double> wz, wp;    // their weights
+    std::vector<double> slope;     // each one's share in the delay: f / (0.36 sum f^2) above 150 kHz, else 0
+};
+
+// The delay (microseconds) the engine reads off the model p at the points.
+double engine_delay(const std::vector<QUALITY_POINT>& pts, const SE_SETUP& e, const double* p) {
     COLE_TURN turn = cole_turn_double(p[2]);
-    for (size_t i = 0; i < pts.size(); i++) {
-        if (!pts[i].used) continue;
-        std::complex<double> z = cole(p, turn, pts[i].khz);
-        double model_deg = cole_delayed_phase_double(z, pts[i].khz, p[4]);
-        r[k++] = wz[i] * (xmath::abs(z) - pts[i].z);
-        r[k++] = wp[i] * (pts[i].deg - model_deg);
+    double td = 0;
+    for (size_t k = 0; k < e.at.size(); k++) {
+        if (e.slope[k] == 0) continue;
+        const QUALITY_POINT& pt = pts[size_t(e.at[k])];
+        std::complex<double> z = cole(p, turn, pt.khz);
+        td += e.slope[k] * (pt.deg - cole_delayed_phase_double(z, pt.khz, 0));
+    }
+    return td;
+}
+
+// The engine's weighted residuals at the used points for Rinf, Rp, alpha and
+// tor, with the delay read as the engine reads it.
+void residuals(const std::vector<QUALITY_POINT>& pts, const SE_SETUP& e, const double* p4, Eigen::VectorXd& r) {
+    double p[NPAR] = {p4[0], p4[1], p4[2], p4[3], engine_delay(pts, e, p4)};
+    COLE_TURN turn = cole_turn_double(p[2]);
+    for (size_t k = 0; k < e.at.size(); k++) {
+        const QUALITY_POINT& pt = pts[size_t(e.at[k])];
+        std::complex<double> z = cole(p, turn, pt.khz);
+        r[2 * int(k)] = e.wz[k] * (xmath::abs(z) - pt.z);
+        r[2 * int(k) + 1] = e.wp[k] * (pt.deg - cole_delayed_phase_double(z, pt.khz, p[4]));
     }
 }
 
@@ -168,18 +196,22 @@ void derived(const double* p, double* q) {
 }
 
 void standard_errors(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& fit, QUALITY& q) {
-    int used = 0;
-    for (const QUALITY_POINT& p : pts) used += p.used;
-    int m = 2 * used;
+    constexpr int NFIT = 4;  // the parameters the grid searches
+    SE_SETUP e;
+    double high = 0;
+    for (size_t i = 0; i < pts.size(); i++) {
+        if (!pts[i].used) continue;
+        e.at.push_back(int(i));
+        float f = float(pts[i].khz), z = float(pts[i].z);
+        e.wz.push_back(std::sqrt(double(imp_error_ratio(f, z, 1.0f))));
+        e.wp.push_back(std::sqrt(double(phs_error_ratio(f, z, 1.0f))));
+        if (pts[i].khz >= TD_FROM_KHZ) high += pts[i].khz * pts[i].khz;
+    }
+    for (int i : e.at) e.slope.push_back(pts[size_t(i)].khz >= TD_FROM_KHZ && high > 0 ? pts[size_t(i)].khz / (0.36 * high) : 0);
+    int used = int(e.at.size()), m = 2 * used, n = m;  // residuals; readings (a magnitude and a phase each)
     if (used < 4 || m - NPAR < 3) {
         q.se_note = "no uncertainty: too few points";
         return;
-    }
-    std::vector<double> wz(pts.size()), wp(pts.size());
-    for (size_t i = 0; i < pts.size(); i++) {
-        float f = float(pts[i].khz), z = float(pts[i].z);
-        wz[i] = std::sqrt(double(imp_error_ratio(f, z, 1.0f)));
-        wp[i] = std::sqrt(double(phs_error_ratio(f, z, 1.0f)));
     }
     double p0[NPAR] = {fit.rinf, fit.rp, fit.alpha, fit.tor, fit.td};
     for (double v : p0)
@@ -191,18 +223,20 @@ void standard_errors(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& f
     const double scale[NPAR] = {std::max(std::fabs(fit.rinf), 1.0), std::max(std::fabs(fit.rp), 1.0),
                                 0.01, std::max(std::fabs(fit.tor), 1e-4), 1e-3};
     Eigen::VectorXd r0(m), rp(m), rm(m);
-    residuals(pts, wz, wp, p0, r0);
-    Eigen::MatrixXd J(m, NPAR);
-    for (int j = 0; j < NPAR; j++) {
+    residuals(pts, e, p0, r0);
+    Eigen::MatrixXd J(m, NFIT);
+    double dtd[NFIT];  // the delay's change with each parameter
+    for (int j = 0; j < NFIT; j++) {
         double h = 1e-5 * scale[j];
         double a[NPAR], b[NPAR];
         std::copy(p0, p0 + NPAR, a);
         std::copy(p0, p0 + NPAR, b);
         a[j] += h;
         b[j] -= h;
-        residuals(pts, wz, wp, a, rp);
-        residuals(pts, wz, wp, b, rm);
+        residuals(pts, e, a, rp);
+        residuals(pts, e, b, rm);
         J.col(j) = (rp - rm) / (2 * h);
+        dtd[j] = (engine_delay(pts, e, a) - engine_delay(pts, e, b)) / (2 * h);
     }
     if (!J.allFinite() || !r0.allFinite()) {
         q.se_note = "no uncertainty: no finite fit";
@@ -218,54 +252,74 @@ void standard_errors(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& f
     Eigen::MatrixXd Js = J * norm.cwiseInverse().asDiagonal();
     Eigen::JacobiSVD<Eigen::MatrixXd> svd(Js, Eigen::ComputeThinV);
     const Eigen::VectorXd& s = svd.singularValues();
-    if (s(NPAR - 1) <= 1e-9 * s(0)) {
+    if (s(NFIT - 1) <= 1e-9 * s(0)) {
         q.se_note = "no uncertainty: singular fit";
         return;
     }
-    // The parameters move with the data as a weighted least-squares fit's
-    // do: d = (J'J)^-1 J' e for residual noise e. The noise of each weighted
-    // residual is its weight times the spread of the measured magnitude
-    // (relative to |Z|) or phase, taken from the lin-KK test over every
-    // measured point: the fit's own residuals leave out the points it
-    // removed, the largest ones, and would make the noise look smaller than
-    // it is.
     if (!q.kk_done) {
         q.se_note = "no uncertainty: no noise level";
         return;
     }
-    Eigen::VectorXd sd(m);
-    {
-        int k = 0;
-        for (size_t i = 0; i < pts.size(); i++) {
-            if (!pts[i].used) continue;
-            sd(k++) = wz[i] * q.noise_mag * pts[i].z;
-            sd(k++) = wp[i] * q.noise_deg;
-        }
+    // The readings' noise: the fit's own residuals at the points it used (an
+    // outlier it removed is no part of the scatter of those it kept, and
+    // what the model does not follow counts as noise), never below the data
+    // file's rounding to 0.1 ohm and 0.1 degree.
+    double noise_mag = q.fit_noise_mag, noise_deg = q.fit_noise_deg;
+    Eigen::VectorXd sy(n);
+    for (int k = 0; k < used; k++) {
+        const QUALITY_POINT& pt = pts[size_t(e.at[size_t(k)])];
+        sy(2 * k) = std::max(noise_mag * pt.z, ROUNDING_SD);
+        sy(2 * k + 1) = std::max(noise_deg, ROUNDING_SD);
     }
-    // (J'J)^-1 J' through the decomposition of the scaled Jacobian, each
-    // column times its residual's noise, and the parameters' covariance:
-    // written out as loops in one order, because Eigen sums its products
-    // over blocks sized by the processor's caches.
+    // How the residuals move with the readings: M = dr/dy, the magnitude's
+    // own and the phase's, which also moves the delay.
+    auto M = [&](int i, int y) -> double {
+        int ki = i / 2, ky = y / 2;
+        if (i % 2 == 0) return y == i ? -e.wz[size_t(ki)] : 0.0;
+        if (y % 2 == 0) return 0.0;
+        double v = ki == ky ? 1.0 : 0.0;
+        v -= 0.36 * pts[size_t(e.at[size_t(ki)])].khz * e.slope[size_t(ky)];
+        return e.wp[size_t(ki)] * v;
+    };
+    // The estimate's linear response to the readings, written out as loops in
+    // one order (Eigen sums its products over blocks sized by the
+    // processor's caches): the four by the least squares, dp = -P M dy with
+    // P = (J'J)^-1 J', and the delay by its slope and by their move.
     const Eigen::MatrixXd& V = svd.matrixV();
-    Eigen::MatrixXd U(m, NPAR);  // thin U = Js V S^-1
+    Eigen::MatrixXd U(m, NFIT);  // thin U = Js V S^-1
     for (int i = 0; i < m; i++)
-        for (int k = 0; k < NPAR; k++) {
+        for (int k = 0; k < NFIT; k++) {
             double sum = 0;
-            for (int j = 0; j < NPAR; j++) sum += Js(i, j) * V(j, k);
+            for (int j = 0; j < NFIT; j++) sum += Js(i, j) * V(j, k);
             U(i, k) = sum / s(k);
         }
-    Eigen::MatrixXd Ps(NPAR, m);  // N^-1 V S^-1 U' diag(sd)
-    for (int a = 0; a < NPAR; a++)
+    Eigen::MatrixXd P(NFIT, m);  // N^-1 V S^-1 U'
+    for (int a = 0; a < NFIT; a++)
         for (int i = 0; i < m; i++) {
             double sum = 0;
-            for (int k = 0; k < NPAR; k++) sum += V(a, k) / s(k) * U(i, k);
-            Ps(a, i) = sum / norm(a) * sd(i);
+            for (int k = 0; k < NFIT; k++) sum += V(a, k) / s(k) * U(i, k);
+            P(a, i) = sum / norm(a);
         }
+    Eigen::MatrixXd L(NPAR, n);  // d(parameters) / d(readings), times each reading's noise
+    for (int y = 0; y < n; y++) {
+        double td = y % 2 ? e.slope[size_t(y / 2)] : 0.0;
+        for (int a = 0; a < NFIT; a++) {
+            double sum = 0;
+            for (int i = 0; i < m; i++) {
+                double mi = M(i, y);
+                if (mi != 0) sum += P(a, i) * mi;
+            }
+            L(a, y) = -sum;
+            td += dtd[a] * -sum;
+        }
+        L(NFIT, y) = td;
+        for (int a = 0; a < NPAR; a++) L(a, y) *= sy(y);
+    }
     Eigen::MatrixXd cov(NPAR, NPAR);
     for (int a = 0; a < NPAR; a++)
         for (int b = 0; b < NPAR; b++) {
             double sum = 0;
-            for (int i = 0; i < m; i++) sum += Ps(a, i) * Ps(b, i);
+            for (int y = 0; y < n; y++) sum += L(a, y) * L(b, y);
             cov(a, b) = sum;
         }
 
@@ -332,6 +386,19 @@ void fit_residuals(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& fit
         }
     }
     q.fit_rms_pct = used ? 100 * std::sqrt(sum / (2.0 * used)) : 0;
+    // The same turned onto each point's direction: the magnitude's noise and
+    // the phase's, the five parameters taking half of their degrees of
+    // freedom from each.
+    double along = 0, across = 0;
+    for (size_t i = 0; i < pts.size(); i++) {
+        if (!pts[i].used) continue;
+        std::complex<double> d = std::complex<double>(q.fit_re[i], q.fit_im[i]) * xmath::polar(1.0, pts[i].deg * DEG);
+        along += d.real() * d.real();
+        across += d.imag() * d.imag();
+    }
+    double left = used - NPAR / 2.0;
+    q.fit_noise_mag = left > 1 ? std::sqrt(along / left) : 0;
+    q.fit_noise_deg = left > 1 ? std::sqrt(across / left) / DEG : 0;
     q.td_ns = fit.td * 1000;
 
     // Removals at the upper end: every removed frequency in the top third
@@ -353,7 +420,9 @@ void fit_residuals(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& fit
     double fs = 0;
     int hi_points = 0;
     for (size_t i = 0; i < pts.size(); i++) {
-        if (!(pts[i].khz > fc)) continue;
+        // Only what the fit kept: a point it removed is told by its own
+        // reason (an outlier, the removals at the upper end).
+        if (!(pts[i].khz > fc) || !pts[i].used) continue;
         hi_points++;
         fs += q.fit_re[i] * q.fit_re[i] + q.fit_im[i] * q.fit_im[i];
     }
@@ -362,6 +431,7 @@ void fit_residuals(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& fit
     q.hf_rms_pct = 100 * std::sqrt(fs / (2.0 * hi_points));
     q.hf_ratio = q.hf_rms_pct / 100 / std::max(noise, NOISE_FLOOR);
     q.hf_artefact = q.hf_ratio > HF_RATIO && q.hf_rms_pct > HF_MIN_PCT;
+    q.hf_from_khz = fc;
 }
 
 // Whether the stray capacitance counts, and whether the fit removed most of
@@ -383,11 +453,17 @@ void judge(const QUALITY_FIT& fit, QUALITY& q) {
     std::vector<REASON> r;
     if (fit.status >= STATUS_REPEAT) r.push_back({QUALITY_REPEAT, "no valid fit"});
     else if (fit.status >= STATUS_CHECK) r.push_back({QUALITY_CHECK, "questionable fit"});
+    if (!q.no_reading_khz.empty()) {
+        // A line of zeros has lost its frequency too.
+        std::string t = q.no_reading_khz[0] > 0 ? fmt("no reading at %.0f kHz", q.no_reading_khz[0]) : "a reading without its frequency";
+        if (q.no_reading_khz.size() > 1) t += fmt(" and %.0f more", double(q.no_reading_khz.size() - 1));
+        r.push_back({QUALITY_CHECK, t});
+    }
     if (!q.kk_done) {
         r.push_back({QUALITY_CHECK, "too few points for the lin-KK test"});
     } else {
         if (q.kk_outlier)
-            r.push_back({QUALITY_CHECK, fmt2("outlier at %.0f kHz (%.1f %%)", q.kk_max_khz, q.kk_max_pct)});
+            r.push_back({QUALITY_CHECK, fmt2("outlier at %.0f kHz (%.1f %%)", q.kk_max_khz, q.kk_outlier_pct)});
         if (q.kk_rest_pct > KK_RMS_CHECK_PCT)
             r.push_back({q.kk_rest_pct > KK_RMS_REPEAT_PCT ? QUALITY_REPEAT : QUALITY_CHECK,
                          fmt("spectrum inconsistent (%.2f %%)", q.kk_rest_pct)});
@@ -406,11 +482,14 @@ void judge(const QUALITY_FIT& fit, QUALITY& q) {
         r.push_back({q.stray_upper_removed ? QUALITY_REPEAT : QUALITY_CHECK, t});
     }
     if (q.hf_artefact)
-        r.push_back({QUALITY_CHECK, fmt("upper end off the arc (%.1fx)", q.hf_ratio)});
+        r.push_back({QUALITY_CHECK, fmt2("above %.0f kHz the fit misses by %.1f times the noise: check the leads",
+                                         q.hf_from_khz, q.hf_ratio)});
     if (q.removed_upper)
         r.push_back({QUALITY_CHECK, fmt("%.0f removed at the upper end", double(q.removed_khz.size()))});
     if (q.td_ns > TD_CHECK_NS) r.push_back({QUALITY_CHECK, fmt("long delay Td %.0f ns", q.td_ns)});
-    else if (q.td_ns < TD_NEGATIVE_NS) r.push_back({QUALITY_CHECK, fmt("negative delay Td %.0f ns", q.td_ns)});
+    // A negative delay only where Td is below the limit beyond its own
+    // uncertainty: -10.5 +- 0.6 ns may be -10 ns.
+    else if (q.td_ns < TD_NEGATIVE_NS - (q.se_ok ? 2 * q.se_td_ns : 0)) r.push_back({QUALITY_CHECK, fmt("negative delay Td %.0f ns", q.td_ns)});
     std::stable_sort(r.begin(), r.end(), [](const REASON& a, const REASON& b) { return a.level > b.level; });
     q.verdict = QUALITY_GOOD;
     for (const REASON& x : r) {
@@ -443,6 +522,73 @@ int quality_from_text(const char* text) {
         if (!strcasecmp(text, quality_text(v))) return v;
     return -1;
 }
+
+namespace {
+
+// The leverages of the lin-KK fit's rows turned onto each point's direction
+// (along: the magnitude's, across: the phase's) and as they stand (the real
+// and the imaginary part, with the one between them): a' (A'A)^-1 b for
+// each row a and b = a, through a Cholesky factor of A'A with the columns scaled to
+// unit length, written as loops in one order. false where A'A is not
+// positive definite to the double's precision.
+bool leverages(const Eigen::MatrixXd& A, const std::vector<QUALITY_POINT>& pts, std::vector<double>& along,
+               std::vector<double>& across, std::vector<double>& re, std::vector<double>& im,
+               std::vector<double>& re_im) {
+    int n = int(pts.size()), k = int(A.cols());
+    std::vector<double> scale(static_cast<size_t>(k));
+    for (int c = 0; c < k; c++) {
+        double sum = 0;
+        for (int r = 0; r < 2 * n; r++) sum += A(r, c) * A(r, c);
+        if (!(sum > 0)) return false;
+        scale[size_t(c)] = 1 / std::sqrt(sum);
+    }
+    std::vector<double> L(static_cast<size_t>(k * k), 0.0);
+    for (int a = 0; a < k; a++)
+        for (int b = 0; b <= a; b++) {
+            double g = 0;
+            for (int r = 0; r < 2 * n; r++) g += A(r, a) * A(r, b);
+            g *= scale[size_t(a)] * scale[size_t(b)];
+            for (int c = 0; c < b; c++) g -= L[size_t(a * k + c)] * L[size_t(b * k + c)];
+            if (a == b) {
+                if (!(g > 1e-13)) return false;
+                L[size_t(a * k + a)] = std::sqrt(g);
+            } else {
+                L[size_t(a * k + b)] = g / L[size_t(b * k + b)];
+            }
+        }
+    along.assign(size_t(n), 0);
+    across.assign(size_t(n), 0);
+    re.assign(size_t(n), 0);
+    im.assign(size_t(n), 0);
+    re_im.assign(size_t(n), 0);
+    std::vector<double> w_re(static_cast<size_t>(k));
+    std::vector<double> row(static_cast<size_t>(k)), w(static_cast<size_t>(k));
+    for (int i = 0; i < n; i++) {
+        double c = xmath::cos(pts[size_t(i)].deg * DEG), s = xmath::sin(pts[size_t(i)].deg * DEG);
+        std::vector<double>* out[4] = {&along, &across, &re, &im};
+        for (int turn = 0; turn < 4; turn++) {
+            for (int j = 0; j < k; j++) {
+                double x = A(i, j), y = A(n + i, j);
+                double v = turn == 0 ? x * c - y * s : turn == 1 ? x * s + y * c : turn == 2 ? x : y;
+                row[size_t(j)] = v * scale[size_t(j)];
+            }
+            double h = 0;
+            for (int a = 0; a < k; a++) {
+                double v = row[size_t(a)];
+                for (int b = 0; b < a; b++) v -= L[size_t(a * k + b)] * w[size_t(b)];
+                w[size_t(a)] = v / L[size_t(a * k + a)];
+                h += w[size_t(a)] * w[size_t(a)];
+            }
+            (*out[turn])[size_t(i)] = h;
+            if (turn == 2) w_re = w;
+            if (turn == 3)
+                for (int a = 0; a < k; a++) re_im[size_t(i)] += w_re[size_t(a)] * w[size_t(a)];
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 void lin_kk_test(const std::vector<QUALITY_POINT>& pts, QUALITY& q) {
     int n = int(pts.size());
@@ -503,7 +649,15 @@ void lin_kk_test(const std::vector<QUALITY_POINT>& pts, QUALITY& q) {
     }
     Eigen::VectorXd res = b - bestA * best;
     if (!res.allFinite()) return;
-    double sum = 0;
+    // The leverages of the rows: a point where the elements bend freely (the
+    // ends of the range above all) pulls the fit onto itself and leaves its
+    // fault in its neighbours' residuals. The worst point is the one whose
+    // leaving out lowers the others' residuals most (exactly, through the
+    // leverages, without fitting again), so an outlier is named at its own
+    // frequency wherever it lies.
+    std::vector<double> h_along, h_across, h_re, h_im, h_ri;
+    bool split = leverages(bestA, pts, h_along, h_across, h_re, h_im, h_ri);
+    double sum = 0, far = -1;
     int worst = 0;
     q.kk_max_pct = 0;
     for (int i = 0; i < n; i++) {
@@ -511,8 +665,19 @@ void lin_kk_test(const std::vector<QUALITY_POINT>& pts, QUALITY& q) {
         q.kk_im[i] = res(n + i);
         sum += res(i) * res(i) + res(n + i) * res(n + i);
         double m = 100 * std::max(std::fabs(res(i)), std::fabs(res(n + i)));
-        if (m > q.kk_max_pct) {
-            q.kk_max_pct = m;
+        q.kk_max_pct = std::max(q.kk_max_pct, m);
+        // How much the residuals' sum of squares drops when the point is left
+        // out: e' (I - H_ii)^-1 e over its two rows.
+        double d = m;
+        if (split) {
+            double a = 1 - h_re[size_t(i)], c = 1 - h_im[size_t(i)], b = -h_ri[size_t(i)], det = a * c - b * b;
+            double x = res(i), y = res(n + i);
+            d = det > 1e-9 ? (c * x * x - 2 * b * x * y + a * y * y) / det : 1e300;
+            d = 100 * std::sqrt(d);
+        }
+        if (d > far) {
+            far = d;
+            q.kk_outlier_pct = d;
             q.kk_max_khz = pts[i].khz;
             worst = i;
         }
@@ -543,24 +708,73 @@ void lin_kk_test(const std::vector<QUALITY_POINT>& pts, QUALITY& q) {
     q.kk_drift = q.kk_corr > KK_CORR_LIMIT && q.kk_rest_pct > KK_SYSTEMATIC_MIN_PCT;
     // The residuals turned onto each point's own direction: along it the
     // magnitude's error, across it the phase's (radians). The elements took
-    // M + 2 of the 2n degrees of freedom, half from each.
-    double along = 0, across = 0;
+    // M + 2 of the 2n degrees of freedom, each direction its own share: the
+    // leverages of the rows turned the same way (they follow the magnitude
+    // more than the phase, so an even split made the magnitude's noise a
+    // tenth too small).
+    double along = 0, across = 0, left_along = 0, left_across = 0;
     for (int i = 0; i < n; i++) {
         if (i == skip) continue;
         std::complex<double> d = std::complex<double>(res(i), res(n + i)) * xmath::polar(1.0, pts[i].deg * DEG);
         along += d.real() * d.real();
         across += d.imag() * d.imag();
+        left_along += split ? 1 - h_along[size_t(i)] : 1 - double(q.kk_elements + 2) / (2.0 * n);
+        left_across += split ? 1 - h_across[size_t(i)] : 1 - double(q.kk_elements + 2) / (2.0 * n);
     }
-    double left = double(n - (skip >= 0)) - double(q.kk_elements + 2) / 2;
-    if (left < 1) return;
-    q.noise_mag = std::sqrt(along / left);
-    q.noise_deg = std::sqrt(across / left) / DEG;
+    if (left_along < 1 || left_across < 1) return;
+    q.noise_mag = std::sqrt(along / left_along);
+    q.noise_deg = std::sqrt(across / left_across) / DEG;
     q.kk_done = true;
 }
 
-QUALITY assess_quality(const std::vector<QUALITY_POINT>& points, const QUALITY_FIT& fit) {
+namespace {
+
+// The noise of the points the fit kept: the lin-KK test again without those
+// it removed; where that cannot be made, the whole spectrum's.
+void used_noise(const std::vector<QUALITY_POINT>& points, QUALITY& q) {
+    std::vector<QUALITY_POINT> kept;
+    for (const QUALITY_POINT& p : points)
+        if (p.used) kept.push_back(p);
+    QUALITY k;
+    if (kept.size() < points.size()) lin_kk_test(kept, k);
+    q.used_noise_mag = k.kk_done ? k.noise_mag : q.noise_mag;
+    q.used_noise_deg = k.kk_done ? k.noise_deg : q.noise_deg;
+}
+
+// A point with a reading: a positive, finite magnitude and a finite phase.
+bool readable(const QUALITY_POINT& p) { return p.z > 0 && std::isfinite(p.z) && std::isfinite(p.deg) && p.khz > 0; }
+
+// The lin-KK test of the points with a reading, its per-point figures put
+// back in the places of all of them (zero at a point without one).
+void lin_kk_readable(const std::vector<QUALITY_POINT>& points, QUALITY& q) {
+    std::vector<QUALITY_POINT> kept;
+    std::vector<size_t> at;
+    for (size_t i = 0; i < points.size(); i++)
+        if (readable(points[i])) kept.push_back(points[i]), at.push_back(i);
+    lin_kk_test(kept, q);
+    std::vector<double> re(points.size(), 0.0), im(points.size(), 0.0);
+    for (size_t k = 0; k < at.size() && k < q.kk_re.size(); k++) re[at[k]] = q.kk_re[k], im[at[k]] = q.kk_im[k];
+    q.kk_re = re;
+    q.kk_im = im;
+}
+
+}  // namespace
+
+QUALITY assess_quality(const std::vector<QUALITY_POINT>& given, const QUALITY_FIT& fit) {
     QUALITY q;
-    lin_kk_test(points, q);
+    // A zero or missing reading is named and left out of the judgement of
+    // the rest (the fit may have used it: it then counts as one it removed).
+    std::vector<QUALITY_POINT> points = given;
+    for (QUALITY_POINT& p : points)
+        if (!readable(p)) {
+            q.no_reading_khz.push_back(p.khz);
+            p.used = false;
+        }
+    lin_kk_readable(points, q);
+    std::vector<QUALITY_POINT> read;
+    for (const QUALITY_POINT& p : points)
+        if (readable(p)) read.push_back(p);
+    used_noise(read, q);
     fit_residuals(points, fit, q);
     standard_errors(points, fit, q);
     stray_estimate(points, fit, q);

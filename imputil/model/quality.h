@@ -40,6 +40,8 @@ struct QUALITY {
     // removal): residuals of the real and imaginary parts relative to |Z|,
     // per point, as fractions.
     bool kk_done = false;
+    std::vector<double> no_reading_khz;  // kHz of zero or missing readings, left out of the test
+    double kk_outlier_pct = 0;  // the worst point's distance from what the others give, per cent
     int kk_elements = 0;
     double kk_mu = 0;
     std::vector<double> kk_re, kk_im;
@@ -51,11 +53,18 @@ struct QUALITY {
     // The measurement's scatter the residuals show: of the magnitude,
     // relative to it, and of the phase, degrees.
     double noise_mag = 0, noise_deg = 0;
+    // The same of the points the fit kept (the lin-KK test without those it
+    // removed): the noise the stray fit takes.
+    double used_noise_mag = 0, used_noise_deg = 0;
 
     // The fit's residuals (measured minus fitted, delay included) relative
     // to |Z| at every point; the RMS over the points used.
     std::vector<double> fit_re, fit_im;
     double fit_rms_pct = 0;
+    // The readings' noise the fit's residuals at the points used show (of
+    // the magnitude, relative, and of the phase, degrees): the standard
+    // errors take it.
+    double fit_noise_mag = 0, fit_noise_deg = 0;
     std::vector<double> removed_khz;
     bool removed_upper = false;  // the removals cluster at the upper end
     double td_ns = 0;
@@ -63,6 +72,7 @@ struct QUALITY {
     // Above the characteristic frequency: the fit's residual RMS (per cent)
     // and its ratio to the noise the lin-KK test finds.
     double hf_rms_pct = 0, hf_ratio = 0;
+    double hf_from_khz = 0;  // the characteristic frequency they are taken above
 
     // Standard errors from the measurement alone (the residuals' scatter),
     // not the error of any prediction equation. se_ok false: none could be

@@ -142,9 +142,10 @@ void stray_estimate(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& fi
     if (!q.kk_done || m - NPAR < 4 || !(fit.rp > 0) || !(fit.rinf > 0)) return;
     std::vector<double> sm(pts.size()), sp(pts.size());
     for (size_t i = 0; i < pts.size(); i++) {
+        if (!pts[i].used) continue;
         if (!(pts[i].z > 0)) return;
-        sm[i] = std::max(q.noise_mag, ROUNDING_SD / pts[i].z);
-        sp[i] = std::max(q.noise_deg, ROUNDING_SD);
+        sm[i] = std::max(q.used_noise_mag, ROUNDING_SD / pts[i].z);
+        sp[i] = std::max(q.used_noise_deg, ROUNDING_SD);
     }
     // The fit without a capacitance and with one, both by the same
     // weights and delay bound: the drop of the cost from one to the other

@@ -404,6 +404,55 @@ TEST_F(BatchTest, TwoRunsOnOneFileAtOnceKeepEachLineBesideItsReport) {
     if (!waited) std::printf("(the runs of this machine never overlapped)\n");
 }
 
+// A fit of status 4 is no fit: "model", "report" and "export" say so and
+// exit non-zero, the fit kept in what they write as the engine gave it.
+TEST_F(BatchTest, AFitOfStatus4IsNoFitOfTheFile) {
+    std::string hopeless = "hopeless\r\n";
+    for (int f : freqs_log(12)) hopeless += data_line(f, 0.0, 0.0, 0.1, 0.1) + "\r\n";
+    spit("RUN.DAT", hopeless);
+    const std::string bin = "'" + std::string(KV_BIN_DIR) + "/imputil' ";
+    for (const char* command : {"model", "report", "export -o out.csv"}) {
+        SCOPED_TRACE(command);
+        int status = std::system((bin + command + " RUN.DAT > out.txt 2> err.txt").c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(slurp("err.txt").find("hopeless: COULD NOT OBTAIN A VALID FIT - DO NOT USE RESULTS\n"),
+                  std::string::npos)
+            << slurp("err.txt");
+    }
+    EXPECT_EQ(slurp("RUN.mod").substr(0, 11), "hopeless\t4\t");
+    EXPECT_NE(slurp("out.csv").find("COULD NOT OBTAIN A VALID FIT"), std::string::npos);
+}
+
+// A worker killed in the middle of a run: its set is told with the signal,
+// the others are fitted and saved, and the run exits non-zero.
+TEST_F(BatchTest, AKilledWorkerIsToldWithItsSignal) {
+    std::string data;
+    for (int i = 1; i <= 250; i++) data += cole_set("set " + std::to_string(i), freqs_log(50));
+    spit("RUN.DAT", data);
+    pid_t pid = start_model();
+    std::string children = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    pid_t worker = 0;
+    for (int tries = 0; tries < 2000 && worker == 0; tries++) {
+        std::ifstream f(children);
+        if (!(f >> worker)) worker = 0;
+        if (worker == 0) usleep(1000);
+    }
+    ASSERT_GT(worker, 0) << "no worker was seen";
+    kill(worker, SIGKILL);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    std::string err = slurp("run.err");
+    if (err.empty()) GTEST_SKIP() << "the worker was killed while it held no set";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(std::regex_search(
+        err, std::regex("^RUN\\.DAT: data set [0-9]+ \\(set [0-9]+\\) could not be fitted: its worker died of "
+                        "signal 9 \\(Killed\\)\n")))
+        << err;
+    EXPECT_EQ(summary_cases(slurp("RUN.mod")), report_cases(slurp("RUN.mdl")));
+}
+
 TEST_F(BatchTest, AReadOnlyMeasurementFileIsStillChecked) {
     std::string content = cole_set("0001", freqs_log(25));
     content.insert(content.find("\r\n", content.find("9:05:04")) + 2, "0  0.0  0.0  0.0  0.0\r\n");
@@ -430,7 +479,8 @@ TEST_F(BatchTest, HostileSpectraGiveNoNaN) {
     for (int f : freqs_log(10)) s += data_line(f, 0.0, 0.0, 0.1, 0.1) + "\r\n";
     spit("hostile.dat", s);
     BatchResult r = run_batch({"hostile.dat"});
-    EXPECT_EQ(r.status, 0) << r.err;
+    // Every set fitted and saved; those of no valid fit make it no success.
+    EXPECT_EQ(r.status, r.err.find("COULD NOT OBTAIN A VALID FIT") != std::string::npos ? 1 : 0) << r.err;
     std::string mod = slurp("hostile.mod");
     std::string mdl = slurp("hostile.mdl");
     EXPECT_EQ(split_lines(mod, "\r\n").size(), 4u) << mod;

@@ -101,7 +101,7 @@ TEST(QualityVerdict, OrdinarySweepsAreGoodAndEachArtefactHasItsReason) {
         {"a larger body, 0.3 % and 0.15 degrees, 50 points", none, {0.3, 0.15}, true, nullptr, large},
         {"a sharp arc, 0.2 % and 0.1 degrees", none, {0.2, 0.1}, false, nullptr, sharp},
         {"a sharp arc, 0.2 % and 0.1 degrees, 50 points", none, {0.2, 0.1}, true, nullptr, sharp},
-        {"stray capacitance", stray, {}, false, "upper end off the arc"},
+        {"stray capacitance", stray, {}, false, "stray capacitance about"},
         {"drift up", up, {}, false, "drift"},
         {"drift down, 50 points", down, {}, true, "drift"},
         {"outlier", outlier, {}, false, "outlier at 45 kHz"},
@@ -224,10 +224,28 @@ TEST(QualityVerdict, ZeroReadingsAndAFitOfZerosGiveNumbersAndNoUncertainty) {
     QUALITY q = assess_quality(pts, QUALITY_FIT{0, 0, 0, 0, 0, 4});
     EXPECT_EQ(q.verdict, QUALITY_REPEAT);
     EXPECT_FALSE(q.se_ok);
-    EXPECT_FALSE(q.kk_done);
+    EXPECT_TRUE(has_reason(q, "no reading at 45 kHz")) << quality_line(q, 200);
     for (double v : {q.fit_rms_pct, q.kk_rms_pct, q.kk_max_pct, q.td_ns, q.hf_ratio, q.hf_rms_pct})
         EXPECT_TRUE(std::isfinite(v)) << quality_line(q, 200);
     for (size_t i = 0; i < pts.size(); i++) EXPECT_TRUE(std::isfinite(q.fit_re[i]) && std::isfinite(q.fit_im[i]));
+}
+
+// One zero reading in an ordinary sweep is named as such, and the other 24
+// are judged and give their uncertainties.
+TEST(QualityVerdict, AZeroReadingIsNamedAndTheRestJudged) {
+    TISSUE t;
+    std::mt19937 rng(4);
+    std::vector<double> f = spectrum25(), Z, ph;
+    sim_sweep(t, ARTEFACTS{}, SWEEP_NOISE{}, f, rng, Z, ph);
+    Z[10] = 0, ph[10] = 0;
+    QUALITY q;
+    ASSERT_TRUE(fit_and_assess(f, Z, ph, q));
+    EXPECT_EQ(q.verdict, QUALITY_CHECK);
+    EXPECT_EQ(q.reasons.at(0), "no reading at 45 kHz") << quality_line(q, 200);
+    EXPECT_TRUE(q.kk_done);
+    EXPECT_FALSE(has_reason(q, "lin-KK")) << quality_line(q, 200);
+    EXPECT_TRUE(q.se_ok) << q.se_note;
+    EXPECT_EQ(q.kk_re.size(), f.size());
 }
 
 TEST(QualityText, NamesAndAdvice) {
@@ -244,10 +262,70 @@ TEST(QualityText, NamesAndAdvice) {
     EXPECT_EQ(quality_line(q, 80), "CHECK: outlier at 45 kHz (3.9 %)");
     EXPECT_EQ(quality_line(q, 12), "CHECK: outli");
     // The fit screen's row: a second reason only whole, never cut in a word.
-    q.reasons = {"too few points for the lin-KK test", "upper end off the arc (2.7x)"};
-    EXPECT_EQ(quality_reasons(q, 80), "too few points for the lin-KK test; upper end off the arc (2.7x)");
-    EXPECT_EQ(quality_reasons(q, 60), "too few points for the lin-KK test");
+    q.reasons = {"too few points for the lin-KK test", "long delay Td 62 ns"};
+    EXPECT_EQ(quality_reasons(q, 80), "too few points for the lin-KK test; long delay Td 62 ns");
+    EXPECT_EQ(quality_reasons(q, 50), "too few points for the lin-KK test");
     EXPECT_EQ(quality_reasons(q, 20), "too few points for t");
+}
+
+}  // namespace
+
+namespace {
+
+// An 8 % outlier over random bodies, wherever it lies on the sweep: named
+// at its own frequency, and where the fit removed it, not taken for the
+// upper end leaving the fit.
+TEST(QualityVerdict, AnOutlierIsNamedAtItsOwnFrequencyWhereverItLies) {
+    for (const SWEEP_TABLE& tab : {SWEEP_TABLES[0], SWEEP_TABLES[2]}) {
+        std::vector<double> f = tab.khz();
+        for (size_t at : {size_t(3), size_t(12), size_t(20), f.size() - 2, f.size() - 1}) {
+            std::mt19937 rng(17);
+            int named = 0, upper_said = 0, removed = 0;
+            std::string example;
+            for (int k = 0; k < 50; k++) {
+                TISSUE t = random_body(rng);
+                ARTEFACTS a;
+                a.outliers = {int(f[at])};
+                a.outlier_pct = 8;
+                std::vector<double> Z, ph;
+                sim_sweep(t, a, SWEEP_NOISE{0.1, 0.05}, f, rng, Z, ph);
+                QUALITY q;
+                ASSERT_TRUE(fit_and_assess(f, Z, ph, q));
+                char want[40];
+                snprintf(want, sizeof want, "outlier at %.0f kHz", f[at]);
+                bool ok = has_reason(q, want);
+                named += ok;
+                bool gone = std::find(q.removed_khz.begin(), q.removed_khz.end(), f[at]) != q.removed_khz.end();
+                removed += gone;
+                upper_said += gone && has_reason(q, "the fit misses");
+                if (!ok && example.empty()) example = quality_line(q, 200);
+            }
+            std::string name = std::string(tab.name) + ", outlier at " + std::to_string(int(f[at])) + " kHz";
+            EXPECT_GE(named, 45) << name << ", e.g. " << example;
+            EXPECT_LE(upper_said, removed / 10) << name;
+        }
+    }
+}
+
+// The negative delay only beyond its own uncertainty.
+TEST(QualityVerdict, ANegativeDelayWithinItsUncertaintyIsNoReason) {
+    std::vector<QUALITY_POINT> pts;
+    Tissue t;
+    t.Td = -0.0105;
+    std::mt19937 rng(2);
+    std::normal_distribution<double> g(0.0, 1.0);
+    for (double f : spectrum25()) {
+        double z, ph;
+        t.measure(f, z, ph);
+        pts.push_back({f, std::round(z * (1 + 0.003 * g(rng)) * 10) / 10, std::round((ph + 0.15 * g(rng)) * 10) / 10, true});
+    }
+    QUALITY q = assess_quality(pts, QUALITY_FIT{t.Rinf, t.Rp, t.alpha, t.tor, t.Td, 0});
+    ASSERT_TRUE(q.se_ok);
+    ASSERT_GT(2 * q.se_td_ns, 0.5) << q.se_td_ns;
+    EXPECT_FALSE(has_reason(q, "negative delay")) << quality_line(q, 200);
+    QUALITY_FIT far{t.Rinf, t.Rp, t.alpha, t.tor, -0.0105 - 2.5 * q.se_td_ns / 1000, 0};
+    for (QUALITY_POINT& p : pts) p.deg += 0.36 * p.khz * (far.td - t.Td);
+    EXPECT_TRUE(has_reason(assess_quality(pts, far), "negative delay")) << quality_line(assess_quality(pts, far), 200);
 }
 
 }  // namespace

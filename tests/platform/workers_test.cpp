@@ -3,6 +3,7 @@
 // only its own task with it.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <unistd.h>
 
 #include <string>
@@ -18,14 +19,15 @@ struct Back {
     std::string bytes;
 };
 
-std::vector<Back> run(int jobs, int count, int dies_at) {
+std::vector<Back> run(int jobs, int count, int dies_at, int killed_at = -1) {
     std::vector<Back> back;
     static int started;  // in each worker its own copy
     started = 0;
     bool ran = run_in_workers(
         jobs, count, [] { started++; },
-        [dies_at](int task) {
+        [dies_at, killed_at](int task) {
             if (task == dies_at) _exit(3);
+            if (task == killed_at) raise(SIGKILL);
             usleep((7 - task % 7) * 2000);  // later tasks tend to finish first
             return std::to_string(task * task) + "/" + std::to_string(started) + "/" +
                    std::string(task == 5 ? 200000 : 1, 'x');  // one result beyond a pipe's buffer
@@ -54,11 +56,17 @@ TEST(Workers, ADeadWorkerLosesOnlyItsTask) {
         EXPECT_EQ(back[i].task, i);
         EXPECT_EQ(back[i].ok, i != 4) << i;
     }
+    EXPECT_EQ(back[4].bytes, "its worker ended with exit status 3");
     // The first task's worker dies at once: the other one runs the rest.
     back = run(2, 6, 0);
     ASSERT_EQ(back.size(), 6u);
     EXPECT_FALSE(back[0].ok);
     for (int i = 1; i < 6; i++) EXPECT_TRUE(back[i].ok) << i;
+    // A worker killed by a signal: the task's end names it.
+    back = run(2, 6, -1, 3);
+    ASSERT_EQ(back.size(), 6u);
+    EXPECT_FALSE(back[3].ok);
+    EXPECT_EQ(back[3].bytes, "its worker died of signal 9 (Killed)");
 }
 
 }  // namespace

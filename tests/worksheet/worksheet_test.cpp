@@ -492,8 +492,8 @@ TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
  ║           Recf : 599.96                                                    ║
  ║           Ricf : 1401.23                                                   ║
  ║ Predicted Vecf : 17.28       ±0.00 L      Quality : GOOD                   ║
- ║ Predicted Vtbw : 42.02       ±0.04 L                                       ║
- ║  Predicted FFM : 57.14       ±0.06 kg                                      ║
+ ║ Predicted Vtbw : 42.02       ±0.03 L                                       ║
+ ║  Predicted FFM : 57.14       ±0.04 kg                                      ║
  ║     Fat Weight : 14.86                                                     ║
  ║    Percent Fat : 20.64 %                                                   ║
  ║ PhA50 6.23°  R0/R∞ 1.43  Vecf/Vtbw 0.411  (± from the measurement)         ║
@@ -526,8 +526,8 @@ TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
  ║           Recf : 599.96                   DA=  23.1°     Fit(r)= 0.9999    ║
  ║           Ricf : 1401.23                  Fit Status : Excellent Fit       ║
  ║ Predicted Vecf : 17.28       ±0.00 L      Quality : GOOD                   ║
- ║ Predicted Vtbw : 42.02       ±0.04 L                                       ║
- ║  Predicted FFM : 57.14       ±0.06 kg                                      ║
+ ║ Predicted Vtbw : 42.02       ±0.03 L                                       ║
+ ║  Predicted FFM : 57.14       ±0.04 kg                                      ║
  ║     Fat Weight : 14.86                                                     ║
  ║    Percent Fat : 20.64 %                                                   ║
  ║ PhA50 6.23°  R0/R∞ 1.43  Vecf/Vtbw 0.411  (± from the measurement)         ║
