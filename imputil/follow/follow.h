@@ -75,6 +75,10 @@ const SUBJECT_ROW* follow_subject_row(const std::vector<SUBJECT_ROW>& rows, cons
 // could not be read at all, *status 1 when something could not be fitted.
 bool follow_read_fits(const char* command, const std::vector<const char*>& names, int jobs,
                       std::vector<FIT_ROW>* fits, int* status);
+// The whole of an input file (a regular file or a pipe that ends) into
+// *text; false, told on standard error with the file and the reason, when it
+// cannot be read.
+bool follow_slurp(const char* command, const char* name, std::string* text);
 // Each line of text on standard error, after "imputil COMMAND: ".
 void follow_tell(const char* command, const std::string& lines);
 

@@ -117,35 +117,29 @@ void follow_tell(const char* command, const std::string& lines) {
     }
 }
 
-namespace {
-
-bool slurp(const char* name, std::string* text) {
-    if (dos_is_directory(name)) {
-        errno = EISDIR;
+bool follow_slurp(const char* command, const char* name, std::string* text) {
+    std::string refused;
+    FILE* f = dos_open_input(name, "rb", true, &refused);
+    if (!f) {
+        fprintf(stderr, "imputil %s: cannot read %s: %s\n", command, name,
+                refused.empty() ? strerror(errno) : refused.c_str());
         return false;
     }
-    FILE* f = dos_fopen(name, "rb");
-    if (!f) return false;
     text->clear();
     char buf[65536];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
     bool failed = ferror(f);
     fclose(f);
-    if (failed) errno = EIO;
+    if (failed) fprintf(stderr, "imputil %s: cannot read %s: %s\n", command, name, strerror(EIO));
     return !failed;
 }
-
-}  // namespace
 
 bool follow_read_fits(const char* command, const std::vector<const char*>& names, int jobs,
                       std::vector<FIT_ROW>* fits, int* status) {
     std::string text, faults;
     for (const char* name : names) {
-        if (!slurp(name, &text)) {
-            fprintf(stderr, "imputil %s: cannot read %s: %s\n", command, name, strerror(errno));
-            return false;
-        }
+        if (!follow_slurp(command, name, &text)) return false;
         if (looks_like_export(text)) {
             if (!read_export(text, fits, &faults)) {
                 follow_tell(command, std::string(name) + ": " + faults);

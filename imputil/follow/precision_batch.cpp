@@ -39,17 +39,6 @@ void usage(FILE* out) {
           out);
 }
 
-bool slurp_file(const char* name, std::string* text) {
-    FILE* f = dos_is_directory(name) ? nullptr : dos_fopen(name, "rb");
-    if (!f) return false;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
-    bool ok = !ferror(f);
-    fclose(f);
-    return ok;
-}
-
 }  // namespace
 
 int precision_batch(int argc, char** argv) {
@@ -118,11 +107,7 @@ int precision_batch(int argc, char** argv) {
     std::vector<SUBJECT_ROW> subjects;
     if (subjects_file) {
         std::string text, faults;
-        if (!slurp_file(subjects_file, &text)) {
-            fprintf(stderr, "imputil precision: cannot read %s: %s\n", subjects_file,
-                    dos_is_directory(subjects_file) ? "Is a directory" : strerror(errno));
-            return 1;
-        }
+        if (!follow_slurp("precision", subjects_file, &text)) return 1;
         if (!read_subjects(text, &subjects, &faults, true)) {
             follow_tell("precision", std::string(subjects_file) + ": " + faults);
             return 1;

@@ -46,20 +46,6 @@ void usage(FILE* out) {
           out);
 }
 
-bool slurp_file(const char* name, std::string* text) {
-    FILE* f = dos_is_directory(name) ? nullptr : dos_fopen(name, "rb");
-    if (!f) {
-        if (dos_is_directory(name)) errno = EISDIR;
-        return false;
-    }
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
-    bool ok = !ferror(f);
-    fclose(f);
-    return ok;
-}
-
 }  // namespace
 
 int trend_batch(int argc, char** argv) {
@@ -134,21 +120,14 @@ int trend_batch(int argc, char** argv) {
 
     TREND t;
     std::string text, faults;
-    if (!slurp_file(names[0], &text)) {
-        fprintf(stderr, "imputil trend: cannot read %s: %s\n", names[0], strerror(errno));
-        return 1;
-    }
+    if (!follow_slurp("trend", names[0], &text)) return 1;
     std::vector<SUBJECT_ROW> subjects;
     if (!read_subjects(text, &subjects, &faults, true)) {
         follow_tell("trend", std::string(names[0]) + ": " + faults);
         return 1;
     }
     if (precision) {
-        text.clear();
-        if (!slurp_file(precision, &text)) {
-            fprintf(stderr, "imputil trend: cannot read %s: %s\n", precision, strerror(errno));
-            return 1;
-        }
+        if (!follow_slurp("trend", precision, &text)) return 1;
         if (!read_precision(text, t.lsc, &faults)) {
             fprintf(stderr, "imputil trend: %s: %s\n", precision, faults.c_str());
             return 1;

@@ -403,6 +403,14 @@ TEST(Trend, EveryFaultIsToldWithItsFileAndSet) {
               std::string::npos);
     EXPECT_NE(r.err.find("no within-subject SD of recf_ohm: no visit with two measurements of it"),
               std::string::npos);
+    // Inputs that cannot be read, named with the reason.
+    r = run_command(trend_batch, {"missing.csv", "fits.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("imputil trend: cannot read missing.csv: No such file or directory"), std::string::npos)
+        << r.err;
+    r = run_command(precision_batch, {"fits.csv", "."});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("imputil precision: cannot read .: "), std::string::npos) << r.err;
     // Usage, and an output that is an input.
     EXPECT_EQ(run_command(trend_batch, {"subjects.csv"}).status, 2);
     EXPECT_EQ(run_command(trend_batch, {"subjects.csv", "fits.csv", "--format", "xml"}).status, 2);
