@@ -213,7 +213,9 @@ TEST_F(Outputs, AKilledRewriteInPlaceLeavesTheOldFile) {
     fs::create_directory("closed");
     const std::string bin = "'" + std::string(KV_BIN_DIR) + "/imputil'";
     auto as_nobody = [&](const std::string& inject, const std::string& out, const std::string& inputs = "CLEAN.DAT") {
-        std::string cmd = "setpriv --reuid=65534 --regid=65534 --clear-groups strace -f -o /dev/null " + inject +
+        // LeakSanitizer cannot run under a tracer.
+        std::string cmd = "ASAN_OPTIONS=detect_leaks=0 setpriv --reuid=65534 --regid=65534 --clear-groups "
+                          "strace -f -o /dev/null " + inject +
                           " " + bin + " export -o " + out + " " + inputs + " 2>err.txt";
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
