@@ -34,8 +34,8 @@ constexpr int NPAR = 6;
 
 // The reading the model gives at `khz`: the body in parallel with the
 // capacitance, then the leads' delay.
-std::complex<double> stray_model(const double* p, double khz) {
-    std::complex<double> z = cole_z_double(p[0], p[1], p[2], p[3], khz);
+std::complex<double> stray_model(const double* p, const COLE_TURN& turn, double khz) {
+    std::complex<double> z = cole_z_double(p[0], p[1], p[2], p[3], khz, turn);
     std::complex<double> jwc(0, 2 * PI * khz * 1e3 * p[5] * 1e-12);
     return z / (1.0 + jwc * z);
 }
@@ -45,9 +45,10 @@ std::complex<double> stray_model(const double* p, double khz) {
 bool stray_residuals(const std::vector<QUALITY_POINT>& pts, const std::vector<double>& sm,
                      const std::vector<double>& sp, const double* p, Eigen::VectorXd& r) {
     int k = 0;
+    COLE_TURN turn = cole_turn_double(p[2]);  // once for all points
     for (size_t i = 0; i < pts.size(); i++) {
         if (!pts[i].used) continue;
-        std::complex<double> z = stray_model(p, pts[i].khz);
+        std::complex<double> z = stray_model(p, turn, pts[i].khz);
         double deg = cole_delayed_phase_double(z, pts[i].khz, p[4]);
         r[k++] = (xmath::abs(z) - pts[i].z) / pts[i].z / sm[i];
         r[k++] = (deg - pts[i].deg) / sp[i];
