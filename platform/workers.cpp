@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -95,9 +97,41 @@ void worker_silence_output() {
     close(null);
 }
 
+int cpu_quota_count(const char* cpu_max_path) {
+    // cgroup v2: "QUOTA PERIOD" in microseconds, or "max PERIOD" without a limit.
+    FILE* f = fopen(cpu_max_path, "r");
+    if (!f) return 0;
+    char quota[32] = "";
+    long period = 0;
+    int got = fscanf(f, "%31s %ld", quota, &period);
+    fclose(f);
+    if (got != 2 || period <= 0 || strcmp(quota, "max") == 0) return 0;
+    char* end = nullptr;
+    long q = strtol(quota, &end, 10);
+    if (end == quota || *end != '\0' || q <= 0) return 0;
+    return int((q + period - 1) / period);  // a part of a processor still needs one worker
+}
+
+int parse_jobs(const char* text) {
+    char* end;
+    long n = strtol(text, &end, 10);
+    return *text >= '0' && *text <= '9' && *end == '\0' && n >= 1 && n <= 1024 ? int(n) : 0;
+}
+
 int processor_count() {
-    long n = sysconf(_SC_NPROCESSORS_ONLN);
-    return n >= 1 ? int(n) : 1;
+    // The processors this process may run on (taskset, a container's CPU set),
+    // not those the machine has: more workers than that only wait for each other.
+    int n = 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
+    if (n < 1) {
+        long online = sysconf(_SC_NPROCESSORS_ONLN);
+        n = online >= 1 ? int(online) : 1;
+    }
+    int quota = cpu_quota_count("/sys/fs/cgroup/cpu.max");
+    if (quota >= 1 && quota < n) n = quota;
+    return n;
 }
 
 bool run_in_workers(int jobs, int count, const std::function<void()>& start,

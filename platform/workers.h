@@ -6,8 +6,17 @@
 #include <functional>
 #include <string>
 
-// Processors this program may run on (at least 1).
+// Processors this program may run on (at least 1): its CPU set
+// (sched_getaffinity), no more than its cgroup's CPU quota allows.
 int processor_count();
+
+// The worker count of a batch command's "-j N" or "-jN": N from 1 to 1024;
+// 0 when the text is no such number.
+int parse_jobs(const char* text);
+
+// The processors a cgroup v2 "cpu.max" file allows (its quota over its
+// period, rounded up); 0 when the file is missing, unlimited or unreadable.
+int cpu_quota_count(const char* cpu_max_path);
 
 // For a worker's start: its standard output and standard error go nowhere,
 // for tasks whose messages belong to no one.

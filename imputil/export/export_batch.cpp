@@ -46,12 +46,6 @@ void usage(FILE* out) {
           out);
 }
 
-int jobs_of(const char* text) {
-    char* end;
-    long n = strtol(text, &end, 10);
-    return *text >= '0' && *text <= '9' && *end == '\0' && n >= 1 && n <= 1024 ? int(n) : 0;
-}
-
 }  // namespace
 
 // Writes text whole to output (standard output for none), or tells why not.
@@ -88,7 +82,7 @@ int export_batch(int argc, char** argv) {
         }
         if (!strncmp(arg, "-j", 2)) {
             const char* n = arg[2] ? arg + 2 : a + 1 < argc ? argv[++a] : "";
-            if (!(jobs = jobs_of(n))) {
+            if (!(jobs = parse_jobs(n))) {
                 usage(stderr);
                 return 2;
             }

@@ -83,12 +83,6 @@ void tell(const char* file, const std::string& faults) {
     }
 }
 
-int jobs_of(const char* text) {
-    char* end;
-    long n = strtol(text, &end, 10);
-    return *text >= '0' && *text <= '9' && *end == '\0' && n >= 1 && n <= 1024 ? int(n) : 0;
-}
-
 const int kSheetLine = 255;   // the longest line the volume estimation reads whole
 const int kSheetSubjects = 256;  // the most subjects it takes
 
@@ -122,7 +116,7 @@ int sheet_batch(int argc, char** argv) {
             a++;
         } else if (!strncmp(arg, "-j", 2)) {
             const char* n = arg[2] ? arg + 2 : a + 1 < argc ? argv[++a] : "";
-            if (!(jobs = jobs_of(n))) {
+            if (!(jobs = parse_jobs(n))) {
                 usage(stderr);
                 return 2;
             }

@@ -150,13 +150,6 @@ int fit_all_sets(int jobs, void (*fitted)(int set, const FIT_RESULT& fit)) {
     return one_by_one();  // no worker could be started
 }
 
-// "-j N" or "-jN" with N from 1 up; 0 when the text is no such number.
-int parse_jobs(const char* text) {
-    char* end;
-    long n = strtol(text, &end, 10);
-    return *text >= '0' && *text <= '9' && *end == '\0' && n >= 1 && n <= 1024 ? int(n) : 0;
-}
-
 }  // namespace
 
 bool model_batch_did_all() {

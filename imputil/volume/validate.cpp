@@ -56,6 +56,7 @@ void put_sheet(const SHEET_COPY& c) {
 struct LEFT_OUT {
     double predicted[3];
     uint8_t failed;  // bits 1, 2, 4: that prediction could not be made
+    uint8_t warned;  // bits 1, 2, 4: that regression did not end as asked
 };
 
 // In a worker: the regressions again on the sheet without subject `out`,
@@ -85,7 +86,7 @@ LEFT_OUT leave_out(const SHEET_COPY& full, int16_t out) {
         Type_Vtbw = vtbw;
     }
     Start_Predictions();
-    Regress_Sheet();
+    int16_t not_as_asked = Regress_Sheet();
     const COEFFS c = regress_coeff;
 
     put_sheet(full);
@@ -98,6 +99,7 @@ LEFT_OUT leave_out(const SHEET_COPY& full, int16_t out) {
         V_TBW_Function(out, c.male.pECF, c.female.pECF, c.male.pICF, c.female.pICF);
     r.predicted[2] = LBM_Function(out, c.male.dECF, c.female.dECF, c.male.dICF, c.female.dICF);
     r.failed = st.failed;
+    r.warned = uint8_t(not_as_asked & 7);
     return r;
 }
 
@@ -138,7 +140,8 @@ void Validation_Rows(const std::vector<VALIDATION_POINT>& points,
     for (int q = 0; q < 3; q++)
         for (int g = -1; g <= 1; g++) {
             MOMENTS loo, fit;
-            double sd2 = 0, sdd = 0;
+            double sd2 = 0, sdd = 0, sff = 0;
+            int warned = 0;
             for (size_t k = 0; k < points.size(); k++) {
                 const VALIDATION_POINT& p = points[k];
                 if (p.quantity != q || (g >= 0 && p.gender != g)) continue;
@@ -146,6 +149,9 @@ void Validation_Rows(const std::vector<VALIDATION_POINT>& points,
                 fit.add(in_sample[k], p.criterion);
                 double d = p.predicted - p.criterion;
                 sd2 += d, sdd += d * d;
+                double e = in_sample[k] - p.criterion;
+                sff += e * e;
+                warned += p.warned ? 1 : 0;
             }
             int n = loo.n;
             if (n < 3) continue;  // a gender with fewer has no row; all has at least 3
@@ -160,7 +166,9 @@ void Validation_Rows(const std::vector<VALIDATION_POINT>& points,
                 r.see_ok = in_sample_see(fit, &r.see);
             }
             r.bias = sd2 / n;
+            r.rmse = std::sqrt(sff / n);
             r.see_loo = std::sqrt(sdd / n);
+            r.warned = warned;
             double var = (sdd - n * r.bias * r.bias) / (n - 1);
             double sd = std::sqrt(var > 0 ? var : 0);
             r.loa_low = r.bias - 1.96 * sd;
@@ -175,7 +183,7 @@ void Validation_Rows(const std::vector<VALIDATION_POINT>& points,
         }
 }
 
-bool Validate_Regression(VALIDATION* v) {
+bool Validate_Regression(VALIDATION* v, int jobs) {
     *v = VALIDATION();
     bool regressed[3];
     int16_t counts[3] = {Count_Vecf(), Count_Vtbw(), Count_FFM()};
@@ -196,7 +204,7 @@ bool Validate_Regression(VALIDATION* v) {
     std::vector<LEFT_OUT> results(subjects.size());
     std::vector<char> ok(subjects.size(), 0);
     bool ran = run_in_workers(
-        processor_count(), int(subjects.size()),
+        jobs >= 1 ? jobs : processor_count(), int(subjects.size()),
         [] {
             // The left-out runs show and ask nothing: their progress lines,
             // warnings and errors belong to no one.
@@ -233,7 +241,7 @@ bool Validate_Regression(VALIDATION* v) {
                 continue;
             }
             v->points.push_back({q, i, rec.gender == 0 ? int16_t(0) : int16_t(1), criterion_of(rec, q),
-                                 results[k].predicted[q]});
+                                 results[k].predicted[q], (results[k].warned & kBit[q]) != 0});
             in_sample.push_back(prediction_of(predict[i], q));
         }
     }
@@ -242,22 +250,34 @@ bool Validate_Regression(VALIDATION* v) {
     return true;
 }
 
+int Validation_Warned(const VALIDATION& v) {
+    int n = 0;
+    for (const VALIDATION_POINT& p : v.points) n += p.warned ? 1 : 0;
+    return n;
+}
+
 std::string Validation_Table(const VALIDATION& v) {
-    std::string out = "quantity\tgender\tn\tsee\tsee_loo\tbias\tloa_low\tloa_high\tccc\n";
+    std::string out =
+        "quantity\tgender\tn\tsee\trmse\tsee_loo\tbias\tloa_low\tloa_high\tccc\twarned\n";
     for (const VALIDATION_ROW& r : v.rows) {
         out += Validation_Quantity[r.quantity];
         out += r.gender < 0 ? "\tall" : r.gender == 0 ? "\tmale" : "\tfemale";
         out += "\t" + std::to_string(r.n) + "\t" + figure(r.see_ok, r.see) + "\t" +
-               figure(true, r.see_loo) + "\t" + figure(true, r.bias) + "\t" +
-               figure(true, r.loa_low) + "\t" + figure(true, r.loa_high) + "\t" +
-               figure(r.ccc_ok, r.ccc) + "\n";
+               figure(true, r.rmse) + "\t" + figure(true, r.see_loo) + "\t" +
+               figure(true, r.bias) + "\t" + figure(true, r.loa_low) + "\t" +
+               figure(true, r.loa_high) + "\t" + figure(r.ccc_ok, r.ccc) + "\t" +
+               std::to_string(r.warned) + "\n";
     }
     return out;
 }
 
 std::string Validation_File_Name(const char* input) {
     std::string out(input ? input : "");
+    // Only the file's own name has an extension: "run.1/SHEET" is SHEET of
+    // the directory run.1, whose table is run.1/SHEET.VAL.
+    size_t base = out.find_last_of("/\\:");
+    base = base == std::string::npos ? 0 : base + 1;
     size_t dot = out.rfind('.');
-    if (dot != std::string::npos) out.erase(dot);
+    if (dot != std::string::npos && dot > base) out.erase(dot);
     return out + ".VAL";
 }

@@ -112,8 +112,9 @@ std::string Validation_Page(const char* input, const VALIDATION& v) {
         "<p>Each subject left out in turn: the coefficients derived again without it, and its "
         "prediction compared with its criterion. Filled circles male, open circles female.</p>\n";
     out +=
-        "<table>\n<tr><th>quantity</th><th>gender</th><th>n</th><th>SEE</th><th>SEE (LOO)</th>"
-        "<th>bias</th><th>LoA low</th><th>LoA high</th><th>CCC</th></tr>\n";
+        "<table>\n<tr><th>quantity</th><th>gender</th><th>n</th><th>SEE</th><th>RMSE</th>"
+        "<th>SEE (LOO)</th><th>bias</th><th>LoA low</th><th>LoA high</th><th>CCC</th>"
+        "<th>warned</th></tr>\n";
     for (const VALIDATION_ROW& r : v.rows) {
         auto cell = [&](bool ok, double x) {
             if (!ok || !std::isfinite(x)) return std::string("<td></td>");
@@ -123,11 +124,26 @@ std::string Validation_Page(const char* input, const VALIDATION& v) {
         };
         out += std::string("<tr><td class=\"t\">") + Validation_Quantity[r.quantity] + "</td><td class=\"t\">" +
                (r.gender < 0 ? "all" : r.gender == 0 ? "male" : "female") + "</td><td>" +
-               std::to_string(r.n) + "</td>" + cell(r.see_ok, r.see) + cell(true, r.see_loo) +
-               cell(true, r.bias) + cell(true, r.loa_low) + cell(true, r.loa_high) +
-               cell(r.ccc_ok, r.ccc) + "</tr>\n";
+               std::to_string(r.n) + "</td>" + cell(r.see_ok, r.see) + cell(true, r.rmse) +
+               cell(true, r.see_loo) + cell(true, r.bias) + cell(true, r.loa_low) +
+               cell(true, r.loa_high) + cell(r.ccc_ok, r.ccc) + "<td>" + std::to_string(r.warned) +
+               "</td></tr>\n";
     }
     out += "</table>\n";
+    out +=
+        "<p>SEE is the in-sample standard error of estimate (divided by n - 2); RMSE the "
+        "in-sample root mean square error (divided by n), which SEE (LOO), the root mean square "
+        "of the left-out errors, is to be compared with.</p>\n";
+    int warned = Validation_Warned(v);
+    if (warned) {
+        char line[200];
+        snprintf(line, sizeof line,
+                 "<p><b>%d left-out prediction%s come from a regression that did not end as asked</b> "
+                 "(a warning stopped it, or too few criteria without the subject): "
+                 "the column warned counts them per row.</p>\n",
+                 warned, warned == 1 ? "" : "s");
+        out += line;
+    }
     for (const VALIDATION_ROW& r : v.rows) {
         if (r.gender >= 0) continue;
         out += std::string("<section>\n<h2>") + Validation_Quantity[r.quantity] + "</h2>\n";

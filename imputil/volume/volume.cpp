@@ -36,7 +36,7 @@ void set_name(char** name, const char* value) {
 void show_validation() {
     Vertical_Scroll(0, 6, 0, 14, 80, 0, ATTR_NORMAL);
     VALIDATION v;
-    if (!Validate_Regression(&v)) {
+    if (!Validate_Regression(&v, 0)) {
         putstr(6, 0, "Nothing to validate: no equation was regressed.", ATTR_NORMAL);
         return;
     }
@@ -68,7 +68,13 @@ void show_validation() {
     char text[120];
     if (v.not_computed) {
         snprintf(text, sizeof text, "%d left-out predictions could not be made.", v.not_computed);
-        putstr(row + 1, 0, text, ATTR_NORMAL);
+        putstr(++row, 0, text, ATTR_NORMAL);
+    }
+    int warned = Validation_Warned(v);
+    if (warned) {
+        snprintf(text, sizeof text, "%d left-out predictions: their regression did not end as asked.",
+                 warned);
+        putstr(++row, 0, text, ATTR_NORMAL);
     }
     if (Output_Is_Input(Inp_File, name.c_str())) return;  // told
     if (Write_Text_File(name.c_str(), Validation_Table(v), false)) {

@@ -10,6 +10,7 @@
 #include "platform/dosfs.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
+#include "platform/workers.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,7 +21,8 @@
 namespace {
 
 void usage(FILE* out = stderr) {
-    fputs("usage: imputil volume INPUT [OUTPUT] [--regress] [--validate [--report PAGE.html]]\n"
+    fputs("usage: imputil volume INPUT [OUTPUT] [--regress]\n"
+          "                      [--validate [--val FILE] [--report PAGE.html] [-j N]]\n"
           "  Estimates Vecf, Vtbw and FFM for every subject of the input sheet with\n"
           "  the coefficients of coeff.dat and writes the spreadsheet OUTPUT (by\n"
           "  default INPUT with the extension .VOL; never INPUT, coeff.dat or another\n"
@@ -29,9 +31,14 @@ void usage(FILE* out = stderr) {
           "  validates each regressed equation by leaving each subject with its\n"
           "  criterion out in turn: per quantity\n"
           "  (Vecf, Vtbw, FFM), for all subjects and each gender with at least 3,\n"
-          "  n, in-sample SEE, left-out SEE, bias, 95% limits of agreement and\n"
-          "  Lin's concordance, shown here and written to INPUT's name with .VAL;\n"
-          "  --report also writes them as a page with a Bland-Altman plot each.\n"
+          "  n, in-sample SEE (n - 2), in-sample RMSE (n), left-out SEE (the root\n"
+          "  mean square of the left-out errors, to be compared with RMSE), bias,\n"
+          "  95% limits of agreement, Lin's concordance and the left-out\n"
+          "  predictions whose regression ended with a warning (warned), shown\n"
+          "  here and written to FILE (--val; by default INPUT's file name with\n"
+          "  .VAL, in INPUT's directory); --report also writes them as a page with\n"
+          "  a Bland-Altman plot each. -j N runs N left-out regressions at a time\n"
+          "  (default: one per processor the program may run on).\n"
           "\n"
           "  Input sheet: one subject per line, fields separated by blanks, TABs or\n"
           "  commas:  ID GENDER HEIGHT WEIGHT RECF RICF [VECF VTBW FFM]\n"
@@ -59,17 +66,20 @@ char* copy_of(const char* text) {
 // The validation of the regression just run, shown on standard output and
 // written to the ".VAL" table (and the page): true when every left-out
 // prediction was made and everything was written.
-bool Validation_Run(const char* input, const char* page) {
+bool Validation_Run(const char* input, const std::string& name, const char* page, int jobs) {
     VALIDATION v;
-    if (!Validate_Regression(&v)) {
+    if (!Validate_Regression(&v, jobs)) {
         fprintf(stderr, "imputil volume: nothing to validate: no equation was regressed\n");
         return false;
     }
     fputs(v.faults.c_str(), stderr);
     std::string table = Validation_Table(v);
-    std::string name = Validation_File_Name(input);
     bool ok = v.not_computed == 0;
     printf("Leave-one-out validation:\n%s", table.c_str());
+    if (int warned = Validation_Warned(v))
+        printf("%d left-out prediction%s come from a regression that did not end as asked "
+               "(a warning, or too few criteria without the subject; column warned)\n",
+               warned, warned == 1 ? "" : "s");
     // The table must not take the place of the sheet it validates.
     if (dos_same_target(name.c_str(), input)) {
         fprintf(stderr, "imputil volume: cannot write %s: it is the input sheet\n", name.c_str());
@@ -106,8 +116,7 @@ bool Validation_Run(const char* input, const char* page) {
 // the sheet, of "coeff.dat" or of another output (the page written over the
 // ".VOL" would lose it). False, told, when one would.
 bool outputs_apart(const char* input, const std::string& output, bool regress, bool validate,
-                   const char* page) {
-    std::string table = Validation_File_Name(input);
+                   const std::string& table, const char* page) {
     struct NAMED {
         const char* name;
         const char* what;
@@ -141,6 +150,8 @@ int volume_batch(int argc, char** argv) {
     bool regress = false;
     bool validate = false;
     const char* page = nullptr;
+    const char* val = nullptr;
+    int jobs = 0;
     for (int i = 0; i < argc; i++) {
         if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) {
             usage(stdout);
@@ -156,6 +167,18 @@ int volume_batch(int argc, char** argv) {
                 return 2;
             }
             page = argv[++i];
+        } else if (!strcmp(argv[i], "--val")) {
+            if (i + 1 >= argc || !argv[i + 1][0]) {
+                usage();
+                return 2;
+            }
+            val = argv[++i];
+        } else if (!strncmp(argv[i], "-j", 2)) {
+            const char* n = argv[i][2] ? argv[i] + 2 : i + 1 < argc ? argv[++i] : "";
+            if (!(jobs = parse_jobs(n))) {
+                usage();
+                return 2;
+            }
         } else if (argv[i][0] == '-' && argv[i][1] == '-') {
             fprintf(stderr, "imputil volume: unknown option '%s'\n", argv[i]);
             usage();
@@ -172,13 +195,15 @@ int volume_batch(int argc, char** argv) {
         usage();
         return 2;
     }
-    if ((validate && !regress) || (page && !validate)) {
-        fprintf(stderr, "imputil volume: --validate needs --regress, --report needs --validate\n");
+    if ((validate && !regress) || ((page || val || jobs) && !validate)) {
+        fprintf(stderr,
+                "imputil volume: --validate needs --regress; --report, --val and -j need --validate\n");
         usage();
         return 2;
     }
     std::string output = n_names == 2 ? std::string(names[1]) : outpfile_name(names[0]);
-    if (!outputs_apart(names[0], output, regress, validate, page)) return 1;
+    std::string table = val ? std::string(val) : Validation_File_Name(names[0]);
+    if (!outputs_apart(names[0], output, regress, validate, table, page)) return 1;
 
     // Nothing here may wait for the operator.
     headless_on_idle([] { return int(KEY_CODE_ESC); });
@@ -199,7 +224,7 @@ int volume_batch(int argc, char** argv) {
     // standard error.
     bool stats_ok = !Stat_Failed[0] && !Stat_Failed[1] && !Stat_Failed[2];
     bool done = result == 1 && Subjects_Not_Computed() == 0 && stats_ok && (!regress || Regress_Failed == 0);
-    if (validate && result != -1 && !Validation_Run(names[0], page)) done = false;
+    if (validate && result != -1 && !Validation_Run(names[0], table, page, jobs)) done = false;
     Free_Input_Sheet();
     return done ? 0 : 1;
 }

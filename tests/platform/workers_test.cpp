@@ -3,7 +3,12 @@
 // only its own task with it.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/wait.h>
+
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <string>
@@ -70,3 +75,44 @@ TEST(Workers, ADeadWorkerLosesOnlyItsTask) {
 }
 
 }  // namespace
+
+// The default worker count follows the CPU set the program is given (taskset,
+// a container), not the machine's processors.
+TEST(Workers, ProcessorCountIsTheCpuSetAndTheQuota) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 3) GTEST_SKIP() << "needs three processors to narrow the set to two";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        int kept = 0;
+        for (int c = 0; c < CPU_SETSIZE && kept < 2; c++)
+            if (CPU_ISSET(c, &all)) CPU_SET(c, &two), kept++;
+        if (sched_setaffinity(0, sizeof two, &two) != 0) _exit(10);
+        _exit(processor_count() == 2 ? 0 : 11);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+
+    struct Case {
+        const char* text;
+        int count;
+    } cases[] = {{"max 100000\n", 0},   {"200000 100000\n", 2}, {"150000 100000\n", 2},
+                 {"50000 100000\n", 1}, {"garbage\n", 0},       {"-5 100000\n", 0}};
+    char path[] = "/tmp/kv_cpu_max_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    for (const Case& c : cases) {
+        FILE* f = fopen(path, "w");
+        ASSERT_TRUE(f);
+        fputs(c.text, f);
+        fclose(f);
+        EXPECT_EQ(cpu_quota_count(path), c.count) << c.text;
+    }
+    unlink(path);
+    EXPECT_EQ(cpu_quota_count("/nonexistent/cpu.max"), 0);
+}

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -83,12 +86,12 @@ std::map<std::string, std::vector<double>> read_table(const std::string& text) {
     std::istringstream in(text);
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, "quantity\tgender\tn\tsee\tsee_loo\tbias\tloa_low\tloa_high\tccc");
+    EXPECT_EQ(line, "quantity\tgender\tn\tsee\trmse\tsee_loo\tbias\tloa_low\tloa_high\tccc\twarned");
     while (std::getline(in, line)) {
         std::istringstream f(line);
         std::string q, g;
         f >> q >> g;
-        std::vector<double> v(7);
+        std::vector<double> v(9);
         for (double& x : v) f >> x;
         rows[q + " " + g] = v;
     }
@@ -157,15 +160,19 @@ TEST_F(ValidateTest, FiguresAreThoseOfTheRegressionRunWithoutEachSubject) {
                 spp += (p[k] - mp) * (p[k] - mp), spy += (p[k] - mp) * (y[k] - my),
                     yy += (y[k] - my) * (y[k] - my);
             double see = std::sqrt((yy - spy * spy / spp) / (n - 2));
+            double rss = 0;
+            for (size_t k = 0; k < p.size(); k++) rss += (p[k] - y[k]) * (p[k] - y[k]);
 
             const std::vector<double>& got = rows[key];
             EXPECT_EQ(got[0], n);
             EXPECT_NEAR(got[1], see, 2e-6);
-            EXPECT_NEAR(got[2], std::sqrt(ss / n), 2e-6);
-            EXPECT_NEAR(got[3], bias, 2e-6);
-            EXPECT_NEAR(got[4], bias - 1.96 * sd, 2e-6);
-            EXPECT_NEAR(got[5], bias + 1.96 * sd, 2e-6);
-            EXPECT_NEAR(got[6], ccc, 2e-6);
+            EXPECT_NEAR(got[2], std::sqrt(rss / n), 2e-6) << "rmse: in sample, over n";
+            EXPECT_NEAR(got[3], std::sqrt(ss / n), 2e-6);
+            EXPECT_NEAR(got[4], bias, 2e-6);
+            EXPECT_NEAR(got[5], bias - 1.96 * sd, 2e-6);
+            EXPECT_NEAR(got[6], bias + 1.96 * sd, 2e-6);
+            EXPECT_NEAR(got[7], ccc, 2e-6);
+            EXPECT_GE(got[8], 0);
         }
 }
 
@@ -210,7 +217,7 @@ TEST_F(ValidateTest, LeavesTheRunsResultsAsTheyWere) {
     COEFFS coeffs = regress_coeff;
     double sums[5] = {SumCriteria, SumCriteria2, SumPredict, SumPredict2, SumCriteria_Predict};
     VALIDATION v;
-    ASSERT_TRUE(Validate_Regression(&v));
+    ASSERT_TRUE(Validate_Regression(&v, 0));
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(memcmp(before.data(), predict, before.size() * sizeof(PREDICT)), 0);
@@ -234,6 +241,53 @@ TEST_F(ValidateTest, LeavesTheRunsResultsAsTheyWere) {
                           "m.parse('FIX.html')\" 2>/dev/null";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << "the page is not well-formed";
     }
+}
+
+// Two studies whose sheets share a name, in directories with a dot in
+// theirs: each table beside its own sheet, or where --val puts it; the
+// workers' count changes nothing of it.
+TEST_F(ValidateTest, TheTableIsNamedInItsSheetsDirectory) {
+    ASSERT_EQ(mkdir("run.1", 0755), 0);
+    ASSERT_EQ(mkdir("run.2", 0755), 0);
+    spit("run.1/SHEET", sheet_without(-1));
+    spit("run.2/SHEET", sheet_without(0));
+    for (const char* dir : {"run.1", "run.2"}) {
+        std::string sheet = std::string(dir) + "/SHEET";
+        CommandResult r = run_command(volume_batch, {sheet.c_str(), (sheet + ".VOL").c_str(), "--regress",
+                                                     "--validate", "-j", "2"});
+        EXPECT_NE(r.out.find("Validation written to " + sheet + ".VAL"), std::string::npos) << r.out << r.err;
+    }
+    EXPECT_FALSE(access("run.VAL", F_OK) == 0) << "named after the directory's dot";
+    std::string one = slurp("run.1/SHEET.VAL"), two = slurp("run.2/SHEET.VAL");
+    EXPECT_FALSE(one.empty());
+    EXPECT_NE(one, two);
+
+    CommandResult r = run_command(volume_batch, {"run.1/SHEET", "run.1/AGAIN.VOL", "--regress", "--validate",
+                                                 "--val", "mine.tsv", "-j1"});
+    EXPECT_EQ(slurp("mine.tsv"), one) << r.err;
+    EXPECT_EQ(Validation_File_Name("C:\\DATA\\RUN.1\\SHEET"), "C:\\DATA\\RUN.1\\SHEET.VAL");
+    EXPECT_EQ(Validation_File_Name("dir/FIX.TXT"), "dir/FIX.VAL");
+    // The table's options belong to the validation.
+    EXPECT_EQ(run_command(volume_batch, {"run.1/SHEET", "--regress", "--val", "x.tsv"}).status, 2);
+    EXPECT_EQ(run_command(volume_batch, {"run.1/SHEET", "--regress", "--validate", "-j", "0"}).status, 2);
+}
+
+// Three subjects with criteria: without any one of them no regression has
+// enough, and every left-out prediction says so in the table and the run.
+TEST_F(ValidateTest, LeftOutRegressionsThatDidNotEndAsAskedAreCounted) {
+    spit("THREE.TXT", std::string(kSubjects[0]) + "\n" + kSubjects[1] + "\n" + kSubjects[2] + "\n");
+    CommandResult r = run_command(volume_batch, {"THREE.TXT", "--regress", "--validate", "--report", "T.html"});
+    std::string table = slurp("THREE.VAL");
+    std::erase(table, '\r');
+    auto rows = read_table(table);
+    for (const char* q : {"Vecf all", "Vtbw all", "FFM all"}) {
+        ASSERT_TRUE(rows.count(q)) << table;
+        EXPECT_EQ(rows[q][8], 3) << q;
+    }
+    EXPECT_NE(r.out.find("9 left-out predictions come from a regression that did not end as asked"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(slurp("T.html").find("<b>9 left-out predictions come from"), std::string::npos);
 }
 
 TEST_F(ValidateTest, RefusesWhatItCannotValidate) {
@@ -274,7 +328,7 @@ TEST_F(ValidateTest, ASheetWithoutASubjectHasItsOwnCriterionTypes) {
     MultipleCase(1);
     ASSERT_EQ(Type_Vecf, 3);
     VALIDATION v;
-    ASSERT_TRUE(Validate_Regression(&v));
+    ASSERT_TRUE(Validate_Regression(&v, 0));
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
     bool found = false;
