@@ -199,9 +199,11 @@ int16_t Load_Input_Memory() {
     if (!Load_Coeff()) return -1;
 
     const char* name = Inp_File ? Inp_File : "";
-    FILE* f = *name ? dos_fopen(name, "r") : nullptr;
+    // A file or a pipe that ends: a device would never end.
+    std::string refused;
+    FILE* f = *name ? dos_open_input(name, "r", true, &refused) : nullptr;
     if (!f) {
-        Error_Handler(VOL_ERR_OPEN, name);
+        Error_Handler(VOL_ERR_OPEN, refused.empty() ? name : (std::string(name) + ": " + refused).c_str());
         return -1;
     }
     subject_count = 0;

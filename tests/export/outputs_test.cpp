@@ -143,6 +143,7 @@ TEST_F(Outputs, AnInputThatIsNoFileOfItsKindIsRefused) {
         {"model fifo", "INVALID FILENAME: fifo: not a regular file"},
         {"export /dev/zero", "INVALID FILENAME: /dev/zero: not a regular file"},
         {"report fifo", "INVALID FILENAME: fifo: not a regular file"},
+        {"volume /dev/zero OUT.VOL", "/dev/zero: not a regular file or a pipe"},
     };
     for (const auto& c : cases) {
         // Through bash for <(...); a run that waited for ever would be cut.
