@@ -120,7 +120,8 @@ TEST_F(ColeScreen, EveryMeasuredPointStandsWhereItsNumbersPutIt) {
     }
 }
 
-// A semicircle (alpha 1, no delay) is drawn as one: its height in pixels,
+// A semicircle (alpha 1, no delay) is drawn as one: read back through the
+// scales every pixel of it lies on the circle, and its height in pixels,
 // each half a cell, is half its width in cells.
 TEST_F(ColeScreen, OneScaleOnBothAxesDrawsASemicircleAsASemicircle) {
     for (double rinf : {100.0, 400.0, 2000.0}) {
@@ -128,15 +129,22 @@ TEST_F(ColeScreen, OneScaleOnBothAxesDrawsASemicircleAsASemicircle) {
         p.points.clear();
         p.model.clear();
         shown(p, [&] {
-            int left = 80, right = -1, top = 99;
+            SCALE sc = read_scale();
+            double centre = rinf * 1.75, radius = rinf * 0.75;
+            int left = 80, right = -1, top = 99, bottom = -1;
             for (int row = 1; row <= 19; row++)
                 for (int col = COLE_LEFT; col < 80; col++)
-                    for (bool upper : {true, false})
-                        if (colour_of(row, col, upper) == ATTR_CYAN) {
-                            left = std::min(left, col), right = std::max(right, col);
-                            top = std::min(top, (row - 1) * 2 + (upper ? 0 : 1));
-                        }
-            int width = right - left, height = (COLE_PX_ROWS - 1) - top;
+                    for (bool upper : {true, false}) {
+                        if (colour_of(row, col, upper) != ATTR_CYAN) continue;
+                        int j = (row - 1) * 2 + (upper ? 0 : 1);
+                        left = std::min(left, col), right = std::max(right, col);
+                        top = std::min(top, j), bottom = std::max(bottom, j);
+                        double r = sc.r_at_col0 + col * sc.ohm_per_col;
+                        double x = (COLE_PX_ROWS - 1 - j) * sc.ohm_per_col;
+                        EXPECT_NEAR(std::hypot(r - centre, x), radius, 1.5 * sc.ohm_per_col)
+                            << "row " << row << " col " << col << "\n" << screen_dump();
+                    }
+            int width = right - left, height = bottom - top;
             EXPECT_NEAR(height, width / 2.0, 1.0) << screen_dump();
             EXPECT_GT(width, 30) << "the arc fills the plot";
         });
