@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Data Modeling from the main menu: the modelling file manager goes down into
 # a directory with a long host name, chooses the measurement file there (a
-# long name too, seen through its alias), fits it, and the ".mod" and ".mdl"
-# result files appear beside it.
+# long name too, seen through its alias), fits its set on its own and opens
+# the fit's Cole plot, fits it all, and the ".mod" and ".mdl" result files
+# appear beside it.
 source "$(dirname "$0")/../support/e2e_lib.sh"
 
 mkdir "Measurements of visit 1"
@@ -44,6 +45,20 @@ keys Enter
 wait_for "Active File Name :"
 wait_for "SUBJECT 0001"
 screen | grep -qF "MEASUR~1\\SUBJEC~1.DAT" || fail "the chosen file is not the one modelled"
+# The set fitted on its own: C shows its Cole plot, ESC gives the fit screen back.
+keys Enter
+wait_for "C Cole plot" 20
+sleep 0.3
+fitted=$(screen)
+keys c
+wait_for "Cole plot : SUBJECT 0001"
+row 23 | grep -q "Recf= 6[0-9][0-9]\.[0-9]" || fail "no Recf in the plot's legend: $(row 23)"
+esc
+wait_for "C Cole plot"
+sleep 0.3
+[ "$(screen)" = "$fitted" ] || fail "the fit screen is not as it was: $(diff <(echo "$fitted") <(screen))"
+esc
+wait_for "SUBJECT 0001"
 keys a
 for _ in $(seq 100); do
     ls "Measurements of visit 1" | grep -qi '\.mdl$' && break
