@@ -132,7 +132,7 @@ double get_float_field(int row, int col, int* status) {
     }
 }
 
-int16_t Load_Coeff() {
+int16_t Load_Coeff(bool editing) {
     // Only a file: a pipe or a device in its place would never end.
     std::string refused;
     FILE* f = dos_open_input(dos_own_file(coeff_file).c_str(), "r", false, &refused);
@@ -158,7 +158,7 @@ int16_t Load_Coeff() {
         work[lines - 1].female = std::strtod(second.c_str(), nullptr);
         // Resistivities and densities are above zero: a negative one gives a
         // negative fat-free mass.
-        if (!bad_line && !(work[lines - 1].male > 0 && work[lines - 1].female > 0)) bad_line = lines;
+        if (!editing && !bad_line && !(work[lines - 1].male > 0 && work[lines - 1].female > 0)) bad_line = lines;
     }
     fclose(f);
     // A file too short to hold a set is as unusable as one with a bad

@@ -42,8 +42,10 @@ extern const char coeff_new_file[];  // "coeff.new"
 // Loads "coeff.dat" of the current directory into input_coeff: 1 loaded.
 // A file that cannot be opened (304) or is not a valid coefficient file
 // (305, naming the first bad line) is reported, leaves input_coeff as it
-// was and gives 0: nothing may then be predicted with it.
-int16_t Load_Coeff();
+// was and gives 0: nothing may then be predicted with it. A coefficient of
+// 0 or less is a bad line, except for the editor (editing), which shows the
+// file as it stands so that it can be corrected.
+int16_t Load_Coeff(bool editing = false);
 
 // True when v is a finite number within a 32-bit float's range, as every
 // coefficient and every typed value of the volume estimation must be.

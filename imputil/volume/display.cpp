@@ -112,7 +112,7 @@ void RefreshCoeffs() {
 }
 
 void ReadCoeffFile() {
-    Load_Coeff();
+    Load_Coeff(true);
     const COEFFS& c = input_coeff;
     const double v[8] = {c.male.pECF, c.female.pECF, c.male.pICF, c.female.pICF,
                          c.male.dECF, c.female.dECF, c.male.dICF, c.female.dICF};
