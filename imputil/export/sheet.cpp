@@ -172,6 +172,16 @@ bool later(const FIT_ROW& a, const FIT_ROW& b) {
     return a.order > b.order;
 }
 
+// a is the better choice of the same subject's fits: the better status,
+// then the better quality (GOOD, CHECK, REPEAT, then none judged), then the
+// later measurement.
+bool better(const FIT_ROW& a, const FIT_ROW& b) {
+    if (a.status != b.status) return a.status < b.status;
+    int qa = a.quality < 0 ? 3 : a.quality, qb = b.quality < 0 ? 3 : b.quality;
+    if (qa != qb) return qa < qb;
+    return later(a, b);
+}
+
 std::string set_name(const FIT_ROW& f) {
     return f.file + " set " + std::to_string(f.set) + " (" + f.case_text + ")";
 }
@@ -213,14 +223,17 @@ int join_subjects(const std::vector<SUBJECT_ROW>& subjects, const std::vector<FI
         std::string who = "subject " + s.id + " (line " + std::to_string(s.line) + ")";
         auto it = by_case.find(s.id);
         const FIT_ROW* best = nullptr;
-        int usable = 0;
+        int fitted = 0, unusable = 0;
         if (it != by_case.end())
             for (const FIT_ROW* f : it->second) {
+                if (!f->fitted) continue;
+                fitted++;
                 // A fit whose results are not to be used.
-                if (!f->fitted || !fit_status_usable(f->status)) continue;
-                usable++;
-                if (!best || f->status < best->status || (f->status == best->status && later(*f, *best)))
-                    best = f;
+                if (!fit_status_usable(f->status)) {
+                    unusable++;
+                    continue;
+                }
+                if (!best || better(*f, *best)) best = f;
             }
         if (!best) {
             faults++;
@@ -231,9 +244,11 @@ int join_subjects(const std::vector<SUBJECT_ROW>& subjects, const std::vector<FI
                       "\n";
             continue;
         }
-        if (usable > 1)
-            *notes += who + ": " + std::to_string(usable) + " fits, took " + set_name(*best) +
-                      ", status " + std::to_string(best->status) +
+        if (fitted > 1)
+            *notes += who + ": " + std::to_string(fitted) + " fits" +
+                      (unusable ? " (" + std::to_string(unusable) + " of status 4)" : std::string()) + ", took " +
+                      set_name(*best) + ", status " + std::to_string(best->status) +
+                      (best->quality < 0 ? std::string() : std::string(", ") + quality_text(best->quality)) +
                       (best->date.empty() ? std::string() : ", " + best->date + " " + best->time) + "\n";
         lines->push_back({s, *best});
     }

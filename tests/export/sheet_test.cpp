@@ -146,6 +146,35 @@ TEST(Join, EachSubjectTakesItsBestLatestFitAndEveryLooseEndIsNamed) {
               "\"ID7\"\t1\t150\t50\t800\t1600\t0\t0\t0\n");
 }
 
+// A subject measured three times: a CHECK fit the newest, a GOOD fit older,
+// one of status 4. Every fit is counted; of the best status the better
+// quality is taken before the later time, and its quality is told.
+TEST(Join, ARepeatMeasurementTakesTheBetterQualityBeforeTheLaterTime) {
+    std::vector<SUBJECT_ROW> subjects;
+    std::string error;
+    ASSERT_TRUE(read_subjects("id,gender,height,weight\nTRIPLE,0,170,70\nTWICE,1,160,60\n", &subjects, &error))
+        << error;
+    std::vector<FIT_ROW> fits = {
+        fit("t.dat", 0, "TRIPLE", 0, 500, "2026-03-01", "10:00:00"),
+        fit("t.dat", 1, "TRIPLE", 0, 510, "2026-03-01", "09:00:00"),
+        fit("t.dat", 2, "TRIPLE", 4, 520, "2026-03-01", "11:00:00"),
+        fit("t.dat", 3, "TWICE", 1, 600, "2026-03-01", "09:00:00"),  // better status, REPEAT
+        fit("t.dat", 4, "TWICE", 2, 610, "2026-03-01", "10:00:00"),
+    };
+    fits[0].quality = 1, fits[1].quality = 0, fits[2].quality = 0, fits[3].quality = 2, fits[4].quality = 0;
+    for (size_t i = 0; i < fits.size(); i++) fits[i].order = int(i);
+    std::vector<SHEET_LINE> lines;
+    std::string notes;
+    EXPECT_EQ(join_subjects(subjects, fits, &lines, &notes), 0);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].fit.recf, 510);
+    EXPECT_EQ(lines[1].fit.recf, 600);
+    EXPECT_EQ(notes,
+              "subject TRIPLE (line 2): 3 fits (1 of status 4), took t.dat set 1 (TRIPLE), status 0, GOOD, "
+              "2026-03-01 09:00:00\n"
+              "subject TWICE (line 3): 2 fits, took t.dat set 3 (TWICE), status 1, REPEAT, 2026-03-01 09:00:00\n");
+}
+
 // The quality column of an export read back, and the sets below a least
 // quality left out of a sheet, each one told; an export of before the
 // quality was judged keeps every fit.
