@@ -2,6 +2,7 @@
 // each in the 7300B and the 7300 dialect. Every reading goes to the exchange
 // file; single and dual runs write as they go, sweeps at the end.
 #include "driver/exchange.h"
+#include "driver/requests.h"
 #include "driver/rs232.h"
 #include "driver/rs232exe.h"
 
@@ -112,7 +113,7 @@ void single_run(int16_t freq, int continuous, bool b_dialect) {
     if (b_dialect) {
         RS232_send(SETUP_7300B);
         delay(0.25f);
-        send_number(continuous ? "A0%dE\n" : "A1%dE\n", freq);
+        send_number(continuous ? "A0%dE\n" : B_SINGLE_READING, freq);
     } else {
         send_number("S%dE", freq);
         delay(0.11f);
@@ -123,7 +124,7 @@ void single_run(int16_t freq, int continuous, bool b_dialect) {
     for (;;) {
         // A continuous 7300B measurement is read with "@" after its first
         // record; the 7300 is asked the same way every time.
-        const char* request = b_dialect ? (continuous && !first ? "@\n" : "D@\n") : "@";
+        const char* request = b_dialect ? (continuous && !first ? B_FETCH_READING : "D@\n") : "@";
         float timeout = b_dialect ? 1.0f : 3.0f;
         RECORD1 rec{};
         if (take_reading(request, timeout, b_dialect ? ParseRecord1 : ParseRecord2, &rec, true) < 0) break;

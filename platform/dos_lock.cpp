@@ -74,13 +74,15 @@ int dos_lock_take(const char* dospath, const char* who, bool wait, DOS_LOCK* loc
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK) return fail_closing(fd);
             // A holder that has just taken it writes its name a moment later.
-            bool whole = false;
-            std::string name;
-            for (int tries = 0; tries < 50 && !whole; tries++) {
-                if (tries > 0) usleep(2000);
-                name = line_of(read_from_start(fd), 0, &whole);
+            if (holder) {
+                bool whole = false;
+                std::string name;
+                for (int tries = 0; tries < 50 && !whole; tries++) {
+                    if (tries > 0) usleep(2000);
+                    name = line_of(read_from_start(fd), 0, &whole);
+                }
+                *holder = whole ? name : std::string();
             }
-            if (holder) *holder = whole ? name : std::string();
             if (!wait) {
                 close(fd);
                 return 1;

@@ -17,6 +17,12 @@
 // directory). Empty when the drive does not exist.
 std::string dos_host_path(const char* dospath);
 
+// The host path of one of the program's own files of the working directory
+// ("coeff.dat"), found without regard to case as DOS finds it, also in a
+// run that takes host paths: a directory copied from a DOS disk holds
+// "COEFF.DAT", and no name on a command line is meant by it.
+std::string dos_own_file(const char* name);
+
 // The batch commands are given host paths: while a HostPathRun lives, every
 // path the file operations take is a host path as it stands (no drive, no
 // match without regard to case, no alias), so that a name given on their

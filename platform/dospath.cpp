@@ -299,6 +299,14 @@ std::string dos_getcwd() {
 HostPathRun::HostPathRun() : was_(g_host_paths) { g_host_paths = true; }
 HostPathRun::~HostPathRun() { g_host_paths = was_; }
 
+std::string dos_own_file(const char* name) {
+    bool was = g_host_paths;
+    g_host_paths = false;
+    std::string path = dos_host_path(name);
+    g_host_paths = was;
+    return path;
+}
+
 std::string dos_host_path(const char* dospath) {
     if (!dospath) return "";
     if (g_host_paths) return dospath;

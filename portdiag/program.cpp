@@ -3,6 +3,7 @@
 #include "portdiag/program.h"
 
 #include "console/dos_bios.h"
+#include "driver/requests.h"
 #include "driver/rs232.h"
 #include "platform/keyboard.h"
 #include "portdiag/sports.h"
@@ -35,16 +36,17 @@ const uint16_t kCablePorts[] = {PORT_COM1, PORT_COM2, PORT_COM3, PORT_COM4};
 constexpr int ATTR_FRAME = 2;
 
 // The 7300B's single reading at 5 kHz, then the request for it.
-const char kMeasure[] = "A15E\n";
-const char kRequest[] = "@\n";
+constexpr int kMeasureKhz = 5;
 constexpr int kAnswerLength = 40;  // a reading is longer than this
 
 // Whether the analyzer answers on the open port at its rate.
 bool answers() {
-    ComPuts(kMeasure);
+    char measure[16];
+    snprintf(measure, sizeof measure, B_SINGLE_READING, kMeasureKhz);
+    RS232_send(measure);
     delay(0.12f);
     char reply[REPLY_MAX + 1];
-    return RS232_read(kRequest, reply, 1.0f) == 1 && strlen(reply) > kAnswerLength;
+    return RS232_read(B_FETCH_READING, reply, 1.0f) == 1 && strlen(reply) > kAnswerLength;
 }
 
 // True when ESC is waiting; other keys typed meanwhile are dropped.

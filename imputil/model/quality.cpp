@@ -68,13 +68,14 @@ constexpr double TD_NEGATIVE_NS = -10.0;
 
 // Readings that drift while the sweep goes on leave lin-KK residuals that
 // run together from one frequency to the next instead of scattering: their
-// lag-1 correlation, which noise keeps below 0.3 (and around 0 on average),
-// is above 0.75 for a drift of 3 % over the sweep. It counts when the
-// residuals are far above the data file's rounding (some 0.035 %, the
-// 0.1 degree above all). A 3 % drift leaves some 0.3 %; under noise as large
-// the drift is no longer told from it (the RMS test above still sees more).
-constexpr double KK_CORR_LIMIT = 0.6;
-constexpr double KK_SYSTEMATIC_MIN_PCT = 0.15;
+// lag-1 correlation. Over ordinary sweeps of random bodies (every table, noise
+// up to 0.3 % and 0.15 degrees) it stays at -0.4 to 0.15 in 99 of 100 and never
+// reached 0.23 in 1600; a 2 % drift at 0.1 % noise gives 0.58 and more, a 3 %
+// drift at 0.3 % noise 0.24-0.68 (median 0.43). The limit lies just beyond the
+// ordinary sweeps' largest. It counts when the residuals stand above the data
+// file's rounding (some 0.03 %), so that rounding alone never does.
+constexpr double KK_CORR_LIMIT = 0.25;
+constexpr double KK_SYSTEMATIC_MIN_PCT = 0.05;
 
 // The upper end leaving the arc: above the characteristic frequency the
 // Cole model with its delay misses the readings by more than their noise,
@@ -464,6 +465,18 @@ void judge(const QUALITY_FIT& fit, QUALITY& q) {
     } else {
         if (q.kk_outlier)
             r.push_back({QUALITY_CHECK, fmt2("outlier at %.0f kHz (%.1f %%)", q.kk_max_khz, q.kk_outlier_pct)});
+        // Before the lin-KK test's own signs: a capacitance across the leads,
+        // its time constant beyond the measured range, leaves residuals that
+        // run together too.
+        if (q.stray) {
+            // A fit the capacitance has thrown off the arc altogether may have
+            // its Ricf far above the body's instead.
+            char ricf[40], t[120];
+            if (std::fabs(q.stray_ricf_pct) > 99.9) snprintf(ricf, sizeof ricf, "Ricf unusable");
+            else snprintf(ricf, sizeof ricf, "Ricf %.1f %% %s", std::fabs(q.stray_ricf_pct), q.stray_ricf_pct > 0 ? "low" : "high");
+            snprintf(t, sizeof t, "stray capacitance about %.0f pF: %s; shorten or separate the leads", q.stray_pf, ricf);
+            r.push_back({q.stray_upper_removed ? QUALITY_REPEAT : QUALITY_CHECK, t});
+        }
         if (q.kk_rest_pct > KK_RMS_CHECK_PCT)
             r.push_back({q.kk_rest_pct > KK_RMS_REPEAT_PCT ? QUALITY_REPEAT : QUALITY_CHECK,
                          fmt("spectrum inconsistent (%.2f %%)", q.kk_rest_pct)});
@@ -472,15 +485,6 @@ void judge(const QUALITY_FIT& fit, QUALITY& q) {
     }
     if (q.fit_rms_pct > FIT_RMS_CHECK_PCT)
         r.push_back({QUALITY_CHECK, fmt("fit residual %.2f %%", q.fit_rms_pct)});
-    if (q.stray) {
-        // A fit the capacitance has thrown off the arc altogether may have
-        // its Ricf far above the body's instead.
-        char ricf[40], t[120];
-        if (std::fabs(q.stray_ricf_pct) > 99.9) snprintf(ricf, sizeof ricf, "Ricf unusable");
-        else snprintf(ricf, sizeof ricf, "Ricf %.1f %% %s", std::fabs(q.stray_ricf_pct), q.stray_ricf_pct > 0 ? "low" : "high");
-        snprintf(t, sizeof t, "stray capacitance about %.0f pF: %s; shorten or separate the leads", q.stray_pf, ricf);
-        r.push_back({q.stray_upper_removed ? QUALITY_REPEAT : QUALITY_CHECK, t});
-    }
     if (q.hf_artefact)
         r.push_back({QUALITY_CHECK, fmt2("above %.0f kHz the fit misses by %.1f times the noise: check the leads",
                                          q.hf_from_khz, q.hf_ratio)});

@@ -135,7 +135,7 @@ double get_float_field(int row, int col, int* status) {
 int16_t Load_Coeff() {
     // Only a file: a pipe or a device in its place would never end.
     std::string refused;
-    FILE* f = dos_open_input(coeff_file, "r", false, &refused);
+    FILE* f = dos_open_input(dos_own_file(coeff_file).c_str(), "r", false, &refused);
     if (!f) {
         Error_Handler(VOL_ERR_OPEN, refused.empty() ? coeff_file : (std::string(coeff_file) + ": " + refused).c_str());
         return 0;

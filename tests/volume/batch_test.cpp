@@ -108,6 +108,14 @@ TEST_F(Batch, WritesTheDefaultOutputAndProgressLines) {
     ASSERT_EQ(run({"sheet.txt", "other.vol"}), 0);
     EXPECT_TRUE(std::filesystem::exists("other.vol"));
 
+    // The coefficient file of a directory copied from a DOS disk: the
+    // program's own file is found whatever its case, as on the screens.
+    std::filesystem::rename("coeff.dat", "COEFF.DAT");
+    ASSERT_EQ(run({"sheet.txt", "upper.vol"}), 0) << err;
+    EXPECT_EQ(slurp("upper.vol").substr(slurp("upper.vol").find('\n')),
+              slurp("other.vol").substr(slurp("other.vol").find('\n')));
+    std::filesystem::rename("COEFF.DAT", "coeff.dat");
+
     // Host paths of any length, as a shell gives them.
     std::string deep = dir.path() + "/" + std::string(90, 'd');
     std::filesystem::create_directory(deep);
