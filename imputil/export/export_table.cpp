@@ -1,6 +1,7 @@
 // The export as CSV (RFC 4180) and as JSON, written and read back.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <istream>
 #include <map>
@@ -178,36 +179,56 @@ bool number_of(const std::string& s, double* v) {
     return res.ec == std::errc() && res.ptr == end && std::isfinite(*v);
 }
 
+bool float_of(const std::string& s, float* v) {
+    const char* end = s.data() + s.size();
+    auto res = std::from_chars(s.data(), end, *v);
+    return res.ec == std::errc() && res.ptr == end && std::isfinite(*v);
+}
+
+// A whole number; also as a statistics program saves it again, "0.0" where a
+// column of whole numbers has empty cells (pandas makes such a column float).
 bool integer_of(const std::string& s, int* v) {
     const char* end = s.data() + s.size();
     auto res = std::from_chars(s.data(), end, *v);
-    return !s.empty() && res.ec == std::errc() && res.ptr == end;
+    if (!s.empty() && res.ec == std::errc() && res.ptr == end) return true;
+    double d;
+    if (!number_of(s, &d) || d != double(int64_t(d)) || d < -2147483648.0 || d > 2147483647.0) return false;
+    *v = int(d);
+    return true;
 }
+
+// An empty value: nothing, or the "NA" that R's write.csv puts for one.
+bool blank(const std::string& s) { return s.empty() || s == "NA"; }
 
 // A fit's status and resistances from their texts; a row without a status
 // is a set that was not fitted.
 bool take_fit(FIT_ROW& f, const std::string& status, const std::string& recf,
               const std::string& ricf, std::string* why) {
-    if (status.empty()) return true;
+    if (blank(status)) return true;
     if (!integer_of(status, &f.status) || !fit_status_known(f.status)) {
         *why = "status is not 0-4";
         return false;
     }
-    if (!number_of(recf, &f.recf)) {
+    // Recf and Ricf are the engine's floats: read as floats, a figure saved
+    // again with fewer digits (R writes 15) is the export's own.
+    float recf_f, ricf_f;
+    if (!float_of(recf, &recf_f)) {
         *why = "recf_ohm is not a number";
         return false;
     }
-    if (!number_of(ricf, &f.ricf)) {
+    if (!float_of(ricf, &ricf_f)) {
         *why = "ricf_ohm is not a number";
         return false;
     }
+    f.recf = recf_f;
+    f.ricf = ricf_f;
     f.fitted = true;
     return true;
 }
 
 // A fit's quality from its text; empty is none.
 bool take_quality(FIT_ROW& f, const std::string& text, std::string* why) {
-    if (text.empty()) return true;
+    if (blank(text)) return true;
     f.quality = quality_from_text(text.c_str());
     if (f.quality < 0) *why = "quality is not GOOD, CHECK or REPEAT";
     return f.quality >= 0;
@@ -228,7 +249,7 @@ const EXTRA_FIELD kExtra[] = {
 };
 
 bool take_extra(FIT_ROW& f, const EXTRA_FIELD& x, const std::string& text, std::string* why) {
-    if (text.empty()) return true;
+    if (blank(text)) return true;
     if (number_of(text, &(f.*x.value))) return true;
     *why = std::string(x.name) + " is not a number";
     return false;
@@ -470,7 +491,10 @@ bool looks_like_export(const std::string& text) {
     if (!csv_rows(text.substr(i, text.find('\n', i) - i), ',', &rows, nullptr, &error) || rows.empty())
         return false;
     const std::vector<std::string>& head = rows[0];
-    return head.size() >= 3 && head[0] == "file" && head[1] == "set" && head[2] == "case";
+    // pandas' to_csv and R's write.csv put the row names first, under an
+    // empty header field.
+    size_t f = !head.empty() && head[0].empty() ? 1 : 0;
+    return head.size() >= f + 3 && head[f] == "file" && head[f + 1] == "set" && head[f + 2] == "case";
 }
 
 bool read_export_stream(const std::string& head, FILE* rest, const std::function<void(FIT_ROW&)>& take,

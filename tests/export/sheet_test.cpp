@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,74 @@ TEST(Sheet, AnExportIsKnownByItsFirstFieldsHoweverTheyAreQuoted) {
     for (const char* other : {"S1\r\n 1-01-2026\r\n 8:00:00\r\n5  399.3  -16.8  399.6    2.4\r\n",
                               "file,settings\r\n", "\"file\r\n", ""})
         EXPECT_FALSE(looks_like_export(other)) << other;
+}
+
+// An export read into pandas or R and saved again with their defaults: the row
+// names first under an empty header field, the status of a column with
+// unfitted sets as "0.0" (pandas), every text quoted and empty numbers as NA
+// (R's write.csv, 15 significant digits). The sheet from each is the sheet
+// from the export itself.
+std::string resaved(const std::string& csv, bool r_style) {
+    std::vector<std::vector<std::string>> rows;
+    std::string error;
+    EXPECT_TRUE(csv_rows(csv, ',', &rows, nullptr, &error)) << error;
+    size_t width = rows.at(0).size();
+    std::vector<bool> numeric(width, true), empty(width, true);
+    for (size_t r = 1; r < rows.size(); r++)
+        for (size_t c = 0; c < width; c++) {
+            const std::string& v = rows[r][c];
+            char* end = nullptr;
+            if (!v.empty()) empty[c] = false;
+            if (!v.empty() && (std::strtod(v.c_str(), &end), *end != '\0')) numeric[c] = false;
+        }
+    std::string out = r_style ? "\"\"" : "";
+    for (const std::string& h : rows[0]) out += r_style ? ",\"" + h + "\"" : "," + h;
+    out += "\n";
+    for (size_t r = 1; r < rows.size(); r++) {
+        out += r_style ? "\"" + std::to_string(r) + "\"" : std::to_string(r - 1);
+        for (size_t c = 0; c < width; c++) {
+            std::string v = rows[r][c];
+            out += ",";
+            if (r_style && (v.empty() && (numeric[c] || empty[c]))) v = "NA";
+            else if (r_style && numeric[c]) {
+                char b[40];
+                snprintf(b, sizeof b, "%.15g", std::strtod(v.c_str(), nullptr));
+                v = b;
+            } else if (r_style) v = "\"" + v + "\"";
+            else if (rows[0][c] == "status" && !v.empty()) v += ".0";
+            else v = csv_field(v);
+            out += v;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+TEST(Sheet, AnExportSavedAgainByPandasOrRGivesTheSameSheet) {
+    TempDir dir;
+    std::string clean = slurp(source("model/golden/CLEAN.DAT"));
+    spit("CLEAN.DAT", clean);
+    // A set of three points is not fitted: its status cell is empty.
+    spit("FEW.DAT", clean.substr(0, clean.find("10  ")) + "\r\n");
+    std::string table = "id,gender,height,weight\n";
+    for (int i = 0; i < 3; i++)
+        table += "clean " + std::to_string(i) + " / 25 freqs," + std::to_string(i % 2) + ",16" +
+                 std::to_string(i) + ",6" + std::to_string(i) + "\n";
+    spit("subjects.csv", table);
+    std::string bin = "'" + std::string(KV_BIN_DIR) + "/imputil' ";
+    std::system((bin + "export -o fits.csv CLEAN.DAT FEW.DAT >/dev/null 2>&1").c_str());
+    std::string csv = slurp("fits.csv");
+    ASSERT_NE(csv.find(",,,,"), std::string::npos) << "no unfitted set in the export";
+    spit("pandas.csv", resaved(csv, false));
+    spit("r.csv", resaved(csv, true));
+    std::system((bin + "sheet subjects.csv fits.csv -o ORIG.TXT 2>orig.txt").c_str());
+    std::string sheet = slurp("ORIG.TXT");
+    ASSERT_EQ(std::count(sheet.begin(), sheet.end(), '\n'), 4) << slurp("orig.txt");
+    for (const char* again : {"pandas.csv", "r.csv"}) {
+        std::remove("AGAIN.TXT");
+        std::system((bin + "sheet subjects.csv " + again + " -o AGAIN.TXT 2>again.txt").c_str());
+        EXPECT_EQ(slurp("AGAIN.TXT"), sheet) << again << ": " << slurp("again.txt") << slurp(again);
+    }
 }
 
 // The road of a study: measurement files to an export, the export and a
