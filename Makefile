@@ -62,8 +62,13 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_TIME) $(FUZZ_PARALLEL) $(FUZZ_TARGETS)
 
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+# Only what is installed is built (the four programs, the compressed pages and
+# changelog), and the programs go in stripped, as in the package.
+install:
+	@mkdir -p $(BUILD)
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD)
+	cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_PROGRAMS) kv_install_files
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 # The Debian package (build/kavren7300_VERSION_ARCH.deb), installing into /usr.
 package: build

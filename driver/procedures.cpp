@@ -33,7 +33,16 @@ int take_reading(const char* request, float timeout, Parser parse, RECORD1* rec,
     }
     if (got != 1) {
         run_end = DRIVER_FAILED;
-        PutError("RS232 fault!", 10);
+        // The likely cause, where the line tells it.
+        char msg[100] = "RS232 fault!";
+        if (RS232_fault == RS232_LINE_DOWN)
+            snprintf(msg, sizeof msg, "RS232 fault! The line was closed at the analyzer's end.");
+        else if (RS232_fault == RS232_NO_REPLY && RS232_replies == 0)
+            snprintf(msg, sizeof msg, "RS232 fault! No reply at %d baud: check the analyzer's rate and cable.",
+                     line_rate);
+        else if (RS232_fault == RS232_NO_REPLY)
+            snprintf(msg, sizeof msg, "RS232 fault! The analyzer stopped answering.");
+        PutError(msg, 10);
         return -1;
     }
     if (timed) GetTime();

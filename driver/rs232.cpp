@@ -17,6 +17,9 @@ constexpr float LONG_WAIT = 10.0f;
 
 }  // namespace
 
+int RS232_fault = RS232_NO_FAULT;
+int RS232_replies = 0;
+
 void RS232_send(const char* command) { ComPuts(command); }
 
 int RS232_read(const char* command, char* reply, float timeout) {
@@ -29,7 +32,10 @@ int RS232_read(const char* command, char* reply, float timeout) {
     for (float elapsed = 0; elapsed < timeout; elapsed += POLL) {
         delay(POLL);
         // A line whose far end has gone will never answer.
-        if (ComLineDown()) return -1;
+        if (ComLineDown()) {
+            RS232_fault = RS232_LINE_DOWN;
+            return -1;
+        }
         // The operator gives up on the wait.
         if (timeout > LONG_WAIT && kbd_take(KEY_CODE_ESC)) return RS232_STOPPED;
         int n = ComLenRx();
@@ -38,8 +44,11 @@ int RS232_read(const char* command, char* reply, float timeout) {
             steady = 0;
         } else if (n != 0 && ++steady >= 2) {
             ComGets(reply, REPLY_MAX, '\r');
+            RS232_fault = RS232_NO_FAULT;
+            RS232_replies++;
             return 1;
         }
     }
+    RS232_fault = noted == 0 ? RS232_NO_REPLY : RS232_NO_END;
     return -1;
 }

@@ -13,5 +13,10 @@ constexpr int RS232_STOPPED = -2;
 // pressed during a wait of more than 10 s (the ESC is taken; other keys stay
 // waiting).
 int RS232_read(const char* command, char* reply, float timeout);
+// Why the last RS232_read gave -1, and how many replies the run has had:
+// what the fault's box can tell of its likely cause.
+enum { RS232_NO_FAULT, RS232_NO_REPLY, RS232_LINE_DOWN, RS232_NO_END };
+extern int RS232_fault;
+extern int RS232_replies;
 // Sends a command that has no reply of its own.
 void RS232_send(const char* command);

@@ -3,6 +3,7 @@
 #include "driver/rs232exe.h"
 
 #include "driver/exchange.h"
+#include "driver/rs232.h"
 
 #include "console/dos_bios.h"
 #include "serial/cport.h"
@@ -17,6 +18,7 @@ int16_t measure_mode = 0;
 int16_t model = 0;
 FILE* GlobalHd = nullptr;
 int run_end = DRIVER_DONE;
+int line_rate = 0;
 
 namespace {
 
@@ -126,17 +128,25 @@ bool open_port(const RUN& run) {
         // is shown by its end.
         char rate[40];
         snprintf(rate, sizeof rate, " refused %d baud, 8-N-1", 115200 / divisors[run.baud]);
-        std::string tail = refused                 ? rate
-                           : ComAccessDenied(code) ? ": needs read and write access (group dialout)"
-                                                   : "";
+        // What is known of why: the device missing, or whose access it lacks
+        // (its owner, group and mode on a line of their own).
+        std::string problem = refused ? "" : ComAccessProblem(code);
+        std::string more;
+        if (size_t lf = problem.find('\n'); lf != std::string::npos) more = problem.substr(lf), problem.resize(lf);
         std::string head = std::string(refused ? "" : "Can't open ") + port_names[run.port] + " (";
         std::string dev = ComDevice(code);
-        const size_t room = 76 - head.size() - 1 - tail.size();
+        std::string tail = refused ? rate : problem.empty() ? "" : ": " + problem;
+        // A cause that does not fit beside the device goes on a line of its own.
+        if (!refused && !problem.empty() && head.size() + dev.size() + 1 + tail.size() > 75)
+            more = "\n" + problem + more, tail.clear();
+        const size_t room = 75 - head.size() - 1 - tail.size();
         if (dev.size() > room) dev = "..." + dev.substr(dev.size() - (room - 3));
-        std::string msg = head + dev + ")" + tail;
+        std::string msg = head + dev + ")" + tail + more;
         PutError(msg.c_str(), 10);
         return false;
     }
+    line_rate = 115200 / divisors[run.baud];
+    RS232_replies = 0;
     // The threshold exceeds the receive buffer: RTS is never withheld.
     ComHandshake(18, 500);
     return true;

@@ -13,6 +13,7 @@ extern FILE* GlobalHd;        // the exchange file while a run has it open
 // How the procedure's run ended: DRIVER_DONE, DRIVER_FAILED or
 // DRIVER_STOPPED (exchange.h); rs232exe_main makes it the exit status.
 extern int run_end;
+extern int line_rate;            // the port's rate in baud, once it is open
 
 // ---- Command line (rs232exe.cpp) ------------------------------------------
 // Decodes the run mode and its arguments, opens the port, runs one procedure

@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <string>
+#include <vector>
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -168,6 +172,47 @@ int stty_access_denied(const char* path) {
     struct stat st;
     if (!path || stat(path, &st) != 0) return 0;
     return access(path, R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM);
+}
+
+namespace {
+
+bool in_group(gid_t gid) {
+    if (getegid() == gid) return true;
+    int n = getgroups(0, nullptr);
+    if (n <= 0) return false;
+    std::vector<gid_t> groups{};
+    groups.resize(size_t(n));
+    n = getgroups(n, groups.data());
+    for (int i = 0; i < n; i++)
+        if (groups[size_t(i)] == gid) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string stty_access_problem(const char* path) {
+    struct stat st;
+    if (!path || !*path) return "";
+    if (stat(path, &st) != 0) return errno == ENOENT ? "no such device; is the adapter plugged in?" : "";
+    if (!stty_access_denied(path)) return "";
+    const struct passwd* pw = getpwuid(st.st_uid);
+    const struct group* gr = getgrgid(st.st_gid);
+    std::string owner = pw ? pw->pw_name : std::to_string(st.st_uid);
+    std::string group = gr ? gr->gr_name : std::to_string(st.st_gid);
+    char mode[8];
+    snprintf(mode, sizeof mode, "%03o", unsigned(st.st_mode & 0777));
+    // The class of the mode that applies to this user, as the kernel picks it.
+    std::string missing;
+    const mode_t rw_group = S_IRGRP | S_IWGRP;
+    if (geteuid() == st.st_uid)
+        missing = "its owner may not read and write it";
+    else if (in_group(st.st_gid))
+        missing = "its group may not read and write it";
+    else if ((st.st_mode & rw_group) == rw_group)
+        missing = "you are not in the group " + group;
+    else
+        missing = "others may not read and write it";
+    return "no read and write access\nowner " + owner + ", group " + group + ", mode " + mode + ": " + missing;
 }
 
 void stty_close(int fd) {

@@ -3,6 +3,8 @@
 // settings, flow control, modem lines and error counters, and the
 // pseudo-terminals the simulator serves.
 #pragma once
+
+#include <string>
 #include <cstddef>
 #include <cstdint>
 
@@ -23,6 +25,12 @@ int stty_open(const char* path, int* why, bool exclusive = true);
 // say what to do about it. Looks without opening: opening a port raises its
 // modem lines.
 int stty_access_denied(const char* path);
+// Why this user cannot open the device, for a failed open's message: "no such
+// device; is the adapter plugged in?" for one that is not there; for one it
+// may not read and write, "no read and write access", a line feed, and its
+// owner, group and mode with what is missing ("owner root, group dialout,
+// mode 600: the group may not read and write it"); "" otherwise.
+std::string stty_access_problem(const char* path);
 // Puts back the settings stty_set_raw found, then closes.
 void stty_close(int fd);
 // Raw line: no echo, no line editing, no character translation, receiver on,

@@ -9,6 +9,8 @@
 // device has received into the port's receive buffer and hands queued
 // characters on to the device.
 #pragma once
+
+#include <string>
 #include <cstdint>
 
 // ---- Port codes: base I/O address in bits 0-9, interrupt vector in 12-15 ----
@@ -132,6 +134,9 @@ const char* ComDevice(uint16_t port);
 // why an open failed, told so that the operator can ask for the access (on
 // Debian, the group dialout).
 int ComAccessDenied(uint16_t port);
+// Why the port's device cannot be opened by this user, as stty_access_problem
+// of platform/serial_tty.h tells it; "" when nothing is known.
+std::string ComAccessProblem(uint16_t port);
 // 1 when the active port's device has gone away (the far end of a
 // pseudo-terminal closed, a USB adapter pulled); its modem lines then read off.
 int ComLineDown();

@@ -162,6 +162,11 @@ int ComAccessDenied(uint16_t port) {
     return stty_access_denied(ComDevice(port));
 }
 
+std::string ComAccessProblem(uint16_t port) {
+    if (memline_attached(port)) return "";
+    return stty_access_problem(ComDevice(port));
+}
+
 int ComProbe(uint16_t port, COM_INFO* info) {
     *info = COM_INFO{};
     const char* path = ComDevice(port);

@@ -53,7 +53,7 @@ const char* const usage_text =
     "                     (0: every reply)\n"
     "  --zero LIST        report zero readings at these kHz (comma separated)\n"
     "  --stop-at N        close the line and end instead of sending the Nth reply\n"
-    "  --help             this text\n";
+    "  --help             print this help and exit\n";
 
 bool number(const char* text, double* v) {
     char* end;

@@ -6,6 +6,7 @@
 
 #include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
+#include "imputil/volume/coeff_see.h"
 #include "imputil/volume/validate.h"
 #include "platform/dosfs.h"
 #include "platform/headless.h"
@@ -38,7 +39,10 @@ void usage(FILE* out = stderr) {
           "  here and written to FILE (--val; by default INPUT's file name with\n"
           "  .VAL, in INPUT's directory); --report also writes them as a page with\n"
           "  a Bland-Altman plot each. -j N runs N left-out regressions at a time\n"
-          "  (default: one per processor the program may run on).\n"
+          "  (default: one per processor the program may run on). The left-out SEE\n"
+          "  of each quantity and gender also goes to coeffnew.see, which names the\n"
+          "  new coefficients: installed as coeff.see beside coeff.new installed as\n"
+          "  coeff.dat, it gives the equations' own error to the volumes' +-.\n"
           "\n"
           "  Input sheet: one subject per line, fields separated by blanks, TABs or\n"
           "  commas:  ID GENDER HEIGHT WEIGHT RECF RICF [VECF VTBW FFM]\n"
@@ -96,6 +100,15 @@ bool Validation_Run(const char* input, const std::string& name, const char* page
     } else {
         printf("Validation written to %s\n", name.c_str());
     }
+    // The new coefficients' own error goes beside them, naming them.
+    errno = 0;
+    if (!Write_Text_File(coeff_new_see_file, Coeff_See_Text(regress_coeff, v), false)) {
+        fprintf(stderr, "imputil volume: cannot write %s: %s\n", coeff_new_see_file,
+                errno ? strerror(errno) : "write failed");
+        ok = false;
+    } else {
+        printf("The equations' error of the new coefficients written to %s\n", coeff_new_see_file);
+    }
     if (page) {
         if (dos_same_target(page, input)) {
             fprintf(stderr, "imputil volume: cannot write %s: it is the input sheet\n", page);
@@ -129,6 +142,7 @@ bool outputs_apart(const char* input, const std::string& output, bool regress, b
                                 {output.c_str(), "the spreadsheet"}};
     if (regress) files.push_back({coeff_new_file, "the new coefficients"});
     if (validate) files.push_back({table.c_str(), "the validation table"});
+    if (validate) files.push_back({coeff_new_see_file, "the new coefficients' error"});
     if (page) files.push_back({page, "the validation page"});
     for (size_t i = 2; i < files.size(); i++)
         for (size_t j = 0; j < i; j++) {

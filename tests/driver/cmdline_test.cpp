@@ -8,6 +8,7 @@
 #include "platform/dosfs.h"
 
 #include <cstdlib>
+#include <grp.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -152,8 +153,20 @@ TEST_F(CommandLine, APortThatCannotBeOpenedEndsTheRunWithNoRecords) {
         EXPECT_EQ(slurp_bytes(EXCHANGE_FILE).size(), 0u);
         ASSERT_EQ(waits.size(), 1u);
         EXPECT_NE(waits[0].find("Can't open COM1 (" + dev + ")"), std::string::npos) << waits[0];
+        // A device that is not there says so, on a line of its own when it
+        // does not fit beside the path.
+        if (dev.find("nodevice") != std::string::npos)
+            EXPECT_NE(waits[0].find("no such device; is the adapter plugged in?"), std::string::npos) << waits[0];
         EXPECT_FALSE(port_open());
     }
+    // The short path of a USB adapter that is not plugged in: one line.
+    fresh_screen();
+    setenv("KAVREN_COM1", "/dev/ttyUSB9", 1);
+    EXPECT_NE(run({"SINGLE", "50", "0", "1", "0", "1"}), 0);
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_NE(waits[0].find("Can't open COM1 (/dev/ttyUSB9): no such device; is the adapter plugged in?"),
+              std::string::npos)
+        << waits[0];
 }
 
 TEST_F(CommandLine, ARateTheDeviceRefusesEndsTheRunBeforeAnythingIsSent) {
@@ -198,24 +211,45 @@ TEST_F(CommandLine, TheExitStatusSaysHowTheRunEnded) {
 // by a child that has become the user nobody.
 TEST_F(CommandLine, APortThisUserMayNotOpenAsksForReadAndWriteAccess) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
-    memport_reset();
-    char slave[128];
-    int master = open_root_only_pty(slave, sizeof slave);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(chmod(".", 0777), 0);  // the child writes its exchange file here
-    setenv("KAVREN_COM1", slave, 1);
-    fresh_screen();
-    int status = run_as_nobody([&] {
-        int rc = run({"SINGLE", "50", "0", "1", "0", "1"});
-        bool told = waits.size() == 1 &&
-                    waits[0].find(std::string("Can't open COM1 (") + slave +
-                                  "): needs read and write access (group dialout)") != std::string::npos;
-        if (!told && !waits.empty()) fprintf(stderr, "%s\n", waits[0].c_str());
-        return rc != 0 && told ? 0 : 1;
-    });
-    close(master);
-    if (status == AS_NOBODY_UNAVAILABLE) GTEST_SKIP() << "cannot become the user nobody here";
-    EXPECT_EQ(status, 0);
+    // The device's owner, group and mode, and which of them keeps this user
+    // (nobody, group 65534) out.
+    struct {
+        gid_t group;
+        mode_t mode;
+        const char* told;
+    } cases[] = {
+        {0, 0600, ": others may not read and write it"},
+        {65534, 0600, ": its group may not read and write it"},
+        {0, 0660, ": you are not in the group root"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        memport_reset();
+        char slave[128];
+        int master = open_root_only_pty(slave, sizeof slave);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(chown(slave, 0, c.group), 0);
+        ASSERT_EQ(chmod(slave, c.mode), 0);
+        ASSERT_EQ(chmod(".", 0777), 0);  // the child writes its exchange file here
+        setenv("KAVREN_COM1", slave, 1);
+        fresh_screen();
+        char mode[8];
+        snprintf(mode, sizeof mode, "%03o", unsigned(c.mode));
+        std::string group = c.group == 0 ? "root" : getgrgid(c.group) ? getgrgid(c.group)->gr_name : "65534";
+        std::string second = "owner root, group " + group + ", mode " + mode + c.told;
+        int status = run_as_nobody([&] {
+            int rc = run({"SINGLE", "50", "0", "1", "0", "1"});
+            bool told = waits.size() == 1 &&
+                        waits[0].find(std::string("Can't open COM1 (") + slave + "): no read and write access") !=
+                            std::string::npos &&
+                        waits[0].find(second) != std::string::npos;
+            if (!told && !waits.empty()) fprintf(stderr, "%s\n", waits[0].c_str());
+            return rc != 0 && told ? 0 : 1;
+        });
+        close(master);
+        if (status == AS_NOBODY_UNAVAILABLE) GTEST_SKIP() << "cannot become the user nobody here";
+        EXPECT_EQ(status, 0);
+    }
 }
 
 }  // namespace

@@ -179,8 +179,10 @@ protected:
 
 TEST_F(SimFaults, SingleAndDualRunsKeepWhatCameBeforeTheFault) {
     run_faults({
-        {"never answers", {"--silent-from", "1"}, true, {"SINGLE", "50"}, "RS232 fault!", 0},
-        {"falls silent", {"--silent-from", "3"}, false, {"CONTINUE", "50"}, "RS232 fault!", 2},
+        {"never answers", {"--silent-from", "1"}, true, {"SINGLE", "50"},
+         "RS232 fault! No reply at 9600 baud: check the analyzer's rate and cable.", 0},
+        {"falls silent", {"--silent-from", "3"}, false, {"CONTINUE", "50"},
+         "RS232 fault! The analyzer stopped answering.", 2},
         {"answers late", {"--late-at", "2", "--late-by", "4"}, true, {"DUAL", "5", "500"}, "RS232 fault!", 1},
         {"pauses mid-reply", {"--split-at", "1", "--split-pause", "0.4"}, true, {"SINGLE", "50"},
          "Incomplete data message!", 0},
@@ -192,7 +194,8 @@ TEST_F(SimFaults, SingleAndDualRunsKeepWhatCameBeforeTheFault) {
         {"is cut inside the phase", {"--truncate-at", "2", "--truncate-offset", "46"}, false,
          {"DUAL", "5", "500"}, "Incomplete data message!", 1},
         {"garbles", {"--malformed-at", "2"}, false, {"DUAL", "5", "500"}, "Incomplete data message!", 1},
-        {"closes the line", {"--stop-at", "2"}, true, {"CONTINUE", "50"}, "RS232 fault!", 1},
+        {"closes the line", {"--stop-at", "2"}, true, {"CONTINUE", "50"},
+         "RS232 fault! The line was closed at the analyzer's end.", 1},
     });
 }
 
@@ -250,7 +253,10 @@ TEST_F(SimRun, AnAnalyzerAtAnotherRateIsNotHeard) {
     start_sim(true);
     drive({"SINGLE", "50", "0", "0", "0", "1"});  // 19200 baud
     EXPECT_EQ(records().size(), 0u);
-    EXPECT_NE(first_box().find("RS232 fault!"), std::string::npos);
+    // The likely cause: the line is silent from the first request on.
+    EXPECT_NE(first_box().find("RS232 fault! No reply at 19200 baud: check the analyzer's rate and cable."),
+              std::string::npos)
+        << first_box();
 }
 
 }  // namespace

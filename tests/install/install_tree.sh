@@ -9,7 +9,8 @@ trap 'rm -rf "$stage" "$work"' EXIT
 pass=0 fail=0
 check() { if eval "$2"; then pass=$((pass + 1)); else echo "FAILED: $1"; fail=$((fail + 1)); fi; }
 
-DESTDIR="$stage" cmake --install "$BUILD" --prefix /opt/kv >"$work/install.log" 2>&1
+# As make install runs it: the programs stripped.
+DESTDIR="$stage" cmake --install "$BUILD" --prefix /opt/kv --strip >"$work/install.log" 2>&1
 check "cmake --install" '[ $? = 0 ] || { cat "$work/install.log"; false; }'
 P=$stage/opt/kv
 for f in bin/imputil bin/7300drv bin/portdiag bin/7300sim \
@@ -18,6 +19,15 @@ for f in bin/imputil bin/7300drv bin/portdiag bin/7300sim \
          share/doc/kavren7300/README.md share/doc/kavren7300/copyright \
          share/doc/kavren7300/coeff.dat.example share/doc/kavren7300/kavren.msg; do
     check "installed $f" "[ -s '$P/$f' ]"
+done
+
+# The programs come without their symbols, and the installed README links
+# only files installed beside it.
+for prog in "$P"/bin/*; do
+    check "$(basename "$prog") is stripped" "! readelf -S '$prog' | grep -q -e '\.symtab' -e '\.debug_info'"
+done
+for link in $(grep -o '\]([^)#]*)' "$P/share/doc/kavren7300/README.md" | sed 's/^](//; s/)$//' | grep -v '^[a-z]*:'); do
+    check "the installed README's link $link is installed" "[ -e '$P/share/doc/kavren7300/$link' ]"
 done
 
 # Nothing installed may reach back into the build or source tree: no run

@@ -37,6 +37,62 @@ for prog in imputil 7300drv portdiag 7300sim; do
         done
     done
 done
+# Each default the simulator's and the driver's --help give stands in their
+# page's entry for that option, and what --help says an option does is
+# not "this text".
+defaults_agree() {  # PROG
+    "$BIN/$1" --help >"$work/help.txt" 2>&1
+    # Wide and unhyphenated, so that an entry reads as one line.
+    groff -man -Tascii -P-cbou -rLL=300n -rHY=0 "$MAN/$1.1" 2>/dev/null >"$work/$1.wide.txt"
+    python3 - "$work/help.txt" "$work/$1.wide.txt" <<'PY'
+import re, sys
+helptext = open(sys.argv[1]).read()
+page = re.sub(r"\s+", " ", open(sys.argv[2]).read())
+entries, current = {}, None
+for line in helptext.splitlines():
+    m = re.match(r"^  (--[a-z][a-z0-9-]*)\b(.*)", line)
+    if m:
+        current = m.group(1)
+        entries[current] = m.group(2)
+    elif current and line.startswith("     "):
+        entries[current] += " " + line.strip()
+    else:
+        current = None
+bad = 0
+for opt, text in entries.items():
+    text = re.sub(r"\s+", " ", text)
+    if re.search(r"\bthis text\b", text):
+        print(f"--help says '{opt}' is 'this text'"); bad += 1
+    m = re.search(r"\(default:? ([^)]*)\)", text)
+    if not m:
+        continue
+    # The page's entry: from the option's name to the next option's.
+    at = page.find(opt + " ")
+    if at < 0:
+        continue  # told by the check of the names
+    nxt = re.search(r" --[a-z][a-z0-9-]* ", page[at + len(opt) + 1:])
+    entry = page[at:at + len(opt) + 1 + (nxt.start() if nxt else 400)]
+    want = re.sub(r"\s+", " ", m.group(1)).strip()
+    if want not in entry:
+        print(f"{opt}: --help gives the default '{want}', the page: {entry.strip()[:160]}"); bad += 1
+sys.exit(1 if bad else 0)
+PY
+}
+for prog in 7300sim 7300drv; do
+    check "$prog.1 gives --help's defaults" "defaults_agree $prog"
+done
+# The exit statuses the README gives the driver are the page's.
+statuses=$(tr '\n' ' ' <"$2/README.md" | grep -o 'The exit status says how the run ended: [^.]*' | grep -o '[0-9] [a-z]' | cut -c1)
+sed -n '/^EXIT STATUS$/,/^EXAMPLES$/p' "$work/7300drv.wide.txt" >"$work/drv_exit.txt"
+check "the README gives the driver's exit statuses" "[ -n \"\$statuses\" ]"
+for n in $statuses; do
+    check "7300drv.1 gives exit status $n" "grep -q -E '(^|[^0-9])$n when' '$work/drv_exit.txt'"
+done
+check "imputil.1 says the operator's program exits 1" \
+    "groff -man -Tascii -P-cbou -rLL=300n -rHY=0 '$MAN/imputil.1' 2>/dev/null | sed -n '/^EXIT STATUS\$/,/^EXAMPLES\$/p' | grep -q \"operator's program exits 1\""
+# The simulator's example runs at the rate of a new KAVREN.CFG (19200).
+check "7300sim.1's example runs at 19200 baud" "grep -q -e '--baud 19200' '$work/7300sim.txt'"
+
 # imputil's page names every setting of the README's settings table.
 for var in $(grep '^| `KAVREN_' "$2/README.md" | cut -d'|' -f2 | grep -o 'KAVREN_[A-Z0-9_]*' | sort -u); do
     check "imputil.1 names the setting $var" "grep -q -F '$var' '$work/imputil.txt'"

@@ -16,6 +16,7 @@
 
 #include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
+#include "imputil/volume/coeff_see.h"
 #include "imputil/volume/predict.h"
 #include "imputil/volume/validate.h"
 #include "imputil/volume/volume.h"
@@ -174,6 +175,40 @@ TEST_F(ValidateTest, FiguresAreThoseOfTheRegressionRunWithoutEachSubject) {
             EXPECT_NEAR(got[7], ccc, 2e-6);
             EXPECT_GE(got[8], 0);
         }
+}
+
+// The new coefficients' error goes beside coeff.new, naming them: read back
+// for those coefficients it gives the table's left-out SEE per gender, for
+// any other set nothing.
+TEST_F(ValidateTest, TheNewCoefficientsErrorNamesThem) {
+    spit("FIX.TXT", sheet_without(-1));
+    CommandResult r = run_command(volume_batch, {"FIX.TXT", "--regress", "--validate"});
+    std::string see = slurp("coeffnew.see");
+    ASSERT_FALSE(see.empty()) << r.err;
+    std::string table = slurp("FIX.VAL");
+    std::erase(table, '\r');
+    auto rows = read_table(table);
+    // The coefficients as the operator installs them: coeff.new as coeff.dat.
+    spit("coeff.dat", slurp("coeff.new"));
+    ASSERT_EQ(Load_Coeff(), 1);
+    COEFFS fresh = input_coeff;
+    COEFF_SEE e;
+    ASSERT_TRUE(Coeff_See_Parse(see, fresh, &e)) << see << slurp("coeff.new");
+    const char* names[3] = {"Vecf", "Vtbw", "FFM"};
+    for (int q = 0; q < 3; q++)
+        for (int g = 0; g < 2; g++) {
+            std::string key = std::string(names[q]) + (g == 0 ? " male" : " female");
+            ASSERT_TRUE(e.known[q][g]) << key;
+            EXPECT_NEAR(e.see[q][g], rows[key][3], 1e-6) << key;  // the table has six places
+        }
+    COEFFS other = fresh;
+    other.female.pICF += 0.01;
+    EXPECT_FALSE(Coeff_See_Parse(see, other, &e));
+    EXPECT_FALSE(e.known[1][1]);
+    // "coeff.dat" as it was: no file for it yet.
+    EXPECT_FALSE(Load_Coeff_See(fresh, &e));
+    spit("coeff.see", see);
+    EXPECT_TRUE(Load_Coeff_See(fresh, &e));
 }
 
 TEST_F(ValidateTest, LeavesTheRunsResultsAsTheyWere) {
