@@ -68,7 +68,10 @@ wait_for "Main Menu"
 
 # The cable test leaves no port open: the simulator's line is free again.
 pid=$(pid_of portdiag) || fail "portdiag is not running"
-ls -l /proc/"$pid"/fd 2>/dev/null | grep -qF "$SIM_TTY" && fail "the cable test left COM2 open"
+# The whole name: /dev/pts/1 is also the start of the terminal's own /dev/pts/13.
+for fd in /proc/"$pid"/fd/*; do
+    [ "$(readlink "$fd" 2>/dev/null)" = "$SIM_TTY" ] && fail "the cable test left COM2 open"
+done
 [ "$(stty -F "$SIM_TTY" -g)" = "$found" ] || fail "the cable test left COM2 at other settings"
 
 keys q
