@@ -570,7 +570,14 @@ TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
 
 namespace {
 
-class WorksheetEntries : public Worksheet {};
+// Each case starts from an empty worksheet, whatever an earlier test left.
+class WorksheetEntries : public Worksheet {
+protected:
+    void SetUp() override {
+        Worksheet::SetUp();
+        Clear_Record(&inpsheet);
+    }
+};
 
 // Letters typed while Case is current are the identifier, not hot keys; Alt
 // with a field's letter still reaches it. An identifier entered moves on to
