@@ -48,7 +48,8 @@ void usage(FILE* out) {
           "                 version, the format, and each input file's size in bytes\n"
           "                 and time of last change\n"
           "  -j N           fit N data sets at a time (default: one per processor)\n"
-          "  -o OUTPUT      write to OUTPUT, whole or not at all; never an input\n"
+          "  -o OUTPUT      write to OUTPUT, whole or not at all; never an input;\n"
+          "                 \"N sets written to OUTPUT\" on standard output\n"
           "  Exit status: 0 when every set of every file was fitted and written;\n"
           "  1 when a file could not be read or modelled, a set could not be\n"
           "  fitted, a file holds more than 256 data sets, or OUTPUT or META could\n"
@@ -210,6 +211,11 @@ int export_batch(int argc, char** argv) {
     }
     std::string text = json ? export_json(records) : export_csv(records);
     if (write_output("export", output, text) != 0) return 1;
+    // Said only for a file, and on standard error when that file is standard
+    // output itself: the export to standard output stays the table alone.
+    if (output)
+        fprintf(dos_same_target(output, "/dev/stdout") ? stderr : stdout, "%zu sets written to %s\n",
+                records.size(), output);
     if (meta) {
         std::string m;
         if (!meta_text(files, json, &m) || write_output("export", meta, m) != 0) return 1;

@@ -100,8 +100,8 @@ bool each_set_text_line(const char* name, const std::vector<int32_t>& first_line
                         const std::function<void(size_t, const char*)>& take);
 // Scans fptr from its start and fills file_header_data.
 void fetch_file_headers();
-// Set by the last fetch_file_headers when the file holds data beyond its
-// 256th set, which the index could not take: the file was only partly read.
+// The sets beyond the 256th that the last fetch_file_headers found (the
+// index could not take them): the file was only partly fitted.
 extern int16_t sets_left_out;
 // Lines the last fetch_file_headers found in sets' data that cannot be read
 // (unreadable_data), each left out of its set and told: in a batch run each

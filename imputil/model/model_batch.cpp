@@ -101,7 +101,8 @@ int fit_all_sets(int jobs, void (*fitted)(int set, const FIT_RESULT& fit)) {
     std::vector<int> sets;
     for (int set = 0; set < number_entries; set++) {
         if (const char* why = unfit_reason(set)) {
-            std::string text = std::string(file_header_data[set].case_text) + ": " + why;
+            std::string text = std::string(file_name) + ": data set " + std::to_string(set) + " (" +
+                               file_header_data[set].case_text + "): " + why;
             model_error(text.c_str(), 10);
             sets_passed_over++;
         } else {

@@ -217,7 +217,7 @@ void fetch_file_headers() {
     int n = 0;
     // A 257th header is only an overflow once a point follows it: a header
     // or blank line after the 256th set alone ends no data and loses nothing.
-    bool overflow = false;
+    bool overflow = false, overflow_header = false;
     sets_left_out = 0;
     unreadable_lines = 0;
     int32_t first_unreadable = 0;
@@ -229,10 +229,11 @@ void fetch_file_headers() {
         _data_point* d = parse_data(temp_string);
         bool unread = !d && unreadable_data(temp_string);
         if (d || unread) {
+            // Beyond the index the rest is read only to count the sets left out.
             if (overflow) {
-                sets_left_out = 1;
-                model_error("Error, number of data sets exceeds 256.", 10);
-                break;
+                if (overflow_header && sets_left_out < INT16_MAX) sets_left_out++;
+                overflow_header = false;
+                continue;
             }
             if (n == 0) continue;  // before the first header: no set's
             open_has_lines = true;
@@ -256,7 +257,7 @@ void fetch_file_headers() {
             if (n > 0 && idx[n - 1].num_points == 0 && !open_has_lines) n--;
             open_has_lines = false;
             if (n >= MAX_DATA_SETS) {
-                overflow = true;
+                overflow = overflow_header = true;
                 continue;
             }
             MODEL_RECORD& r = idx[n];
@@ -274,6 +275,12 @@ void fetch_file_headers() {
     }
     if (n > 0 && idx[n - 1].num_points == 0 && !open_has_lines) n--;
     idx[n].first_line = 0;
+    if (sets_left_out) {
+        std::string text = "Error, number of data sets exceeds 256. " + std::string(file_name) + ": " +
+                           std::to_string(sets_left_out) + " data set" + (sets_left_out == 1 ? "" : "s") +
+                           " left out";
+        model_error(text.c_str(), 10);
+    }
     lineclr(10, 0, 79);
     // On the screen one box for them all, which names the first.
     if (unreadable_lines > 0 && screen_run()) {

@@ -25,7 +25,7 @@ PY
 status=0
 "$BIN/imputil" report STUDY.DAT > report.out 2> report.err || status=$?
 [ "$status" -eq 1 ] || fail "imputil report ended with $status: $(cat report.err)"
-grep -q "SHORT: UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE" report.err || fail "no reason for SHORT: $(cat report.err)"
+grep -q "(SHORT): UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE" report.err || fail "no reason for SHORT: $(cat report.err)"
 grep -q "STUDY.html" report.out || fail "no word of the page: $(cat report.out)"
 [ -e STUDY.mod ] || [ -e STUDY.mdl ] && fail "the report wrote result files"
 python3 - <<'PY' || fail "the page is not what it should be"

@@ -54,7 +54,8 @@ protected:
 // own: the other one is never written over.
 TEST_F(Outputs, ANameThatDiffersInCaseIsAnotherFile) {
     for (const char* name : {"results.csv", "input.txt", "study.vol"}) spit(name, "KEEP\n");
-    EXPECT_EQ(imputil("export -o RESULTS.CSV CLEAN.DAT"), 0) << err();
+    EXPECT_EQ(imputil("export -o RESULTS.CSV CLEAN.DAT >said.txt"), 0) << err();
+    EXPECT_EQ(slurp("said.txt"), "20 sets written to RESULTS.CSV\n");
     EXPECT_EQ(slurp("RESULTS.CSV").compare(0, 9, "file,set,"), 0);
     EXPECT_EQ(imputil("sheet subjects.csv RESULTS.CSV -o INPUT.TXT"), 0) << err();
     EXPECT_NE(err().find("20 subjects written to INPUT.TXT"), std::string::npos) << err();

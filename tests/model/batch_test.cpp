@@ -112,8 +112,8 @@ TEST_F(BatchTest, RefusesBadUsageMissingFilesAndFilesWithoutDataWritingNothing) 
         {{"missing.dat"}, "INVALID FILENAME"},
         {{"nodata.dat"}, "INVALID FILE - NO DATA"},
         {{"adir.dat"}, "INVALID FILENAME"},
-        {{"narrow.dat"}, "narrow range: UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE\n"
-                         "few: UNFITABLE DATA - TOO FEW POINTS"},
+        {{"narrow.dat"}, "narrow.dat: data set 0 (narrow range): UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE\n"
+                         "narrow.dat: data set 1 (few): UNFITABLE DATA - TOO FEW POINTS"},
     };
     for (const auto& c : cases) {
         BatchResult r = run_batch(c.args);
@@ -168,7 +168,7 @@ TEST_F(BatchTest, FitsEveryFittableSetAndEchoesTheSummaries) {
     BatchResult r = run_batch({"RUN1.DAT"});
     EXPECT_EQ(r.status, 1) << "a set was passed over: not all was done";
     EXPECT_NE(r.err.find("Bad data point in case 0001 at line 3"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("narrow range: UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE"), std::string::npos)
+    EXPECT_NE(r.err.find("(narrow range): UNFITABLE DATA - UNSUITABLE FREQUENCY RANGE"), std::string::npos)
         << r.err;
     EXPECT_EQ(slurp("RUN1.DAT"), content);
 
@@ -217,7 +217,8 @@ TEST_F(BatchTest, AFileBeyond256SetsIsFittedAsFarAsTheIndexGoesAndTheStatusSaysS
     spit("LONG.DAT", content);
     BatchResult r = run_batch({"LONG.DAT"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Error, number of data sets exceeds 256."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Error, number of data sets exceeds 256. LONG.DAT: 1 data set left out"), std::string::npos)
+        << r.err;
     EXPECT_EQ(split_lines(slurp("LONG.mod"), "\r\n").size(), 1u);  // the set it could fit
 
     // The same file without its 257th set is done whole.

@@ -179,11 +179,13 @@ TEST_F(ScanTest, UnreadableDataLinesStayInTheirSetAndAreTold) {
 
 TEST_F(ScanTest, MoreThan256SetsShowsTheErrorOnceAndKeeps256) {
     std::string s;
-    for (int i = 0; i < 257; i++) s += "Case " + std::to_string(i) + "\r\n5 1 2 300 4\r\n";
+    // Three sets beyond the index, one of them a header alone (no set).
+    for (int i = 0; i < 259; i++) s += "Case " + std::to_string(i) + "\r\n5 1 2 300 4\r\n";
+    s += "Case alone\r\n";
     spit("many.dat", s);
     int boxes = 0;
     on_key([&] {
-        if (row_has(11, "Error, number of data sets exceeds 256.")) boxes++;
+        if (row_has(11, "Error, number of data sets exceeds 256. many.dat: 3 data sets left out")) boxes++;
         return KEY_CODE_ENTER;
     });
     scan("many.dat");

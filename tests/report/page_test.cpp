@@ -84,7 +84,7 @@ TEST_F(ReportTest, ThePageHoldsEverySetAndParsesAsXmlWithItsSvgs) {
     spit("RUN1.DAT", mixed_file() + "single point\r\n50 1 2 300 4\r\n");
     CommandResult r = run_report({"RUN1.DAT"});
     EXPECT_EQ(r.status, 1) << "sets were passed over";
-    EXPECT_NE(r.err.find("single point: UNFITABLE DATA - TOO FEW POINTS"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(single point): UNFITABLE DATA - TOO FEW POINTS"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("RUN1.html"), std::string::npos) << r.out;
     std::string page = slurp("RUN1.html");
     // The clean and the corrupted set with their models; the sets that could
@@ -164,8 +164,8 @@ TEST_F(ReportTest, TheReportAndTheModelCommandExitByOneRule) {
     } cases[] = {
         {"every set fitted", fitted, 0, nullptr},
         {"a one-point set beside fitted ones", fitted + single, 1,
-         "single point: UNFITABLE DATA - TOO FEW POINTS"},
-        {"nothing that can be fitted", single, 1, "single point: UNFITABLE DATA - TOO FEW POINTS"},
+         "(single point): UNFITABLE DATA - TOO FEW POINTS"},
+        {"nothing that can be fitted", single, 1, "(single point): UNFITABLE DATA - TOO FEW POINTS"},
     };
     for (const auto& c : cases) {
         spit("RUN1.DAT", c.content);
