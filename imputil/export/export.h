@@ -53,12 +53,22 @@ struct EXPORT_RECORD {
     bool stray_done = false;
     double stray_pf = 0, se_stray_pf = 0, recf_no_stray_ohm = 0, ricf_no_stray_ohm = 0;
     double corr_recf_ricf = 0;
+    // The set's frequency range over all its points, kHz (with fitted), and
+    // the number of the model's parameters the fit adjusted.
+    double f_min_khz = 0, f_max_khz = 0;
+    int n_params = 0;
+    std::vector<std::string> reasons;  // the quality's reasons, one by one
 };
 
 // A field's value as the writers take it.
 struct EXPORT_CELL {
-    enum KIND { EMPTY, TEXT, INTEGER, NUMBER } kind = EMPTY;
+    // A list is one field joined by `joiner` in CSV, an array in JSON: texts
+    // (TEXT_LIST, in items) or numbers (NUMBER_LIST, in numbers).
+    enum KIND { EMPTY, TEXT, INTEGER, NUMBER, TEXT_LIST, NUMBER_LIST } kind = EMPTY;
     std::string text;
+    std::vector<std::string> items;
+    std::vector<double> numbers;
+    const char* joiner = "";
     long long integer = 0;
     double number = 0;
 };
@@ -87,6 +97,11 @@ std::string host_text(const std::string& text);
 // One field of a CSV row: the text itself, or in double quotes (its quotes
 // doubled) when it holds the delimiter, a quote, a CR or a LF.
 std::string csv_field(const std::string& text, char delimiter = ',');
+// A text of the export as a CSV cell keeps it: one that begins with '=', '+',
+// '-' or '@' and is not a number gets a leading "'" so that a spreadsheet
+// shows it instead of evaluating it; csv_unguard takes that "'" off again.
+std::string csv_guard(const std::string& text);
+std::string csv_unguard(const std::string& text);
 // Rows of RFC 4180 text with the delimiter (',' or TAB), LF or CR LF line
 // ends; a blank line is no row. line_of[r] is the line row r starts on.
 // False, with the reason and line in *error, for a quoted field that does

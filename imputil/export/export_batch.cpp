@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <nlohmann/json.hpp>
+
 #include "imputil/export/export.h"
 #include "platform/dosfs.h"
 #include "platform/workers.h"
@@ -12,38 +14,92 @@
 namespace {
 
 void usage(FILE* out) {
-    fputs("usage: imputil export [-j N] [--format csv|json] [-o OUTPUT] FILE...\n"
+    fputs("usage: imputil export [-j N] [--format csv|json] [-o OUTPUT] [--meta META] FILE...\n"
           "  Fits every data set of each measurement file exactly as imputil model\n"
           "  does (no .mod or .mdl is written) and writes one record per set, in\n"
           "  file order and set order, to OUTPUT or standard output:\n"
           "    file, set (from 0), case, date (YYYY-MM-DD), time (HH:MM:SS), points,\n"
-          "    points_used, removed_khz (the removed frequencies, joined by ;),\n"
+          "    points_used, removed_khz (the removed frequencies: joined by ; in CSV,\n"
+          "    an array in JSON),\n"
           "    r0_ohm, rinf_ohm, recf_ohm, ricf_ohm, alpha, fc_khz, td_ns, cm_nf,\n"
           "    da_deg, fit_r, fit_error, status (0-4), status_text,\n"
           "    se_r0_ohm, se_rinf_ohm, se_recf_ohm, se_ricf_ohm, se_alpha, se_fc_khz,\n"
           "    se_td_ns (standard errors from the measurement, not the equations'),\n"
           "    kk_rms_pct, kk_max_pct (the lin-KK test's residuals), fit_rms_pct\n"
           "    (the fit's; per cent of |Z|), quality (GOOD, CHECK or REPEAT) and\n"
-          "    quality_reasons (joined by ; ),\n"
+          "    quality_reasons (joined by ; in CSV, an array in JSON),\n"
           "    phase50_deg, se_phase50_deg (the phase angle at 50 kHz), z200_z5,\n"
           "    se_z200_z5 (|Z| at 200 kHz over |Z| at 5 kHz), r0_rinf, se_r0_rinf\n"
           "    (R0 over R-infinity; the indices of the model without its delay),\n"
           "    stray_pf, se_stray_pf (the capacitance across the leads fitted beside\n"
           "    the fit), recf_no_stray_ohm, ricf_no_stray_ohm (Recf and Ricf without\n"
           "    it), corr_recf_ricf (the correlation of Recf and Ricf from the\n"
-          "    measurement)\n"
+          "    measurement), f_min_khz, f_max_khz (the set's frequency range),\n"
+          "    n_params (the number of the model's parameters the fit adjusted)\n"
           "  Values are the engine's own, not rounded; a value that was not\n"
           "  computed (a set that could not be fitted) is empty in CSV and null in\n"
           "  JSON, with the reason in status_text.\n"
           "  --format csv   RFC 4180 CSV in UTF-8 with one header row (the default)\n"
           "  --format json  one JSON array of objects\n"
+          "  In CSV a text that begins with =, +, - or @ and is not a number is\n"
+          "  written with a leading ' so that a spreadsheet does not evaluate it\n"
+          "  (imputil sheet takes it off again); JSON holds every text exactly.\n"
+          "  --meta META    also write META, a JSON object naming the program and its\n"
+          "                 version, the format, and each input file's size in bytes\n"
+          "                 and time of last change\n"
           "  -j N           fit N data sets at a time (default: one per processor)\n"
           "  -o OUTPUT      write to OUTPUT, whole or not at all; never an input\n"
           "  Exit status: 0 when every set of every file was fitted and written;\n"
           "  1 when a file could not be read or modelled, a set could not be\n"
-          "  fitted, a file holds more than 256 data sets, or OUTPUT could not be\n"
-          "  written (it is then left as it was); 2 for a usage error.\n",
+          "  fitted, a file holds more than 256 data sets, or OUTPUT or META could\n"
+          "  not be written (it is then left as it was); 2 for a usage error.\n",
           out);
+}
+
+// Seconds since the epoch as YYYY-MM-DDTHH:MM:SS in UTC (the civil
+// calendar counted from the days, no time zone of the host involved).
+std::string utc_text(int64_t seconds) {
+    int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    int64_t rest = seconds - days * 86400;
+    int64_t z = days + 719468, era = (z >= 0 ? z : z - 146096) / 146097;
+    int64_t doe = z - era * 146097, yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
+    int64_t d = doy - (153 * mp + 2) / 5 + 1, m = mp < 10 ? mp + 3 : mp - 9, y = yoe + era * 400 + (m <= 2);
+    char out[64];
+    snprintf(out, sizeof out, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ", (long long)y, (long long)m,
+             (long long)d, (long long)(rest / 3600), (long long)(rest / 60 % 60), (long long)(rest % 60));
+    return out;
+}
+
+// What an analysis records beside the table: the program that made it and
+// the state of each input it read. False (told) for an input that cannot be
+// examined.
+bool meta_text(const std::vector<const char*>& files, bool json, std::string* text) {
+    nlohmann::ordered_json m = nlohmann::ordered_json::object();
+    m["program"] = "imputil";
+    m["version"] = KV_VERSION;
+    m["format"] = json ? "json" : "csv";
+    nlohmann::ordered_json inputs = nlohmann::ordered_json::array();
+    for (const char* f : files) {
+        int64_t seconds = 0;
+        long ns = 0;
+        errno = 0;
+        long size = dos_filesize(f);
+        if (size < 0 || !dos_filetime(f, &seconds, &ns)) {
+            fprintf(stderr, "imputil export: cannot examine %s for the meta file: %s\n", f,
+                    errno ? strerror(errno) : "no such file");
+            return false;
+        }
+        nlohmann::ordered_json i = nlohmann::ordered_json::object();
+        i["file"] = host_text(f);
+        i["size"] = size;
+        i["modified"] = utc_text(seconds);
+        i["modified_ns"] = ns;
+        inputs.push_back(i);
+    }
+    m["inputs"] = inputs;
+    *text = m.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    return true;
 }
 
 }  // namespace
@@ -73,6 +129,7 @@ int export_batch(int argc, char** argv) {
     int jobs = processor_count();
     bool json = false;
     const char* output = nullptr;
+    const char* meta = nullptr;
     std::vector<const char*> files;
     for (int a = 0; a < argc; a++) {
         const char* arg = argv[a];
@@ -102,6 +159,12 @@ int export_batch(int argc, char** argv) {
                 return 2;
             }
             output = argv[++a];
+        } else if (!strcmp(arg, "--meta")) {
+            if (a + 1 >= argc || !argv[a + 1][0]) {
+                usage(stderr);
+                return 2;
+            }
+            meta = argv[++a];
         } else if (arg[0] == '-' && arg[1]) {
             fprintf(stderr, "imputil export: unknown option '%s'\n", arg);
             usage(stderr);
@@ -125,6 +188,18 @@ int export_batch(int argc, char** argv) {
                         output, f);
                 return 1;
             }
+    if (meta) {
+        for (const char* f : files)
+            if (dos_same_target(meta, f)) {
+                fprintf(stderr, "imputil export: cannot write %s: it is the measurement file %s\n", meta,
+                        f);
+                return 1;
+            }
+        if (output && dos_same_target(meta, output)) {
+            fprintf(stderr, "imputil export: cannot write %s: it is the output as well\n", meta);
+            return 1;
+        }
+    }
 
     std::vector<EXPORT_RECORD> records;
     int status = 0;
@@ -135,5 +210,9 @@ int export_batch(int argc, char** argv) {
     }
     std::string text = json ? export_json(records) : export_csv(records);
     if (write_output("export", output, text) != 0) return 1;
+    if (meta) {
+        std::string m;
+        if (!meta_text(files, json, &m) || write_output("export", meta, m) != 0) return 1;
+    }
     return status;
 }

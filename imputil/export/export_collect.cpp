@@ -1,5 +1,6 @@
 // The records of one measurement file: the batch modelling run's fits, kept
 // instead of saved, with each set's date and time from its own lines.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -93,7 +94,10 @@ EXPORT_RECORD record_of(const char* name, int set, const FIT_RESULT* fit) {
     r.kk_max_pct = q.kk_max_pct;
     r.fit_rms_pct = q.fit_rms_pct;
     r.quality = q.verdict;
-    for (const std::string& why : q.reasons) r.quality_reasons += (r.quality_reasons.empty() ? "" : "; ") + why;
+    for (const std::string& why : q.reasons) {
+        r.quality_reasons += (r.quality_reasons.empty() ? "" : "; ") + why;
+        r.reasons.push_back(why);
+    }
     BODY_INDEX b = body_index_of(*fit, q);
     r.index_ok = b.ok;
     r.index_se_ok = b.se_ok;
@@ -110,6 +114,12 @@ EXPORT_RECORD record_of(const char* name, int set, const FIT_RESULT* fit) {
     r.ricf_no_stray_ohm = q.ricf_no_stray;
     double v = q.cov_recf_recf * q.cov_ricf_ricf;
     r.corr_recf_ricf = v > 0 ? q.cov_recf_ricf / std::sqrt(v) : NAN;
+    r.f_min_khz = r.f_max_khz = fit->points > 0 ? fit->point[0].freq : NAN;
+    for (int i = 1; i < fit->points; i++) {
+        r.f_min_khz = std::min(r.f_min_khz, double(fit->point[i].freq));
+        r.f_max_khz = std::max(r.f_max_khz, double(fit->point[i].freq));
+    }
+    r.n_params = FIT_PARAM_COUNT;
     return r;
 }
 

@@ -32,13 +32,20 @@ EXPORT_CELL fit_value(const EXPORT_RECORD& r, double v) {
 }
 
 EXPORT_CELL removed(const EXPORT_RECORD& r) {
-    if (!r.fitted) return EXPORT_CELL();
-    std::string out;
-    for (float f : r.removed) {
-        if (!out.empty()) out += ';';
-        out += export_number(f);
-    }
-    return text(out);
+    EXPORT_CELL c;
+    if (!r.fitted) return c;
+    c.kind = EXPORT_CELL::NUMBER_LIST;
+    c.joiner = ";";
+    for (float f : r.removed) c.numbers.push_back(f);
+    return c;
+}
+EXPORT_CELL reasons(const EXPORT_RECORD& r) {
+    EXPORT_CELL c;
+    if (!r.fitted) return c;
+    c.kind = EXPORT_CELL::TEXT_LIST;
+    c.joiner = "; ";
+    c.items = r.reasons;
+    return c;
 }
 
 #define FIT_FIELD(name) \
@@ -96,8 +103,7 @@ const EXPORT_FIELD export_fields[] = {
     FIT_FIELD(fit_rms_pct),
     {"quality",
      [](const EXPORT_RECORD& r) { return r.fitted ? text(quality_text(r.quality)) : EXPORT_CELL(); }},
-    {"quality_reasons",
-     [](const EXPORT_RECORD& r) { return r.fitted ? text(r.quality_reasons) : EXPORT_CELL(); }},
+    {"quality_reasons", reasons},
     INDEX_FIELD(phase50_deg),
     INDEX_SE_FIELD(se_phase50_deg),
     INDEX_FIELD(z200_z5),
@@ -109,6 +115,9 @@ const EXPORT_FIELD export_fields[] = {
     STRAY_FIELD(recf_no_stray_ohm),
     STRAY_FIELD(ricf_no_stray_ohm),
     SE_FIELD(corr_recf_ricf),
+    FIT_FIELD(f_min_khz),
+    FIT_FIELD(f_max_khz),
+    {"n_params", [](const EXPORT_RECORD& r) { return r.fitted ? integer(r.n_params) : EXPORT_CELL(); }},
 };
 const int export_field_count = int(sizeof export_fields / sizeof export_fields[0]);
 

@@ -23,6 +23,31 @@ std::string csv_field(const std::string& text, char delimiter) {
     return out + '"';
 }
 
+namespace {
+
+// A text a spreadsheet would take for a formula: it begins with '=', '+',
+// '-' or '@' and is not a number; or it is one with a guard already, so that
+// taking the guard off gives back exactly what was written.
+bool needs_guard(const std::string& t) {
+    if (t.empty()) return false;
+    if (t[0] == '\'') return needs_guard(t.substr(1));
+    if (t[0] != '=' && t[0] != '+' && t[0] != '-' && t[0] != '@') return false;
+    double v;
+    const char* b = t.data() + (t[0] == '+' ? 1 : 0);
+    const char* end = t.data() + t.size();
+    if (t[0] == '+' && b < end && (*b == '-' || *b == '+')) return true;
+    auto res = std::from_chars(b, end, v);
+    return !(b < end && res.ec == std::errc() && res.ptr == end && std::isfinite(v));
+}
+
+}  // namespace
+
+std::string csv_guard(const std::string& text) { return needs_guard(text) ? "'" + text : text; }
+
+std::string csv_unguard(const std::string& text) {
+    return !text.empty() && text[0] == '\'' && needs_guard(text.substr(1)) ? text.substr(1) : text;
+}
+
 bool csv_rows(const std::string& text, char delimiter, std::vector<std::vector<std::string>>* rows,
               std::vector<int>* line_of, std::string* error, int first_line) {
     rows->clear();
@@ -101,9 +126,20 @@ std::string export_csv(const std::vector<EXPORT_RECORD>& records) {
             EXPORT_CELL c = export_fields[f].value(r);
             switch (c.kind) {
             case EXPORT_CELL::EMPTY: break;
-            case EXPORT_CELL::TEXT: out += csv_field(c.text); break;
+            case EXPORT_CELL::TEXT: out += csv_field(csv_guard(c.text)); break;
             case EXPORT_CELL::INTEGER: out += std::to_string(c.integer); break;
             case EXPORT_CELL::NUMBER: out += export_number(c.number); break;
+            case EXPORT_CELL::TEXT_LIST:
+            case EXPORT_CELL::NUMBER_LIST: {
+                std::string joined;
+                size_t n = c.kind == EXPORT_CELL::TEXT_LIST ? c.items.size() : c.numbers.size();
+                for (size_t k = 0; k < n; k++) {
+                    if (k) joined += c.joiner;
+                    joined += c.kind == EXPORT_CELL::TEXT_LIST ? c.items[k] : export_number(c.numbers[k]);
+                }
+                out += csv_field(csv_guard(joined));
+                break;
+            }
             }
         }
         out += "\r\n";
@@ -124,6 +160,8 @@ std::string export_json(const std::vector<EXPORT_RECORD>& records) {
             case EXPORT_CELL::TEXT: v = c.text; break;
             case EXPORT_CELL::INTEGER: v = c.integer; break;
             case EXPORT_CELL::NUMBER: v = c.number; break;
+            case EXPORT_CELL::TEXT_LIST: v = c.items; break;
+            case EXPORT_CELL::NUMBER_LIST: v = c.numbers; break;
             }
         }
         out += i ? ",\n " : "\n ";
@@ -322,8 +360,8 @@ bool read_csv_export(std::istream& in, const std::function<void(FIT_ROW&)>& take
                 return false;
             }
             FIT_ROW f;
-            f.file = row[col["file"]];
-            f.case_text = row[col["case"]];
+            f.file = csv_unguard(row[col["file"]]);
+            f.case_text = csv_unguard(row[col["case"]]);
             f.date = row[col["date"]];
             f.time = row[col["time"]];
             std::string why;

@@ -198,6 +198,8 @@ struct FIT_STAGE {
     float removed;          // its frequency, kHz; -1 at stage 0
     float fit_r, recf, ricf, rinf, cm, td, alpha, fc, da;
 };
+// The parameters a fit adjusts: rinf, rp, alpha, tor and the delay td.
+constexpr int FIT_PARAM_COUNT = 5;
 struct FIT_RESULT {
     // The model's parameters: Z(f) = rinf + rp / (1 + (j f tor)^alpha).
     float rinf, rp, alpha, tor;

@@ -115,7 +115,7 @@ constexpr int STATUS_REPEAT = FIT_INVALID;
 
 // ---- The model in doubles ----------------------------------------------------
 // Parameters: rinf, rp, alpha, tor, td.
-constexpr int NPAR = 5;
+constexpr int NPAR = FIT_PARAM_COUNT;
 
 // The model without the delay, as a complex impedance (capacitive part
 // negative), with the turn of alpha taken once for many frequencies.

@@ -27,7 +27,7 @@ void usage(FILE* out) {
             "                               N sets at a time (default: one per processor)\n"
             "       imputil report [-j N] FILE [OUTPUT.html]\n"
             "                               fit them and write a page with their Cole plots\n"
-            "       imputil export [-j N] [--format csv|json] [-o OUTPUT] FILE...\n"
+            "       imputil export [-j N] [--format csv|json] [-o OUTPUT] [--meta META] FILE...\n"
             "                               fit them and write one record per set\n"
             "       imputil sheet SUBJECTS FITS... [-o INPUT.TXT] [-j N] [--min-quality Q]\n"
             "                               make an input sheet from subjects and fits\n"

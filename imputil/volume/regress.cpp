@@ -16,6 +16,7 @@
 const char ProgMess[] = "Stop, no new %s coefficients produced.";
 int Regress_Steps = 0;
 const char* Regress_Why = nullptr;
+const char* Regress_What = nullptr;
 
 namespace {
 
@@ -32,17 +33,21 @@ const double DICF_MAX = 2.0;
 // a few dozen; a mistyped criterion would otherwise step for ever.
 const int BALANCE_LIMIT = 10000;
 
-// Set by every warning but 406: a regression that saw one did not end as
-// asked. A dICF search that ends at its bound keeps the values reached.
+// Set by the warnings that stop a regression (400, 402, 403, 405). A search
+// that ends at its bound (401, 404, 406) keeps the values it reached: the
+// regression still derives its coefficients.
 bool warned = false;
 
+bool ends_search(int16_t code) {
+    return code == VOL_WARN_PECF_FEMALE || code == VOL_WARN_PICF_FEMALE || code == VOL_WARN_DICF_RANGE;
+}
+
 const char WHY_WARNING_STOP[] = "a warning stopped it";
-const char WHY_WARNING[] = "it ended with a warning";
 const char WHY_NO_CORRELATION[] = "the predictions show no correlation with the criteria";
 
 // What a regression that did not stop ends with: true, or false with why.
 bool ended(bool stopped) {
-    if (!stopped && warned) Regress_Why = WHY_WARNING;
+    if (!stopped && warned) Regress_Why = WHY_WARNING_STOP;
     return !stopped && !warned;
 }
 
@@ -576,17 +581,27 @@ bool Decf_Dicf_Regression() {
         predict[i].vecf = Sheet_V_ECF(i, m.pECF, f.pECF);
         predict[i].vtbw = V_TBW_Function(i, m.pECF, f.pECF, m.pICF, f.pICF);
     }
+    Regress_What = nullptr;
     warned = false;
     int16_t males = Sum_LBM_Criteria_Gender(MALE);
     bool male_ok = males >= 3 ? Adjust_Dicf(MALE, males) : false;
+    bool male_warned = warned;
     int16_t females = Sum_LBM_Criteria_Gender(FEMALE);
     bool female_ok = females >= 3 ? Adjust_Dicf(FEMALE, females) : false;
-    // Success needs the female iteration to have had its three criteria.
+    // Success needs the female iteration to have had its three criteria,
+    // and no gender's stopped by a warning.
     bool result = females >= 3 && (male_ok || female_ok) && !warned;
-    if (females < 3)
+    if (females < 3) {
         Regress_Why = "fewer than 3 female subjects have an FFM criterion";
-    else if (!result)
-        Regress_Why = warned ? WHY_WARNING : WHY_NO_CORRELATION;
+    } else if (!result && (male_ok || female_ok)) {
+        // One gender's values are new, the other's stay as they were.
+        Regress_What = male_ok ? "female Decf and Dicf" : "male Decf and Dicf";
+        Regress_Why = male_ok ? "a warning stopped their search (the male ones are new)"
+                              : male_warned ? "a warning stopped their search (the female ones are new)"
+                                            : "no correlation to maximise (the female ones are new)";
+    } else if (!result) {
+        Regress_Why = warned ? WHY_WARNING_STOP : WHY_NO_CORRELATION;
+    }
 
     // The line is shorter than a stop message at column 30: its tail would
     // read on as "... coefficients produced."
@@ -607,7 +622,7 @@ bool Decf_Dicf_Regression() {
 bool Warning_Unseen = false;
 
 void Warning_Handler(double value, int16_t code, const char* name) {
-    if (code != VOL_WARN_DICF_RANGE) warned = true;
+    if (!ends_search(code)) warned = true;
     if (!name) name = "";
     char text[320] = "";
     switch (code) {
@@ -654,6 +669,12 @@ void Warning_Handler(double value, int16_t code, const char* name) {
         size_t n = std::strlen(text);
         while (n > 0 && text[n - 1] == '\n') --n;
         std::fprintf(stderr, "WARNING %d: %.*s\n", code, int(n), text);
+        // Which search stopped where, and that its values stand.
+        if (code == VOL_WARN_PECF_FEMALE || code == VOL_WARN_PICF_FEMALE)
+            std::fprintf(stderr,
+                         "\tthe female %s search ended at that bound (0.8 to 1.2 times the male "
+                         "figure): the values it reached stand.\n",
+                         code == VOL_WARN_PECF_FEMALE ? "Pecf" : "Picf");
         return;
     }
     Vertical_Scroll(5, 19, 0, 5, 79, 0, ATTR_NORMAL);

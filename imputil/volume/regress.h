@@ -12,6 +12,9 @@ extern const char ProgMess[];  // "Stop, no new %s coefficients produced."
 // Why the last regression did not end as asked ("a warning stopped it",
 // ...), nullptr when it did.
 extern const char* Regress_Why;
+// The coefficients Regress_Why speaks of when they are only part of the
+// regression's ("male Decf and Dicf"), nullptr for all of them.
+extern const char* Regress_What;
 // Steps the searches of the last regression took (each one line of values
 // on the screen).
 extern int Regress_Steps;

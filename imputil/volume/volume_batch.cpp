@@ -55,9 +55,12 @@ void usage(FILE* out = stderr) {
           "  coeff.dat: four lines pECF, pICF, dECF, dICF, each MALE,FEMALE.\n"
           "\n"
           "  Exit status: 0 when every subject and statistics row was computed (and,\n"
-          "  with --regress, every regression ended as asked; with --validate,\n"
-          "  every left-out prediction was made), 1 otherwise, with the reason on\n"
-          "  standard error; 2 for a usage error.\n",
+          "  with --regress, every regression derived its coefficients; with\n"
+          "  --validate, every left-out prediction was made), 1 otherwise, with the\n"
+          "  reason on standard error; 2 for a usage error. Warnings 400, 402, 403\n"
+          "  and 405 stop a regression (its coefficients stay as they were: status\n"
+          "  1); 401, 404 and 406 end one search at its bound with the values it\n"
+          "  reached, which the regression keeps: told, and no failure.\n",
           out);
 }
 

@@ -194,7 +194,7 @@ int16_t Regress_Sheet() {
     if (FFM_values >= 3) {
         if (!Decf_Dicf_Regression()) {
             failed |= 4;
-            tell_not_derived("Decf and Dicf", Regress_Why);
+            tell_not_derived(Regress_What ? Regress_What : "Decf and Dicf", Regress_Why);
         }
     } else {
         Calculate_Predictions(4);

@@ -143,6 +143,8 @@ TEST(ExportGolden, StrictCsvAndJsonParsersReadIt) {
         "        j = o[k]\n"
         "        if j is None: assert v == '', (k, v)\n"
         "        elif isinstance(j, str): assert v == j, (k, v, j)\n"
+        "        elif isinstance(j, list) and k == 'quality_reasons': assert v == '; '.join(j), (k, v, j)\n"
+        "        elif isinstance(j, list): assert [float(x) for x in v.split(';') if v] == j, (k, v, j)\n"
         "        else: assert isinstance(j, (int, float)) and float(v) == j, (k, v, j)\n"
         "    assert isinstance(o['set'], int) and (o['status'] is None or isinstance(o['status'], int))\n";
     TempDir dir;
@@ -208,6 +210,77 @@ TEST(Export, QuotingAndReadingBackKeepEveryText) {
     }
     EXPECT_EQ(export_number(500.13507080078125), "500.13507080078125");
     EXPECT_EQ(export_number(15), "15");
+}
+
+// A text a spreadsheet would evaluate is guarded with a "'" in CSV, a number
+// is not, and taking the guard off gives back every text exactly.
+TEST(Export, FormulaTextsAreGuardedInCsvAndReadBackExactly) {
+    struct Case {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"=SUM(A1)", "'=SUM(A1)"}, {"+41 22", "'+41 22"}, {"-left arm", "'-left arm"},
+        {"@id", "'@id"},           {"-0.5", "-0.5"},      {"+3", "+3"},
+        {"1e-3", "1e-3"},          {"-", "'-"},           {"'=x", "''=x"},
+        {"'plain", "'plain"},      {"a=b", "a=b"},        {"", ""},
+        {"-inf", "'-inf"},         {"+-3", "'+-3"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(csv_guard(c.text), c.written) << c.text;
+        EXPECT_EQ(csv_unguard(csv_guard(c.text)), c.text) << c.text;
+    }
+
+    // Through the program: a case text "=1+1" guarded in CSV, exact in JSON,
+    // and both read back by the sheet's reader with the text as it was.
+    TempDir dir;
+    std::string data = slurp(source("model/golden/CLEAN.DAT"));
+    std::string first = data.substr(data.find('\n') + 1);
+    first = first.substr(0, first.find("clean 0 / 50 freqs"));
+    spit("F.DAT", "=1+1\r\n" + first);
+    ASSERT_EQ(imputil("export -j 1 -o f.csv F.DAT"), 0) << slurp("err.txt");
+    ASSERT_EQ(imputil("export -j 1 --format json -o f.json F.DAT"), 0) << slurp("err.txt");
+    std::vector<std::vector<std::string>> rows = rows_of(slurp("f.csv"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][2], "'=1+1");
+    EXPECT_NE(slurp("f.json").find("\"case\":\"=1+1\""), std::string::npos);
+    for (const char* name : {"f.csv", "f.json"}) {
+        std::vector<FIT_ROW> fits;
+        std::string error;
+        ASSERT_TRUE(read_export(slurp(name), &fits, &error)) << name << ": " << error;
+        ASSERT_EQ(fits.size(), 1u) << name;
+        EXPECT_EQ(fits[0].case_text, "=1+1") << name;
+        EXPECT_TRUE(fits[0].fitted) << name;
+    }
+}
+
+// The side file records the program's version and each input as it was read;
+// the table beside it is the same bytes as without it.
+TEST(Export, TheMetaFileNamesTheVersionAndEachInputsSizeAndTime) {
+    TempDir dir;
+    copy_corpus();
+    // LOWEND.DAT holds sets that cannot be fitted: the meta file is written all the same.
+    int plain = imputil("export -j 2 -o plain.csv CLEAN.DAT LOWEND.DAT");
+    EXPECT_EQ(imputil("export -j 2 -o with.csv --meta with.json CLEAN.DAT LOWEND.DAT"), plain);
+    EXPECT_TRUE(slurp("plain.csv") == slurp("with.csv"));
+    std::string meta = slurp("with.json");
+    EXPECT_NE(meta.find("\"version\": \"" KV_VERSION "\""), std::string::npos) << meta;
+    EXPECT_NE(meta.find("\"format\": \"csv\""), std::string::npos) << meta;
+    for (const char* name : {"CLEAN.DAT", "LOWEND.DAT"}) {
+        std::string entry = std::string("\"file\": \"") + name + "\",\n   \"size\": " +
+                            std::to_string(fs::file_size(name)) + ",";
+        EXPECT_NE(meta.find(entry), std::string::npos) << name << "\n" << meta;
+    }
+    // The time of a file set to a known moment, in UTC.
+    spit("T.DAT", slurp("CLEAN.DAT"));
+    ASSERT_EQ(std::system("touch -d '2024-02-29 23:59:58 UTC' T.DAT"), 0);
+    ASSERT_EQ(imputil("export -j 1 -o t.csv --meta t.json T.DAT"), 0) << slurp("err.txt");
+    EXPECT_NE(slurp("t.json").find("\"modified\": \"2024-02-29T23:59:58Z\""), std::string::npos)
+        << slurp("t.json");
+    // Neither an input nor the table itself.
+    EXPECT_EQ(imputil("export -j 1 -o t.csv --meta T.DAT T.DAT"), 1);
+    EXPECT_NE(slurp("err.txt").find("it is the measurement file"), std::string::npos) << slurp("err.txt");
+    EXPECT_EQ(imputil("export -j 1 -o t.csv --meta t.csv T.DAT"), 1);
+    EXPECT_NE(slurp("err.txt").find("it is the output as well"), std::string::npos) << slurp("err.txt");
 }
 
 TEST(Export, ErrorsAreToldAndTheOutputIsWholeOrAsItWas) {

@@ -283,6 +283,60 @@ TEST_F(Batch, ADicfSearchEndedAtItsBoundIsToldOnceAndIsNoFailure) {
     EXPECT_TRUE(std::filesystem::exists("coeff.new"));
 }
 
+// A female search that walks beyond 1.2 times the male figure (401 for
+// pECF, 404 for pICF) keeps the values it reached: the regression derives
+// them, says which search stopped at that bound, and is no failure.
+TEST_F(Batch, AFemaleSearchEndedAtTheMaleBoundKeepsItsValuesAndIsNoFailure) {
+    struct Case {
+        int code;
+        const char* search;
+        const char* derived;  // the result line with the female value beyond the start
+    } cases[] = {
+        {401, "the female Pecf search ended at that bound", "New Pecf: "},
+        {404, "the female Picf search ended at that bound", "New Picf: "},
+    };
+    for (const Case& c : cases) {
+        // The female figure 1.3 times the male one, well inside the band
+        // around the original female figure.
+        COEFFS truth = kTrue;
+        if (c.code == 401) {
+            truth.female.pECF = 52;
+            spit("coeff.dat", "40,45\n100,90\n1.0,1.2\n1.5,1.4\n");
+        } else {
+            truth.female.pICF = 130;
+            spit("coeff.dat", "40,35\n100,110\n1.0,1.2\n1.5,1.4\n");
+        }
+        spit("ref.txt", reference_sheet(truth, 7, true));
+        std::filesystem::remove("coeff.new");
+        EXPECT_EQ(run({"ref.txt", "--regress"}), 0) << c.code << "\n" << out << err;
+        std::string warning = "WARNING " + std::to_string(c.code) + ": ";
+        EXPECT_NE(err.find(warning), std::string::npos) << err;
+        EXPECT_NE(err.find(c.search), std::string::npos) << err;
+        EXPECT_EQ(err.find("no new"), std::string::npos) << err;
+        EXPECT_NE(out.find(c.derived), std::string::npos) << out;
+        EXPECT_NE(out.find("New Coefficients were Successfully Computed"), std::string::npos) << out;
+        ASSERT_TRUE(std::filesystem::exists("coeff.new")) << c.code;
+        EXPECT_NE(slurp("coeff.new"), " 40.00, 35.00\r\n100.00, 90.00\r\n  1.00,  1.20\r\n  1.50,  1.40\r\n")
+            << c.code;
+    }
+}
+
+// A warning that stops one gender's Decf/Dicf search while the other's
+// settles: the message names the gender whose coefficients stay.
+TEST_F(Batch, ADecfWarningOfOneGenderNamesItAndTheOtherIsNew) {
+    COEFFS truth = kTrue;
+    truth.male.dECF = 2.2;  // more than 1.5 times the male 1.0 of coeff.dat
+    spit("coeff.dat", kTrueFile);
+    spit("ref.txt", reference_sheet(truth, 7, true));
+    EXPECT_EQ(run({"ref.txt", "--regress"}), 1) << out << err;
+    EXPECT_NE(err.find("WARNING 405: "), std::string::npos) << err;
+    EXPECT_NE(err.find("no new male Decf and Dicf coefficients: a warning stopped their search (the female "
+                       "ones are new)"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("no new Decf and Dicf"), std::string::npos) << err;
+}
+
 TEST_F(Batch, RegressionOnExactCriteriaKeepsTheCoefficients) {
     spit("coeff.dat", kTrueFile);
     spit("ref.txt", reference_sheet(kTrue, 7, true));

@@ -200,15 +200,18 @@ TEST_F(Regression, PlausibilityWarnings) {
         make_sheet(c.truth, 8, 8, crit, crit);
         start_from(c.start);
         capture();
-        // A regression that saw a warning did not end as asked.
+        // A regression that a warning stopped did not end as asked; one whose
+        // search ended at its bound did, with the values reached.
+        bool ended;
         if (c.step == 0) {
-            EXPECT_FALSE(Pecf_Regression());
+            ended = Pecf_Regression();
         } else if (c.step == 1) {
             Predict_V_ECF(regress_coeff.male.pECF, regress_coeff.female.pECF);
-            EXPECT_FALSE(Picf_Regression());
+            ended = Picf_Regression();
         } else {
-            EXPECT_FALSE(Decf_Dicf_Regression());
+            ended = Decf_Dicf_Regression();
         }
+        EXPECT_EQ(ended, !c.restored);
         collect();
         EXPECT_NE(err.find(c.warning), std::string::npos) << err;
         const double* w = &regress_coeff.male.pECF;
