@@ -129,8 +129,20 @@ TEST(ExportGolden, ValuesRoundToTheModFilesFigures) {
 }
 
 TEST(ExportGolden, StrictCsvAndJsonParsersReadIt) {
-    if (!have_python()) GTEST_SKIP() << "python3 is not installed";
     std::string csv = source("export/golden/corpus.csv"), json = source("export/golden/corpus.json");
+    // The sheet's own reader takes both, the JSON's arrays of reasons too,
+    // with the same fits.
+    std::vector<FIT_ROW> from_csv, from_json;
+    std::string error;
+    ASSERT_TRUE(read_export(slurp(csv), &from_csv, &error)) << error;
+    ASSERT_TRUE(read_export(slurp(json), &from_json, &error)) << error;
+    ASSERT_EQ(from_csv.size(), from_json.size());
+    for (size_t i = 0; i < from_csv.size(); i++) {
+        EXPECT_EQ(from_csv[i].case_text, from_json[i].case_text) << i;
+        EXPECT_EQ(from_csv[i].recf, from_json[i].recf) << i;
+        EXPECT_EQ(from_csv[i].quality, from_json[i].quality) << i;
+    }
+    if (!have_python()) GTEST_SKIP() << "python3 is not installed";
     std::string script =
         "import csv, json, sys\n"
         "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8'), strict=True))\n"
