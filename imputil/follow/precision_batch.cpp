@@ -73,13 +73,9 @@ int precision_batch(int argc, char** argv) {
                     fprintf(stderr, "imputil precision: --within takes minutes above 0\n");
                     return 2;
                 }
-            } else {
-                long n = strtol(v, &end, 10);
-                if (*end || n < 1 || n > 1024) {
-                    usage(stderr);
-                    return 2;
-                }
-                jobs = int(n);
+            } else if (!(jobs = parse_jobs(v))) {
+                usage(stderr);
+                return 2;
             }
         } else if (arg[0] == '-' || !arg[0]) {
             if (arg[0]) fprintf(stderr, "imputil precision: unknown option '%s'\n", arg);

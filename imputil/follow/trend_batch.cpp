@@ -69,7 +69,6 @@ int trend_batch(int argc, char** argv) {
                 return 2;
             }
             const char* v = argv[++a];
-            char* end;
             if (!strcmp(arg, "-o"))
                 output = v;
             else if (!strcmp(arg, "--precision"))
@@ -82,13 +81,9 @@ int trend_batch(int argc, char** argv) {
                     return 2;
                 }
                 json = !strcmp(v, "json");
-            } else {
-                long n = strtol(v, &end, 10);
-                if (*end || n < 1 || n > 1024) {
-                    usage(stderr);
-                    return 2;
-                }
-                jobs = int(n);
+            } else if (!(jobs = parse_jobs(v))) {
+                usage(stderr);
+                return 2;
             }
         } else if (arg[0] == '-' || !arg[0]) {
             if (arg[0]) fprintf(stderr, "imputil trend: unknown option '%s'\n", arg);
