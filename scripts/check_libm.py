@@ -3,17 +3,14 @@
 
 The C library chooses its exp, log, pow, sin, atan2 ... at run time by the
 processor's features, and the variants differ in the last bit: a figure
-computed with them is not the same on every x86-64 processor. imputil and
-7300drv compute theirs with imputil/core/xmath.h instead. This check reads the
+computed with them is not the same on every x86-64 processor. imputil,
+7300drv and the simulated analyzer 7300sim (whose seeded sweeps must read the
+same everywhere) compute theirs with platform/xmath.h instead. This check reads the
 C library functions each program imports (nm -D) and fails on any
 transcendental one; for each it names the objects of the build's static
 libraries that call it, so the line to change is easy to find. Functions
 whose results are exact or correctly rounded by IEEE 754 (sqrt, floor, fmod,
 ldexp, frexp, round ...) are the same everywhere and allowed.
-
-Not checked: 7300sim, the simulated analyzer, whose readings carry noise on
-purpose and are rounded as the analyzer rounds its replies; it sits below
-imputil/core and keeps the C library's functions.
 
 Usage: scripts/check_libm.py BUILD_DIR PROGRAM...  (programs in BUILD_DIR/bin).
 Exits 1 when a program imports one, 0 when none does.
@@ -64,7 +61,7 @@ def main():
         for symbol in sorted(s for s in imports(os.path.join(build, "bin", program)) if FORBIDDEN.match(s)):
             bad += 1
             where = ", ".join(callers(build, symbol)) or "no static library of the build"
-            print("%s calls the C library's %s (from %s): use xmath's (imputil/core/xmath.h)"
+            print("%s calls the C library's %s (from %s): use xmath's (platform/xmath.h)"
                   % (program, symbol, where))
     return 1 if bad else 0
 

@@ -3,10 +3,31 @@
 #include <cmath>
 #include <complex>
 
+#include "platform/xmath.h"
+
+namespace {
+
+// A pair of normal deviates by the polar method, from uniform deviates of
+// the generator's full precision; the square root and the logarithm are the
+// deterministic ones, so a seeded sweep reads the same on every processor.
+void normal_pair(std::mt19937& rng, double sd, double* a, double* b) {
+    double x, y, r2;
+    do {
+        x = 2.0 * std::generate_canonical<double, 53>(rng) - 1.0;
+        y = 2.0 * std::generate_canonical<double, 53>(rng) - 1.0;
+        r2 = x * x + y * y;
+    } while (r2 > 1.0 || r2 == 0.0);
+    double mult = std::sqrt(-2 * xmath::log(r2) / r2);
+    *a = y * mult * sd;
+    *b = x * mult * sd;
+}
+
+}  // namespace
+
 double tissue_fc_for_fit(double fit_fc, double alpha) {
-    double c = std::cos(alpha * M_PI / 2);
+    double c = xmath::cos(alpha * M_PI / 2);
     double w = std::sqrt(1 + c * c) - c;
-    return fit_fc * std::pow(w, alpha);
+    return fit_fc * xmath::pow(w, alpha);
 }
 
 void tissue_model(const TISSUE& t, double khz, double* r, double* xc) {
@@ -14,8 +35,8 @@ void tissue_model(const TISSUE& t, double khz, double* r, double* xc) {
     // stand in parallel.
     double rinf = t.recf * t.ricf / (t.recf + t.ricf);
     double rp = t.recf - rinf;
-    double c = std::pow(khz / t.fc, t.alpha);
-    double C = std::cos(t.alpha * M_PI / 2), S = std::sin(t.alpha * M_PI / 2);
+    double c = xmath::pow(khz / t.fc, t.alpha);
+    double C = xmath::cos(t.alpha * M_PI / 2), S = xmath::sin(t.alpha * M_PI / 2);
     double d = 1 + 2 * c * C + c * c;
     *r = rinf + rp * (1 + c * C) / d;
     *xc = rp * c * S / d;
@@ -46,18 +67,19 @@ READING tissue_reading(const TISSUE& t, const ARTEFACTS& a, double khz, int at, 
         xc = -z.imag();
     }
     if (t.noise > 0) {
-        std::normal_distribution<double> n(0.0, t.noise);
-        r += n(rng);
-        xc += n(rng);
+        double nr, nx;
+        normal_pair(rng, t.noise, &nr, &nx);
+        r += nr;
+        xc += nx;
     }
     READING m;
-    m.z = std::hypot(r, xc);
+    m.z = xmath::hypot(r, xc);
     for (int f : a.outliers)
         if (std::lround(khz) == f) m.z *= 1 + a.outlier_pct / 100;
     // The cables and the front end delay the signal: 360 degrees per period,
     // so 0.36 degrees per kHz and microsecond, on top of the tissue's angle.
-    m.p = std::atan2(xc, r) * 180.0 / M_PI + 0.36 * khz * t.delay;
-    m.r = m.z * std::cos(m.p * M_PI / 180.0);
-    m.x = -m.z * std::sin(m.p * M_PI / 180.0);
+    m.p = xmath::atan2(xc, r) * 180.0 / M_PI + 0.36 * khz * t.delay;
+    m.r = m.z * xmath::cos(m.p * M_PI / 180.0);
+    m.x = -m.z * xmath::sin(m.p * M_PI / 180.0);
     return m;
 }

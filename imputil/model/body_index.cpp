@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "imputil/core/xmath.h"
+#include "platform/xmath.h"
 #include "imputil/model/model2.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "imputil/core/xmath.h"
+#include "platform/xmath.h"
 #include "imputil/model/model2_cole.h"
 
 namespace {

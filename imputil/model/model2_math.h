@@ -1,13 +1,13 @@
 // The double-precision functions as the engine's formulas use them: a float
 // argument is widened, the double result is rounded back where it is stored
 // into a float. (C++'s float overloads would round differently.) They are
-// the deterministic ones of imputil/core/xmath.h, not the C library's, whose
+// the deterministic ones of platform/xmath.h, not the C library's, whose
 // last bit depends on the processor; the rounding to float hides that nearly
 // always, but not always.
 #pragma once
 #include <cmath>
 
-#include "imputil/core/xmath.h"
+#include "platform/xmath.h"
 
 namespace kvmath {
 inline double dsqrt(double v) { return std::sqrt(v); }

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "imputil/core/xmath.h"
+#include "platform/xmath.h"
 #include "imputil/model/model2.h"
 #include "imputil/model/model2_cole.h"
 

@@ -6,7 +6,7 @@
 // it is; what the capacitance does to Recf and Ricf is the difference
 // between the two.
 #include "imputil/model/quality.h"
-#include "imputil/core/xmath.h"
+#include "platform/xmath.h"
 #include "imputil/model/model2_cole.h"
 
 #include <Eigen/Dense>

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "imputil/core/xmath.h"
+#include "platform/xmath.h"
 
 namespace {
 

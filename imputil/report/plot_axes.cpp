@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "imputil/core/xmath.h"
+#include "platform/xmath.h"
 
 namespace {
 

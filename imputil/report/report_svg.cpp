@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "console/dos_bios.h"
-#include "imputil/core/xmath.h"
+#include "platform/xmath.h"
 #include "imputil/model/fit_plot.h"
 #include "imputil/report/report.h"
 

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "imputil/core/run.h"
-#include "imputil/core/xmath.h"
+#include "platform/xmath.h"
 #include "imputil/volume/coeff.h"
 
 RECORD* input_sheet = nullptr;

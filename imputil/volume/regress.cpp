@@ -9,7 +9,7 @@
 
 #include "console/dos_bios.h"
 #include "imputil/core/run.h"
-#include "imputil/core/xmath.h"
+#include "platform/xmath.h"
 #include "imputil/volume/coeff.h"
 #include "platform/teletype.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "console/dos_bios.h"
-#include "imputil/core/xmath.h"
+#include "platform/xmath.h"
 #include "imputil/volume/validate.h"
 
 namespace {

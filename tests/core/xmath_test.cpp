@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "imputil/core/xmath.h"
+#include "platform/xmath.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // with enough terms that what is left out lies below 2^-58 of the result.
 // Constants are written in hexadecimal, each to the last bit of pi, ln 2 and
 // atan(j/16).
-#include "imputil/core/xmath.h"
+#include "platform/xmath.h"
 
 #include <array>
 #include <bit>
