@@ -1,6 +1,7 @@
 // The equations' own error beside a coefficient set (coeff_see.h).
 #include "imputil/volume/coeff_see.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -10,6 +11,7 @@
 
 const char coeff_see_file[] = "coeff.see";
 const char coeff_new_see_file[] = "coeffnew.see";
+const char coeff_see_unknown[] = "equation error unknown: validate the coefficients";
 
 namespace {
 
@@ -65,7 +67,8 @@ bool Coeff_See_Parse(const std::string& text, const COEFFS& c, COEFF_SEE* out) {
 bool Load_Coeff_See(const COEFFS& c, COEFF_SEE* out) {
     *out = COEFF_SEE();
     std::string refused;
-    FILE* f = dos_open_input(coeff_see_file, "rb", false, &refused);
+    // Beside "coeff.dat", found as it is (a DOS disk's "COEFF.SEE" too).
+    FILE* f = dos_open_input(dos_own_file(coeff_see_file).c_str(), "rb", false, &refused);
     if (!f) return false;
     std::string text;
     char buf[512];
@@ -73,4 +76,13 @@ bool Load_Coeff_See(const COEFFS& c, COEFF_SEE* out) {
     while ((n = fread(buf, 1, sizeof buf, f)) > 0 && text.size() < 4096) text.append(buf, n);
     fclose(f);
     return Coeff_See_Parse(text, c, out);
+}
+
+bool Coeff_See_Total(const COEFF_SEE& s, int q, int gender, double measured_se, double* total) {
+    int g = gender == 0 ? 0 : 1;
+    if (q < 0 || q > 2 || !s.known[q][g] || !(measured_se >= 0)) return false;
+    // The two errors are independent: the fit's scatter and the subject's
+    // departure from the equation.
+    *total = std::sqrt(measured_se * measured_se + s.see[q][g] * s.see[q][g]);
+    return true;
 }

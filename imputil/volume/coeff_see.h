@@ -17,6 +17,9 @@ struct VALIDATION;
 
 extern const char coeff_see_file[];      // "coeff.see": the error of "coeff.dat"
 extern const char coeff_new_see_file[];  // "coeffnew.see": of "coeff.new", written beside it
+// Said wherever a ± for a new subject is wanted and the coefficients in use
+// have no "coeff.see" of their own.
+extern const char coeff_see_unknown[];  // "equation error unknown: validate the coefficients"
 
 // The left-out SEE per quantity (0 Vecf, 1 Vtbw, 2 FFM) and gender (0 male,
 // 1 female); known false where the validation gave none.
@@ -33,3 +36,8 @@ bool Coeff_See_Parse(const std::string& text, const COEFFS& c, COEFF_SEE* out);
 // The errors of the coefficients in use (input_coeff) from "coeff.see":
 // false when there is none for them.
 bool Load_Coeff_See(const COEFFS& c, COEFF_SEE* out);
+// The ± of a prediction of quantity q (0 Vecf, 1 Vtbw, 2 FFM) for a new
+// subject of this gender (0 male, any other female), one standard deviation:
+// the measurement's standard error and the equation's left-out SEE in
+// quadrature. false where the equation's error is not known.
+bool Coeff_See_Total(const COEFF_SEE& s, int q, int gender, double measured_se, double* total);
