@@ -52,7 +52,10 @@ bool Coeff_See_Parse(const std::string& text, const COEFFS& c, COEFF_SEE* out) {
         char quantity[16], gender[16];
         double see;
         int n;
-        if (sscanf(line.c_str(), "%15s %15s %lf %d", quantity, gender, &see, &n) != 4 || !(see >= 0) || n < 3) continue;
+        // An error that is no finite figure (inf, 1e400) would be shown as one.
+        if (sscanf(line.c_str(), "%15s %15s %lf %d", quantity, gender, &see, &n) != 4 || !std::isfinite(see) ||
+            see < 0 || n < 3)
+            continue;
         for (int q = 0; q < 3; q++)
             for (int g = 0; g < 2; g++)
                 if (!strcmp(quantity, Validation_Quantity[q]) && !strcmp(gender, GENDER_NAME[g])) {
