@@ -6,11 +6,11 @@
 #include <cstring>
 #include <sstream>
 
-#include "imputil/volume/validate.h"
 #include "platform/dosfs.h"
 
 const char coeff_see_file[] = "coeff.see";
 const char coeff_new_see_file[] = "coeffnew.see";
+const char* const Validation_Quantity[3] = {"Vecf", "Vtbw", "FFM"};
 const char coeff_see_unknown[] = "equation error unknown: validate the coefficients";
 
 namespace {
@@ -27,16 +27,17 @@ std::string coeff_line(const COEFFS& c) {
 
 }  // namespace
 
-std::string Coeff_See_Text(const COEFFS& c, const VALIDATION& v) {
+std::string Coeff_See_Text(const COEFFS& c, const COEFF_SEE& e) {
     // LF line ends: Write_Text_File writes them as CR LF.
     std::string text = coeff_line(c) + "\n";
-    for (const VALIDATION_ROW& r : v.rows) {
-        if (r.gender < 0 || r.gender > 1 || r.quantity < 0 || r.quantity > 2 || r.n < 3) continue;
-        char buf[120];
-        snprintf(buf, sizeof buf, "%s %s %.17g %d\n", Validation_Quantity[r.quantity], GENDER_NAME[r.gender],
-                 r.see_loo, r.n);
-        text += buf;
-    }
+    for (int q = 0; q < 3; q++)
+        for (int g = 0; g < 2; g++) {
+            if (!e.known[q][g] || e.n[q][g] < 3) continue;
+            char buf[120];
+            snprintf(buf, sizeof buf, "%s %s %.17g %d\n", Validation_Quantity[q], GENDER_NAME[g], e.see[q][g],
+                     e.n[q][g]);
+            text += buf;
+        }
     return text;
 }
 
@@ -61,6 +62,7 @@ bool Coeff_See_Parse(const std::string& text, const COEFFS& c, COEFF_SEE* out) {
                 if (!strcmp(quantity, Validation_Quantity[q]) && !strcmp(gender, GENDER_NAME[g])) {
                     out->known[q][g] = true;
                     out->see[q][g] = see;
+                    out->n[q][g] = n;
                     any = true;
                 }
     }

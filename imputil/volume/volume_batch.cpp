@@ -108,7 +108,7 @@ bool Validation_Run(const char* input, const std::string& name, const char* page
     }
     // The new coefficients' own error goes beside them, naming them.
     errno = 0;
-    if (!Write_Text_File(coeff_new_see_file, Coeff_See_Text(regress_coeff, v), false)) {
+    if (!Write_Text_File(coeff_new_see_file, Coeff_See_Text(regress_coeff, Validation_See(v)), false)) {
         fprintf(stderr, "imputil volume: cannot write %s: %s\n", coeff_new_see_file,
                 errno ? strerror(errno) : "write failed");
         ok = false;
