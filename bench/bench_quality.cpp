@@ -14,8 +14,7 @@ namespace {
 void assess(benchmark::State& state, bool fifty) {
     headless_reset();
     run_context.batch = true;
-    Tissue t;
-    load_tissue(t, fifty ? spectrum50() : spectrum25(), {{3, 2, 0}});
+    load_tissue(bench_tissue(), fifty ? spectrum50() : spectrum25(), {{3, 2, 0}});
     model_data();
     for (auto _ : state) benchmark::DoNotOptimize(assess_engine_fit());
     state.counters["assessments/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

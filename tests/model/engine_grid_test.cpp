@@ -100,9 +100,9 @@ protected:
         run_context.batch = true;
     }
     void TearDown() override { run_context.batch = false; }
-    void start_at(const Tissue& t) {
-        Rinf[0] = float(t.Rinf);
-        Rp[0] = float(t.Rp);
+    void start_at(const COLE_TRUTH& t) {
+        Rinf[0] = float(t.rinf);
+        Rp[0] = float(t.rp);
         alpha[0] = float(t.alpha);
         tor[0] = float(t.tor);
         reset_deltas(0);
@@ -128,22 +128,22 @@ void random_grid(int trial, std::mt19937& rng) {
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                          -std::numeric_limits<float>::infinity(), -50.0f, 0.0f, 3e38f};
-    Tissue t;
-    t.Rinf = uniform(100, 3000);
-    t.Rp = uniform(50, 2500);
+    COLE_TRUTH t{};
+    t.rinf = uniform(100, 3000);
+    t.rp = uniform(50, 2500);
     t.alpha = uniform(0.45, 1.0);
     t.tor = uniform(0.005, 0.05);
     std::vector<Fault> faults;
     for (int f = pick(4); f > 0; f--) faults.push_back({pick(25), uniform(-60, 60), uniform(-10, 10)});
-    load_tissue(t, trial % 2 ? spectrum50() : spectrum25(), faults);
+    load_tissue(tissue_from_cole(t.rinf, t.rp, t.alpha, t.tor, 0.005), trial % 2 ? spectrum50() : spectrum25(), faults);
     for (int i = 0; i < number_in_set; i++)
         if (pick(8) == 0) in_use[i] = 0;
     if (trial % 5 == 4) {  // a reading that is not a number, infinite or out of range
         int i = pick(number_in_set);
         (pick(2) ? impedance[i] : phase[i]) = odd[pick(6)];
     }
-    Rinf[0] = float(t.Rinf * uniform(0.95, 1.05));
-    Rp[0] = float(t.Rp * uniform(0.95, 1.05));
+    Rinf[0] = float(t.rinf * uniform(0.95, 1.05));
+    Rp[0] = float(t.rp * uniform(0.95, 1.05));
     alpha[0] = float(t.alpha);
     tor[0] = float(t.tor * uniform(0.9, 1.1));
     reset_deltas(0);
@@ -214,11 +214,11 @@ TEST_F(EngineSearch, BoundsHoldEveryCandidatesError) {
 }
 
 TEST_F(EngineSearch, EqualCandidatesGoToTheLowerIndex) {
-    Tissue t;
-    load_tissue(t, spectrum25());
+    load_tissue(test_tissue(), spectrum25());
+    const COLE_TRUTH t = cole_truth(test_tissue());
     start_at(t);
     // Rinf's level 1 is the truth; Rp's step is 0, so candidates 3, 4 and 5 are one point.
-    Rinf[0] = float(t.Rinf) - 2.0f;
+    Rinf[0] = float(t.rinf) - 2.0f;
     setup_deltas(alpha, 0.005f, 0.45f, 1.0f, 27);
     setup_deltas(tor, 0.001f, 0.001f, 0.5f, 9);
     setup_deltas(Rinf, 2.0f, 10.0f, 10000.0f, 3);
@@ -236,22 +236,22 @@ TEST_F(EngineSearch, EqualCandidatesGoToTheLowerIndex) {
 }
 
 TEST_F(EngineSearch, EndsWhenNothingBeatsTheCurrentPointAndStepsAreAtTheirFloors) {
-    Tissue t;
-    load_tissue(t, spectrum25());
+    load_tissue(test_tissue(), spectrum25());
+    const COLE_TRUTH t = cole_truth(test_tissue());
     start_at(t);
     delta_Rinf = delta_Rp = 0.02f;
     delta_alpha = 2.5e-05f;
     delta_tor = 1e-06f;
     EXPECT_EQ(obtain_fit(), 0);
-    EXPECT_EQ(Rinf[0], float(t.Rinf));
-    EXPECT_EQ(Rp[0], float(t.Rp));
+    EXPECT_EQ(Rinf[0], float(t.rinf));
+    EXPECT_EQ(Rp[0], float(t.rp));
     EXPECT_EQ(alpha[0], float(t.alpha));
     EXPECT_EQ(tor[0], float(t.tor));
     EXPECT_EQ(fit_status, 0);
 }
 
 TEST_F(EngineSearch, AlphaAtOneIsNotLimitedAtTheLowerBoundItIs) {
-    Tissue debye;
+    TISSUE debye = test_tissue();
     debye.alpha = 1.0;
     load_tissue(debye, spectrum50());
     ASSERT_EQ(model_data(), 0);
@@ -259,7 +259,7 @@ TEST_F(EngineSearch, AlphaAtOneIsNotLimitedAtTheLowerBoundItIs) {
     EXPECT_EQ(fit_limited, 0);
     EXPECT_LE(fit_status, 1);
 
-    Tissue flat;
+    TISSUE flat = test_tissue();
     flat.alpha = 0.40;
     load_tissue(flat, spectrum50());
     ASSERT_EQ(model_data(), 0);
@@ -269,7 +269,7 @@ TEST_F(EngineSearch, AlphaAtOneIsNotLimitedAtTheLowerBoundItIs) {
 }
 
 TEST_F(EngineSearch, EscAbortsOtherKeysChangeNothing) {
-    Tissue t;
+    const TISSUE t = test_tissue();
     load_tissue(t, spectrum25());
     headless_keys({KEY_CODE_ESC});
     EXPECT_EQ(model_data(&fit_escape_only), 1);
