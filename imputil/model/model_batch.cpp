@@ -32,9 +32,8 @@ struct SET_RESULT {
 void fit_one(int set, SET_RESULT& r) {
     r.fitted = 0;
     current_file_entry = int16_t(set);
-    if (fit_data_set(set) != 0) return;
+    if (fit_data_set(set, r.fit) != 0) return;
     r.fitted = 1;
-    get_fit_result(r.fit);
 }
 
 // A result as bytes from a worker, and back.
