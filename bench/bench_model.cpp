@@ -34,7 +34,7 @@ const std::vector<Fault> bad_points = {{3, 40, 0}, {12, 0, 6}, {20, -30, 0}};
 void fit_spectrum(benchmark::State& state, bool fifty, bool faulty) {
     headless_reset();
     run_context.batch = true;
-    Tissue t;
+    const TISSUE t = bench_tissue();
     std::vector<double> f = fifty ? spectrum50() : spectrum25();
     std::vector<Fault> faults = faulty ? bad_points : std::vector<Fault>{};
     BENCH_POINTS p = tissue_points(t, f, faults);
@@ -65,15 +65,12 @@ void write_measurement_file(const char* name) {
     FILE* f = fopen(name, "wb");
     const std::vector<double> freqs = spectrum25();
     for (int n = 0; n < 256; n++) {
-        Tissue t;
-        t.Rinf = 300 + n % 17 * 5;
-        t.Rp = 150 + n % 13 * 8;
-        t.alpha = 0.62 + n % 7 * 0.03;
-        t.tor = 0.012 + n % 5 * 0.004;
+        const TISSUE t = tissue_from_cole(300 + n % 17 * 5, 150 + n % 13 * 8, 0.62 + n % 7 * 0.03,
+                                          0.012 + n % 5 * 0.004, 0.005);
         fprintf(f, "Subject %03d\r\n%2d-%02d-%d\r\n%2d:%02d:%02d\r\n", n, 1, 15, 2026, 9, n / 60, n % 60);
         for (size_t i = 0; i < freqs.size(); i++) {
             double Z, ph;
-            t.measure(freqs[i], Z, ph);
+            tissue_point(t, freqs[i], Z, ph);
             if (n % 8 == 0 && i == 9) Z += 35;
             double r = Z * std::cos(ph / 57.29577951), x = -Z * std::sin(ph / 57.29577951);
             fprintf(f, "%d  %5.1f  %5.1f  %5.1f  %5.1f\r\n", int(freqs[i]), r, x, Z, ph);

@@ -16,8 +16,7 @@ namespace {
 void assess(benchmark::State& state, bool fifty) {
     headless_reset();
     run_context.batch = true;
-    Tissue t;
-    BENCH_POINTS p = tissue_points(t, fifty ? spectrum50() : spectrum25(), {{3, 2, 0}});
+    BENCH_POINTS p = tissue_points(bench_tissue(), fifty ? spectrum50() : spectrum25(), {{3, 2, 0}});
     auto engine = std::make_unique<FIT_ENGINE>();
     auto fit = std::make_unique<FIT_RESULT>();
     fit_set(*engine, p.n(), p.f.data(), p.z.data(), p.ph.data(), *fit);

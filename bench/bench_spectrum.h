@@ -1,26 +1,23 @@
-// The spectra the engine's benchmarks fit: a Cole-Cole tissue with a delay
-// (the model written once in model2_cole.h) at the data-collection menu's log
-// frequencies, fitted through the engine's door as every data set is.
+// The spectra the engine's benchmarks fit: the simulated analyzer's tissue
+// without noise at the data-collection menu's log frequencies, as the points
+// fit_set takes.
 #pragma once
-#include <cmath>
-#include <complex>
+#include <random>
 #include <vector>
 
 #include "imputil/model/model2.h"
-#include "imputil/model/model2_cole.h"
+#include "sim/tissue.h"
 
-struct Tissue {
-    double Rinf = 333.3, Rp = 166.7;  // Recf 500, Ricf 1000
-    double alpha = 0.70;
-    double tor = 0.02;  // 1/kHz
-    double Td = 0.005;  // microseconds (5 ns)
-    // Magnitude (ohm) and measured phase (degrees, positive, with the delay).
-    void measure(double f, double& Z, double& ph) const {
-        std::complex<double> z = cole_z_double(Rinf, Rp, alpha, tor, f);
-        Z = std::abs(z);
-        ph = -std::arg(z) * 57.29577951 + 0.36 * f * Td;
-    }
-};
+// Recf 500, Ricf 1000, alpha 0.70, tau 0.02/kHz, a delay of 5 ns.
+inline TISSUE bench_tissue() { return tissue_from_cole(333.3, 166.7, 0.70, 0.02, 0.005); }
+
+// Magnitude (ohm) and measured phase (degrees, positive, with the delay).
+inline void tissue_point(const TISSUE& t, double f, double& Z, double& ph) {
+    std::mt19937 quiet;  // no noise: nothing is drawn
+    READING m = tissue_reading(t, f, quiet);
+    Z = m.z;
+    ph = m.p;
+}
 
 inline std::vector<double> spectrum25() {
     return {5, 6, 8, 10, 12, 15, 19, 23, 29, 36, 45, 57, 71, 88, 110, 137, 171, 214, 266, 332, 412, 516, 644, 808, 1000};
@@ -42,9 +39,9 @@ struct BENCH_POINTS {
     std::vector<float> f, z, ph;
     int n() const { return int(f.size()); }
 };
-inline BENCH_POINTS tissue_points(const Tissue& t, const std::vector<double>& f, const std::vector<Fault>& faults = {}) {
+inline BENCH_POINTS tissue_points(const TISSUE& t, const std::vector<double>& f, const std::vector<Fault>& faults = {}) {
     std::vector<double> Z(f.size()), ph(f.size());
-    for (size_t i = 0; i < f.size(); i++) t.measure(f[i], Z[i], ph[i]);
+    for (size_t i = 0; i < f.size(); i++) tissue_point(t, f[i], Z[i], ph[i]);
     for (const Fault& x : faults) {
         Z[x.index] += x.dZ;
         ph[x.index] += x.dphase;

@@ -22,19 +22,43 @@ void normal_pair(std::mt19937& rng, double sd, double* a, double* b) {
     *b = x * mult * sd;
 }
 
+// w of the fit's Fc = fc · w^-alpha.
+double fc_shift(double alpha) {
+    double c = xmath::cos(alpha * M_PI / 2);
+    return std::sqrt(1 + c * c) - c;
+}
+
 }  // namespace
 
 double tissue_fc_for_fit(double fit_fc, double alpha) {
-    double c = xmath::cos(alpha * M_PI / 2);
-    double w = std::sqrt(1 + c * c) - c;
-    return fit_fc * xmath::pow(w, alpha);
+    return fit_fc * xmath::pow(fc_shift(alpha), alpha);
+}
+
+double tissue_fit_fc(const TISSUE& t) {
+    return t.fc / xmath::pow(fc_shift(t.alpha), t.alpha);
+}
+
+TISSUE tissue_from_cole(double rinf, double rp, double alpha, double tau, double delay) {
+    TISSUE t;
+    t.recf = rinf + rp;
+    t.ricf = rinf * t.recf / rp;
+    t.alpha = alpha;
+    t.fc = 1 / tau;
+    t.delay = delay;
+    t.noise = 0;
+    return t;
+}
+
+void tissue_cole(const TISSUE& t, double* rinf, double* rp) {
+    // R0 = Recf; at infinite frequency the membranes pass and Recf and Ricf
+    // stand in parallel.
+    *rinf = t.recf * t.ricf / (t.recf + t.ricf);
+    *rp = t.recf - *rinf;
 }
 
 void tissue_model(const TISSUE& t, double khz, double* r, double* xc) {
-    // R0 = Recf; at infinite frequency the membranes pass and Recf and Ricf
-    // stand in parallel.
-    double rinf = t.recf * t.ricf / (t.recf + t.ricf);
-    double rp = t.recf - rinf;
+    double rinf, rp;
+    tissue_cole(t, &rinf, &rp);
     double c = xmath::pow(khz / t.fc, t.alpha);
     double C = xmath::cos(t.alpha * M_PI / 2), S = xmath::sin(t.alpha * M_PI / 2);
     double d = 1 + 2 * c * C + c * c;

@@ -32,6 +32,14 @@ struct READING {
 // reports at the given alpha. The fit's Fc is fc · w^-alpha, w being
 // sqrt(1 + cos²(alpha·pi/2)) − cos(alpha·pi/2): Fc 54.4 for fc 40 at alpha 0.7.
 double tissue_fc_for_fit(double fit_fc, double alpha);
+// The other way: the Fc a Cole-Cole fit reports for the tissue.
+double tissue_fit_fc(const TISSUE& t);
+// The tissue a Cole-Cole fit describes: Rinf and Rp (ohm), alpha, tau
+// (1/kHz) and the delay (microseconds); no noise of its own.
+TISSUE tissue_from_cole(double rinf, double rp, double alpha, double tau, double delay);
+// The Cole-Cole resistances of the tissue: Rinf, Recf and Ricf in parallel,
+// and Rp, the part the membranes short at high frequency.
+void tissue_cole(const TISSUE& t, double* rinf, double* rp);
 // The model without noise or delay at `khz`: resistance and the capacitive
 // part as a positive number.
 void tissue_model(const TISSUE& t, double khz, double* r, double* xc);

@@ -34,7 +34,7 @@ protected:
 // Without a progress the engine draws nothing and reads no key: the same
 // fit, to the bit, with the screen left blank and an ESC left waiting.
 TEST_F(EngineDisplay, WithoutAProgressNothingIsDrawnAndNoKeyRead) {
-    Tissue t;
+    const TISSUE t = test_tissue();
     load_tissue(t, spectrum25());
     ASSERT_EQ(model_data(eng, &fit_screen_progress), 0);
     FIT_RESULT shown;
@@ -51,7 +51,7 @@ TEST_F(EngineDisplay, WithoutAProgressNothingIsDrawnAndNoKeyRead) {
 }
 
 TEST_F(EngineDisplay, ShowsRangeStateAndFitLine) {
-    Tissue t;
+    const TISSUE t = test_tissue();
     load_tissue(t, spectrum25());
     ASSERT_EQ(model_data(eng, &fit_screen_progress), 0);
     EXPECT_EQ(screen_text(7, 17, 38), "Active -    5 to 1000 KHz in 25 points");
@@ -87,7 +87,7 @@ TEST_F(EngineDisplay, AnOverlongFitLineStaysOnItsRow) {
 }
 
 TEST_F(EngineDisplay, EachStageOnItsOwnRowLabelledWithTheRemovedFrequency) {
-    Tissue t;
+    const TISSUE t = test_tissue();
     load_tissue(t, spectrum50(), {{24, 0, 6}});  // 82 kHz
     ASSERT_EQ(model_data(eng, &fit_screen_progress), 0);
     ASSERT_EQ(eng.deleted, 1);
@@ -98,7 +98,7 @@ TEST_F(EngineDisplay, EachStageOnItsOwnRowLabelledWithTheRemovedFrequency) {
 }
 
 TEST_F(EngineDisplay, ARejectedTestLineIsCleared) {
-    Tissue t;
+    const TISSUE t = test_tissue();
     const std::vector<double> f = {5, 12, 15, 19, 23, 29, 36, 45, 57, 71, 88, 110, 137, 171, 214, 266, 332, 412, 1000};
     load_tissue(t, f, {{0, 5, 8}});
     ASSERT_EQ(model_data(eng, &fit_screen_progress), 0);
@@ -111,7 +111,7 @@ TEST_F(EngineDisplay, ARejectedTestLineIsCleared) {
 
 TEST_F(EngineDisplay, SilentWithoutTheScreen) {
     // The stages of a set with a removal, as a batch run fits them.
-    Tissue t;
+    const TISSUE t = test_tissue();
     load_tissue(t, spectrum25(), {{10, 40, 0}});
     ASSERT_EQ(model_data(eng), 0);
     for (int row = 0; row < 25; row++) EXPECT_EQ(screen_row(row), std::string(80, ' ')) << row;

@@ -17,11 +17,11 @@ struct POINTS {
     std::vector<float> f, z, ph;
 };
 
-POINTS tissue_points(const Tissue& t, const std::vector<double>& f, const std::vector<Fault>& faults = {}) {
+POINTS tissue_points(const TISSUE& t, const std::vector<double>& f, const std::vector<Fault>& faults = {}) {
     POINTS p;
     for (size_t i = 0; i < f.size(); i++) {
         double Z, ph;
-        t.measure(f[i], Z, ph);
+        tissue_point(t, f[i], Z, ph);
         for (const Fault& x : faults)
             if (x.index == int(i)) Z += x.dZ, ph += x.dphase;
         p.f.push_back(float(f[i]));
@@ -68,7 +68,7 @@ protected:
     }
     void TearDown() override { run_context.batch = false; }
 
-    Tissue body;
+    TISSUE body = test_tissue();
     POINTS bad = tissue_points(body, spectrum50(), {{3, 40, 0}, {24, 0, 6}, {45, -30, 0}});
     POINTS clean = tissue_points(body, spectrum25());
     std::unique_ptr<FIT_ENGINE> a = std::make_unique<FIT_ENGINE>(), b = std::make_unique<FIT_ENGINE>();

@@ -43,25 +43,25 @@ protected:
 
 struct TissueCase {
     const char* name;
-    Tissue t;
+    TISSUE t;
     bool fifty;
 };
 
 TEST_F(EngineFit, RecoversTheTissueFromCleanSpectra) {
-    Tissue body, lean, slow;
-    lean.Rinf = 250, lean.Rp = 350, lean.alpha = 0.62, lean.tor = 0.012, lean.Td = -0.004;
-    slow.Rinf = 600, slow.Rp = 300, slow.alpha = 0.85, slow.tor = 0.04, slow.Td = 0.010;
+    const TISSUE body = test_tissue();
+    const TISSUE lean = tissue_from_cole(250, 350, 0.62, 0.012, -0.004);
+    const TISSUE slow = tissue_from_cole(600, 300, 0.85, 0.04, 0.010);
     const TissueCase cases[] = {
         {"body 25", body, false}, {"body 50", body, true}, {"lean 25", lean, false}, {"slow 50", slow, true}};
     for (const TissueCase& c : cases) {
         SCOPED_TRACE(c.name);
         load_tissue(c.t, c.fifty ? spectrum50() : spectrum25());
         ASSERT_EQ(model_data(eng), 0);
-        EXPECT_NEAR(eng.Re, c.t.Re(), 0.005 * c.t.Re());
-        EXPECT_NEAR(eng.Ri, c.t.Ri(), 0.01 * c.t.Ri());
+        EXPECT_NEAR(eng.Re, c.t.recf, 0.005 * c.t.recf);
+        EXPECT_NEAR(eng.Ri, c.t.ricf, 0.01 * c.t.ricf);
         EXPECT_NEAR(eng.alpha[0], c.t.alpha, 0.005);
-        EXPECT_NEAR(eng.Fc, c.t.Fc(), 0.02 * c.t.Fc());
-        EXPECT_NEAR(eng.Td, c.t.Td, 0.0005);
+        EXPECT_NEAR(eng.Fc, tissue_fit_fc(c.t), 0.02 * tissue_fit_fc(c.t));
+        EXPECT_NEAR(eng.Td, c.t.delay, 0.0005);
         EXPECT_NEAR(eng.Cm, eng.tor[0] / ((eng.Ri + eng.Re) * 6283.185307), 1e-15);
         EXPECT_GT(eng.fit_r, 0.998);
         EXPECT_LE(eng.fit_status, 1);
@@ -73,7 +73,7 @@ TEST_F(EngineFit, RecoversTheTissueFromCleanSpectra) {
 }
 
 TEST_F(EngineFit, RemovesExactlyTheCorruptedFrequencies) {
-    Tissue t;
+    const TISSUE t = test_tissue();
     load_tissue(t, spectrum50(), {{3, 40, 0}, {24, 0, 6}, {45, -30, 0}});
     ASSERT_EQ(model_data(eng), 0);
     EXPECT_EQ(removed(), (std::vector<int>{3, 24, 45}));
@@ -83,15 +83,15 @@ TEST_F(EngineFit, RemovesExactlyTheCorruptedFrequencies) {
     std::vector<int> stages = {eng.H_deleted[1], eng.H_deleted[2], eng.H_deleted[3]};
     std::sort(stages.begin(), stages.end());
     EXPECT_EQ(stages, removed());
-    EXPECT_NEAR(eng.Re, t.Re(), 0.005 * t.Re());
-    EXPECT_NEAR(eng.Ri, t.Ri(), 0.01 * t.Ri());
+    EXPECT_NEAR(eng.Re, t.recf, 0.005 * t.recf);
+    EXPECT_NEAR(eng.Ri, t.ricf, 0.01 * t.ricf);
     EXPECT_LE(eng.fit_status, 1);
     expect_result_is_last_stage();
-    EXPECT_GT(eng.H_Re[0] - t.Re(), eng.H_Re[3] - t.Re());  // the stages improved the fit
+    EXPECT_GT(eng.H_Re[0] - t.recf, eng.H_Re[3] - t.recf);  // the stages improved the fit
 }
 
 TEST_F(EngineFit, NineInUseStillChoosesEightDoesNot) {
-    Tissue t;
+    const TISSUE t = test_tissue();
     const std::vector<double> nine = {5, 12, 25, 50, 100, 150, 300, 600, 1000};
     load_tissue(t, nine, {{2, 30, 0}, {6, -25, 0}});
     ASSERT_EQ(model_data(eng), 0);
@@ -100,7 +100,7 @@ TEST_F(EngineFit, NineInUseStillChoosesEightDoesNot) {
 }
 
 TEST_F(EngineFit, TheOnlyPointOfABandStaysTheOnlyOneAbove500CanGo) {
-    Tissue t;
+    const TISSUE t = test_tissue();
     const std::vector<double> f = {5, 12, 15, 19, 23, 29, 36, 45, 57, 71, 88, 110, 137, 171, 214, 266, 332, 412, 1000};
     load_tissue(t, f, {{0, 60, 8}});  // the one point at or below 10 kHz
     ASSERT_EQ(model_data(eng), 0);
@@ -114,7 +114,7 @@ TEST_F(EngineFit, TheOnlyPointOfABandStaysTheOnlyOneAbove500CanGo) {
 TEST_F(EngineFit, ARemovalThatDoesNotHelpIsUndone) {
     // The one point at or below 10 kHz is far off and may not go; removing
     // any of the others makes the error per point larger.
-    Tissue t;
+    const TISSUE t = test_tissue();
     const std::vector<double> f = {5, 12, 15, 19, 23, 29, 36, 45, 57, 71, 88, 110, 137, 171, 214, 266, 332, 412, 1000};
     load_tissue(t, f, {{0, 5, 8}});
     ASSERT_EQ(model_data(eng), 0);
@@ -126,7 +126,7 @@ TEST_F(EngineFit, ARemovalThatDoesNotHelpIsUndone) {
 }
 
 TEST_F(EngineFit, NoPointLeftAt150KHzOrAboveGivesNoDelay) {
-    Tissue t;
+    const TISSUE t = test_tissue();
     // 150 and 800 kHz are the only points at 150 kHz or above; both are bad.
     const std::vector<double> f = {5, 8, 12, 15, 20, 30, 40, 60, 80, 100, 120, 150, 800};
     load_tissue(t, f, {{11, 50, 10}, {12, 80, -10}});
@@ -158,7 +158,7 @@ TEST_F(EngineFit, DataThatCannotBeGradedGetsStatusFourAndNoNaN) {
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.name);
-        load_tissue(Tissue(), f25);  // a good set first: nothing of it may show in the next
+        load_tissue(test_tissue(), f25);  // a good set first: nothing of it may show in the next
         ASSERT_EQ(model_data(eng), 0);
         load_points(b.f, b.Z, b.ph);
         ASSERT_EQ(model_data(eng), 0);
@@ -175,7 +175,7 @@ TEST_F(EngineFit, DataThatCannotBeGradedGetsStatusFourAndNoNaN) {
 }
 
 TEST_F(EngineFit, DegenerateFrequenciesEndWithoutNaN) {
-    Tissue t;
+    const TISSUE t = test_tissue();
     struct Odd {
         const char* name;
         std::vector<double> f;
@@ -197,13 +197,13 @@ TEST_F(EngineFit, DegenerateFrequenciesEndWithoutNaN) {
 }
 
 TEST_F(EngineFit, LargestDataSet) {
-    Tissue t;
+    const TISSUE t = test_tissue();
     std::vector<double> f(549);
     for (int i = 0; i < 549; i++) f[i] = 5.0 * std::pow(200.0, i / 548.0);  // 5 kHz to 1 MHz
     load_tissue(t, f, {{100, 40, 0}});
     ASSERT_EQ(model_data(eng), 0);
     EXPECT_EQ(eng.in_use[100], 0);
-    EXPECT_NEAR(eng.Re, t.Re(), 0.005 * t.Re());
+    EXPECT_NEAR(eng.Re, t.recf, 0.005 * t.recf);
     EXPECT_LE(eng.fit_status, 1);
 }
 

@@ -103,9 +103,9 @@ protected:
         run_context.batch = true;
     }
     void TearDown() override { run_context.batch = false; }
-    void start_at(const Tissue& t) {
-        eng.Rinf[0] = float(t.Rinf);
-        eng.Rp[0] = float(t.Rp);
+    void start_at(const COLE_TRUTH& t) {
+        eng.Rinf[0] = float(t.rinf);
+        eng.Rp[0] = float(t.rp);
         eng.alpha[0] = float(t.alpha);
         eng.tor[0] = float(t.tor);
         reset_deltas(eng, 0);
@@ -131,22 +131,22 @@ void random_grid(int trial, std::mt19937& rng) {
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                          -std::numeric_limits<float>::infinity(), -50.0f, 0.0f, 3e38f};
-    Tissue t;
-    t.Rinf = uniform(100, 3000);
-    t.Rp = uniform(50, 2500);
+    COLE_TRUTH t{};
+    t.rinf = uniform(100, 3000);
+    t.rp = uniform(50, 2500);
     t.alpha = uniform(0.45, 1.0);
     t.tor = uniform(0.005, 0.05);
     std::vector<Fault> faults;
     for (int f = pick(4); f > 0; f--) faults.push_back({pick(25), uniform(-60, 60), uniform(-10, 10)});
-    load_tissue(t, trial % 2 ? spectrum50() : spectrum25(), faults);
+    load_tissue(tissue_from_cole(t.rinf, t.rp, t.alpha, t.tor, 0.005), trial % 2 ? spectrum50() : spectrum25(), faults);
     for (int i = 0; i < eng.number_in_set; i++)
         if (pick(8) == 0) eng.in_use[i] = 0;
     if (trial % 5 == 4) {  // a reading that is not a number, infinite or out of range
         int i = pick(eng.number_in_set);
         (pick(2) ? eng.impedance[i] : eng.phase[i]) = odd[pick(6)];
     }
-    eng.Rinf[0] = float(t.Rinf * uniform(0.95, 1.05));
-    eng.Rp[0] = float(t.Rp * uniform(0.95, 1.05));
+    eng.Rinf[0] = float(t.rinf * uniform(0.95, 1.05));
+    eng.Rp[0] = float(t.rp * uniform(0.95, 1.05));
     eng.alpha[0] = float(t.alpha);
     eng.tor[0] = float(t.tor * uniform(0.9, 1.1));
     reset_deltas(eng, 0);
@@ -217,11 +217,11 @@ TEST_F(EngineSearch, BoundsHoldEveryCandidatesError) {
 }
 
 TEST_F(EngineSearch, EqualCandidatesGoToTheLowerIndex) {
-    Tissue t;
-    load_tissue(t, spectrum25());
+    load_tissue(test_tissue(), spectrum25());
+    const COLE_TRUTH t = cole_truth(test_tissue());
     start_at(t);
     // Rinf's level 1 is the truth; Rp's step is 0, so candidates 3, 4 and 5 are one point.
-    eng.Rinf[0] = float(t.Rinf) - 2.0f;
+    eng.Rinf[0] = float(t.rinf) - 2.0f;
     setup_deltas(eng.alpha, 0.005f, 0.45f, 1.0f, 27);
     setup_deltas(eng.tor, 0.001f, 0.001f, 0.5f, 9);
     setup_deltas(eng.Rinf, 2.0f, 10.0f, 10000.0f, 3);
@@ -239,22 +239,22 @@ TEST_F(EngineSearch, EqualCandidatesGoToTheLowerIndex) {
 }
 
 TEST_F(EngineSearch, EndsWhenNothingBeatsTheCurrentPointAndStepsAreAtTheirFloors) {
-    Tissue t;
-    load_tissue(t, spectrum25());
+    load_tissue(test_tissue(), spectrum25());
+    const COLE_TRUTH t = cole_truth(test_tissue());
     start_at(t);
     eng.delta_Rinf = eng.delta_Rp = 0.02f;
     eng.delta_alpha = 2.5e-05f;
     eng.delta_tor = 1e-06f;
     EXPECT_EQ(obtain_fit(eng), 0);
-    EXPECT_EQ(eng.Rinf[0], float(t.Rinf));
-    EXPECT_EQ(eng.Rp[0], float(t.Rp));
+    EXPECT_EQ(eng.Rinf[0], float(t.rinf));
+    EXPECT_EQ(eng.Rp[0], float(t.rp));
     EXPECT_EQ(eng.alpha[0], float(t.alpha));
     EXPECT_EQ(eng.tor[0], float(t.tor));
     EXPECT_EQ(eng.fit_status, 0);
 }
 
 TEST_F(EngineSearch, AlphaAtOneIsNotLimitedAtTheLowerBoundItIs) {
-    Tissue debye;
+    TISSUE debye = test_tissue();
     debye.alpha = 1.0;
     load_tissue(debye, spectrum50());
     ASSERT_EQ(model_data(eng), 0);
@@ -262,7 +262,7 @@ TEST_F(EngineSearch, AlphaAtOneIsNotLimitedAtTheLowerBoundItIs) {
     EXPECT_EQ(eng.fit_limited, 0);
     EXPECT_LE(eng.fit_status, 1);
 
-    Tissue flat;
+    TISSUE flat = test_tissue();
     flat.alpha = 0.40;
     load_tissue(flat, spectrum50());
     ASSERT_EQ(model_data(eng), 0);
@@ -272,7 +272,7 @@ TEST_F(EngineSearch, AlphaAtOneIsNotLimitedAtTheLowerBoundItIs) {
 }
 
 TEST_F(EngineSearch, EscAbortsOtherKeysChangeNothing) {
-    Tissue t;
+    const TISSUE t = test_tissue();
     load_tissue(t, spectrum25());
     headless_keys({KEY_CODE_ESC});
     EXPECT_EQ(model_data(eng, &fit_escape_only), 1);

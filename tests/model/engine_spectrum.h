@@ -1,35 +1,37 @@
-// Synthetic spectra for the fitting engine's tests: a Cole-Cole tissue with
-// a time delay, measured at chosen frequencies, loaded into the engine as the
-// fitting run loads a data set.
+// Synthetic spectra for the fitting engine's tests: the simulated analyzer's
+// tissue, measured at chosen frequencies without noise, loaded into the
+// engine as the fitting run loads a data set.
 #pragma once
 #include <cmath>
-#include <complex>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "imputil/model/model2.h"
-#include "imputil/model/model2_cole.h"
+#include "sim/tissue.h"
 
-struct Tissue {
-    double Rinf = 333.3, Rp = 166.7;  // Recf 500, Ricf 1000
-    double alpha = 0.70;
-    double tor = 0.02;  // 1/kHz
-    double Td = 0.005;  // microseconds (5 ns)
+// The tissue the engine's tests fit unless they say otherwise: Recf 500,
+// Ricf 1000, alpha 0.70, tau 0.02/kHz, a delay of 5 ns.
+inline TISSUE test_tissue() { return tissue_from_cole(333.3, 166.7, 0.70, 0.02, 0.005); }
 
-    double Re() const { return Rinf + Rp; }
-    double Ri() const { return Rinf * Re() / Rp; }
-    double Fc() const {
-        double C = std::cos(alpha * 1.570796327);
-        double w = std::sqrt(1 + C * C) - C;
-        return std::pow(w, -alpha) / tor;
-    }
-    // Magnitude (ohm) and measured phase (degrees, positive, with the delay).
-    void measure(double f, double& Z, double& ph) const {
-        std::complex<double> z = cole_z_double(Rinf, Rp, alpha, tor, f);
-        Z = std::abs(z);
-        ph = -std::arg(z) * 57.29577951 + 0.36 * f * Td;
-    }
+// The tissue in the parameters the engine fits.
+struct COLE_TRUTH {
+    double rinf, rp, alpha, tor, td;
 };
+inline COLE_TRUTH cole_truth(const TISSUE& t) {
+    COLE_TRUTH c{0, 0, t.alpha, 1 / t.fc, t.delay};
+    tissue_cole(t, &c.rinf, &c.rp);
+    return c;
+}
+
+// Magnitude (ohm) and measured phase (degrees, positive, with the delay) at
+// `f` kHz, as the analyzer reads them.
+inline void tissue_point(const TISSUE& t, double f, double& Z, double& ph) {
+    std::mt19937 quiet;  // the test tissues have no noise: nothing is drawn
+    READING m = tissue_reading(t, f, quiet);
+    Z = m.z;
+    ph = m.p;
+}
 
 // The log spectra of the data-collection menu, 5 kHz to 1 MHz.
 inline std::vector<double> spectrum25() {
@@ -61,10 +63,10 @@ struct Fault {
     double dZ, dphase;
 };
 
-inline void load_tissue(const Tissue& t, const std::vector<double>& f,
+inline void load_tissue(const TISSUE& t, const std::vector<double>& f,
                         const std::vector<Fault>& faults = {}, FIT_ENGINE& e = test_engine()) {
     std::vector<double> Z(f.size()), ph(f.size());
-    for (size_t i = 0; i < f.size(); i++) t.measure(f[i], Z[i], ph[i]);
+    for (size_t i = 0; i < f.size(); i++) tissue_point(t, f[i], Z[i], ph[i]);
     for (const Fault& x : faults) {
         Z[x.index] += x.dZ;
         ph[x.index] += x.dphase;

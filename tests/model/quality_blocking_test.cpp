@@ -31,17 +31,18 @@ std::vector<uint64_t> figures(const QUALITY& q) {
 }
 
 TEST(QualityBlocking, TheSameBitsWhateverCachesEigenIsGiven) {
-    Tissue t;
+    const TISSUE t = test_tissue();
     std::vector<QUALITY_POINT> pts;
     uint64_t s = 99;
     for (int i = 0; i < 549; i++) {
         double f = 5 * std::pow(200.0, i / 548.0), Z, ph;
-        t.measure(f, Z, ph);
+        tissue_point(t, f, Z, ph);
         s = s * 6364136223846793005ull + 1442695040888963407ull;
         double u = double(s >> 11) * 0x1p-53 - 0.5;  // some noise, then the data file's rounding
         pts.push_back({f, std::round(Z * (1 + 0.004 * u) * 10) / 10, std::round((ph + 0.2 * u) * 10) / 10, i % 97 != 5});
     }
-    QUALITY_FIT fit{t.Rinf + 0.3, t.Rp - 0.2, t.alpha + 0.001, t.tor, t.Td, 1};
+    const COLE_TRUTH c = cole_truth(t);
+    QUALITY_FIT fit{c.rinf + 0.3, c.rp - 0.2, c.alpha + 0.001, c.tor, c.td, 1};
     const std::ptrdiff_t l1 = Eigen::l1CacheSize(), l2 = Eigen::l2CacheSize(), l3 = Eigen::l3CacheSize();
     QUALITY first = assess_quality(pts, fit);
     ASSERT_TRUE(first.kk_done && first.se_ok && first.stray_done) << first.se_note;

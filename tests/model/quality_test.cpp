@@ -128,14 +128,15 @@ TEST(QualityVerdict, OrdinarySweepsAreGoodAndEachArtefactHasItsReason) {
 TEST(QualityVerdict, FitStatusDelayAndUpperRemovalsCount) {
     // The exact fit of an exact spectrum.
     std::vector<QUALITY_POINT> pts;
-    Tissue t;
-    t.Td = 0.01;
+    TISSUE t = test_tissue();
+    t.delay = 0.01;
     for (double f : spectrum25()) {
         double z, ph;
-        t.measure(f, z, ph);
+        tissue_point(t, f, z, ph);
         pts.push_back({f, z, ph, true});
     }
-    QUALITY_FIT fit{t.Rinf, t.Rp, t.alpha, t.tor, t.Td, 0};
+    const COLE_TRUTH c = cole_truth(t);
+    QUALITY_FIT fit{c.rinf, c.rp, c.alpha, c.tor, c.td, 0};
     QUALITY good = assess_quality(pts, fit);
     EXPECT_EQ(good.verdict, QUALITY_GOOD) << quality_line(good, 200);
     EXPECT_NEAR(good.td_ns, 10, 1e-9);
@@ -310,21 +311,22 @@ TEST(QualityVerdict, AnOutlierIsNamedAtItsOwnFrequencyWhereverItLies) {
 // The negative delay only beyond its own uncertainty.
 TEST(QualityVerdict, ANegativeDelayWithinItsUncertaintyIsNoReason) {
     std::vector<QUALITY_POINT> pts;
-    Tissue t;
-    t.Td = -0.0105;
+    TISSUE t = test_tissue();
+    t.delay = -0.0105;
     std::mt19937 rng(2);
     std::normal_distribution<double> g(0.0, 1.0);
     for (double f : spectrum25()) {
         double z, ph;
-        t.measure(f, z, ph);
+        tissue_point(t, f, z, ph);
         pts.push_back({f, std::round(z * (1 + 0.003 * g(rng)) * 10) / 10, std::round((ph + 0.15 * g(rng)) * 10) / 10, true});
     }
-    QUALITY q = assess_quality(pts, QUALITY_FIT{t.Rinf, t.Rp, t.alpha, t.tor, t.Td, 0});
+    const COLE_TRUTH c = cole_truth(t);
+    QUALITY q = assess_quality(pts, QUALITY_FIT{c.rinf, c.rp, c.alpha, c.tor, c.td, 0});
     ASSERT_TRUE(q.se_ok);
     ASSERT_GT(2 * q.se_td_ns, 0.5) << q.se_td_ns;
     EXPECT_FALSE(has_reason(q, "negative delay")) << quality_line(q, 200);
-    QUALITY_FIT far{t.Rinf, t.Rp, t.alpha, t.tor, -0.0105 - 2.5 * q.se_td_ns / 1000, 0};
-    for (QUALITY_POINT& p : pts) p.deg += 0.36 * p.khz * (far.td - t.Td);
+    QUALITY_FIT far{c.rinf, c.rp, c.alpha, c.tor, -0.0105 - 2.5 * q.se_td_ns / 1000, 0};
+    for (QUALITY_POINT& p : pts) p.deg += 0.36 * p.khz * (far.td - c.td);
     EXPECT_TRUE(has_reason(assess_quality(pts, far), "negative delay")) << quality_line(assess_quality(pts, far), 200);
 }
 

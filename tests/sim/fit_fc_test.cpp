@@ -67,4 +67,35 @@ TEST(SimFc, TheFitReportsTheFcTheSimulatorWasGiven) {
     EXPECT_NEAR(fitted_fc(d), 54.4, 1.0);
 }
 
+// The engine's tests give the tissue by the parameters a fit reports: they
+// come back out of it, and the fit's Fc and the tissue's fc turn into each
+// other at any alpha.
+TEST(SimFc, TheColeParametersComeBackOutOfTheTissue) {
+    struct COLE_CASE {
+        double rinf, rp, alpha, tau, delay;
+    };
+    const COLE_CASE cases[] = {{333.3, 166.7, 0.70, 0.02, 0.005}, {250, 350, 0.62, 0.012, -0.004},
+                               {600, 300, 0.85, 0.04, 0.010}, {100, 2500, 1.0, 0.005, 0}};
+    for (const COLE_CASE& c : cases) {
+        SCOPED_TRACE(c.rinf);
+        TISSUE t = tissue_from_cole(c.rinf, c.rp, c.alpha, c.tau, c.delay);
+        EXPECT_EQ(t.noise, 0.0);
+        EXPECT_DOUBLE_EQ(t.recf, c.rinf + c.rp);
+        double rinf, rp;
+        tissue_cole(t, &rinf, &rp);
+        EXPECT_NEAR(rinf, c.rinf, 1e-12 * c.rinf);
+        EXPECT_NEAR(rp, c.rp, 1e-12 * t.recf);
+        EXPECT_DOUBLE_EQ(1 / t.fc, c.tau);
+        TISSUE shifted = t;
+        shifted.fc = tissue_fc_for_fit(tissue_fit_fc(t), t.alpha);
+        EXPECT_DOUBLE_EQ(shifted.fc, t.fc);
+        // The reactance peaks at the tissue's fc; the fit's Fc lies above it
+        // below alpha 1 and on it at 1.
+        EXPECT_GE(tissue_fit_fc(t), t.fc);
+        if (c.alpha == 1.0) {
+            EXPECT_DOUBLE_EQ(tissue_fit_fc(t), t.fc);
+        }
+    }
+}
+
 }  // namespace
