@@ -36,9 +36,8 @@ void fit_one(int set, const BATCH_ASK& ask, BATCH_SET& r) {
     r.fitted = r.assessed = false;
     r.made.clear();
     current_file_entry = int16_t(set);
-    if (fit_data_set(set) != 0) return;
+    if (fit_data_set(set, r.fit) != 0) return;
     r.fitted = true;
-    get_fit_result(r.fit);
     if (ask.asked == BATCH_ASSESSED) {
         r.quality = assess_fit(r.fit);
         r.index = body_index_of(r.fit, r.quality);
