@@ -3,7 +3,6 @@
 // standard errors from the Jacobian of the engine's weighted residuals.
 // Everything here is in doubles and leaves the engine's state alone.
 #include "imputil/model/quality.h"
-#include "imputil/model/quality_reasons.h"
 
 #include <Eigen/Dense>
 #include <algorithm>

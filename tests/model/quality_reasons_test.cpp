@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "imputil/model/quality_reasons.h"
+#include "imputil/model/quality.h"
 #include "quality_spectrum.h"
 
 namespace {
