@@ -1,15 +1,17 @@
 // The equations' own error beside a coefficient set (coeff_see.h).
 #include "imputil/volume/coeff_see.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
 
-#include "imputil/volume/validate.h"
 #include "platform/dosfs.h"
 
 const char coeff_see_file[] = "coeff.see";
 const char coeff_new_see_file[] = "coeffnew.see";
+const char* const Validation_Quantity[3] = {"Vecf", "Vtbw", "FFM"};
+const char coeff_see_unknown[] = "equation error unknown: validate the coefficients";
 
 namespace {
 
@@ -25,16 +27,17 @@ std::string coeff_line(const COEFFS& c) {
 
 }  // namespace
 
-std::string Coeff_See_Text(const COEFFS& c, const VALIDATION& v) {
+std::string Coeff_See_Text(const COEFFS& c, const COEFF_SEE& e) {
     // LF line ends: Write_Text_File writes them as CR LF.
     std::string text = coeff_line(c) + "\n";
-    for (const VALIDATION_ROW& r : v.rows) {
-        if (r.gender < 0 || r.gender > 1 || r.quantity < 0 || r.quantity > 2 || r.n < 3) continue;
-        char buf[120];
-        snprintf(buf, sizeof buf, "%s %s %.17g %d\n", Validation_Quantity[r.quantity], GENDER_NAME[r.gender],
-                 r.see_loo, r.n);
-        text += buf;
-    }
+    for (int q = 0; q < 3; q++)
+        for (int g = 0; g < 2; g++) {
+            if (!e.known[q][g] || e.n[q][g] < 3) continue;
+            char buf[120];
+            snprintf(buf, sizeof buf, "%s %s %.17g %d\n", Validation_Quantity[q], GENDER_NAME[g], e.see[q][g],
+                     e.n[q][g]);
+            text += buf;
+        }
     return text;
 }
 
@@ -50,12 +53,16 @@ bool Coeff_See_Parse(const std::string& text, const COEFFS& c, COEFF_SEE* out) {
         char quantity[16], gender[16];
         double see;
         int n;
-        if (sscanf(line.c_str(), "%15s %15s %lf %d", quantity, gender, &see, &n) != 4 || !(see >= 0) || n < 3) continue;
+        // An error that is no finite figure (inf, 1e400) would be shown as one.
+        if (sscanf(line.c_str(), "%15s %15s %lf %d", quantity, gender, &see, &n) != 4 || !std::isfinite(see) ||
+            see < 0 || n < 3)
+            continue;
         for (int q = 0; q < 3; q++)
             for (int g = 0; g < 2; g++)
                 if (!strcmp(quantity, Validation_Quantity[q]) && !strcmp(gender, GENDER_NAME[g])) {
                     out->known[q][g] = true;
                     out->see[q][g] = see;
+                    out->n[q][g] = n;
                     any = true;
                 }
     }
@@ -65,7 +72,8 @@ bool Coeff_See_Parse(const std::string& text, const COEFFS& c, COEFF_SEE* out) {
 bool Load_Coeff_See(const COEFFS& c, COEFF_SEE* out) {
     *out = COEFF_SEE();
     std::string refused;
-    FILE* f = dos_open_input(coeff_see_file, "rb", false, &refused);
+    // Beside "coeff.dat", found as it is (a DOS disk's "COEFF.SEE" too).
+    FILE* f = dos_open_input(dos_own_file(coeff_see_file).c_str(), "rb", false, &refused);
     if (!f) return false;
     std::string text;
     char buf[512];
@@ -73,4 +81,13 @@ bool Load_Coeff_See(const COEFFS& c, COEFF_SEE* out) {
     while ((n = fread(buf, 1, sizeof buf, f)) > 0 && text.size() < 4096) text.append(buf, n);
     fclose(f);
     return Coeff_See_Parse(text, c, out);
+}
+
+bool Coeff_See_Total(const COEFF_SEE& s, int q, int gender, double measured_se, double* total) {
+    int g = gender == 0 ? 0 : 1;
+    if (q < 0 || q > 2 || !s.known[q][g] || !(measured_se >= 0)) return false;
+    // The two errors are independent: the fit's scatter and the subject's
+    // departure from the equation.
+    *total = std::sqrt(measured_se * measured_se + s.see[q][g] * s.see[q][g]);
+    return true;
 }

@@ -6,6 +6,7 @@
 #include "imputil/core/config.h"
 #include "imputil/volume/caseform.h"
 #include "imputil/volume/coeff.h"
+#include "imputil/volume/coeff_see.h"
 #include "imputil/volume/predict.h"
 #include "imputil/volume/volume_output.h"
 #include "platform/clock.h"
@@ -61,6 +62,19 @@ std::string date_text() {
 // after a computation that gave all of them, with coefficients that loaded.
 bool coeff_loaded = false;
 bool predicted = false;
+// The equations' own error of the coefficients loaded, where "coeff.see"
+// gives it for them: the ± of a prediction for a new subject. A typed Recf
+// and Ricf carry no error of their own, so it is the whole ±.
+COEFF_SEE form_see;
+
+// The ± of prediction q (0 Vecf, 1 Vtbw, 2 FFM) of the subject: false where
+// the equation's error is unknown.
+bool prediction_pm(int q, double* pm) { return Coeff_See_Total(form_see, q, input_sheet[0].gender, 0.0, pm); }
+
+// The ± beside the predictions, the rows and the unit of each.
+// Under them, row 20 inside the frame, what they are or that they are unknown.
+constexpr int kPmCol = 32, kPmRow = 20, kPmWidth = 74;
+const char* const kPmUnit[3] = {"L", "L", "kg"};
 
 void print_line(int port, const std::string& text) {
     printer_write(port, text.c_str());
@@ -93,6 +107,8 @@ void RefreshDataRecord() {
     put_value(13, 13, r.ricf);
     int last = fFFMcal == 'Y' ? 19 : 16;
     for (int row = 15; row <= last; row++) lineclr(row, 20, 12);
+    for (int row = 15; row <= 17; row++) lineclr(row, kPmCol, 12);
+    lineclr(kPmRow, 3, kPmWidth);
     // Nothing computed for this subject: no number of another one.
     if (!predicted) return;
     put_value(15, 20, p.vecf);
@@ -102,6 +118,19 @@ void RefreshDataRecord() {
         put_value(18, 20, p.fat);
         put_value(19, 20, p.pct_fat, " %");
     }
+    bool unknown = false;
+    for (int q = 0; q < (fFFMcal == 'Y' ? 3 : 2); q++) {
+        double pm;
+        if (!prediction_pm(q, &pm)) {
+            unknown = true;
+            continue;
+        }
+        char text[40];
+        snprintf(text, sizeof text, "\361%.2f %s", pm, kPmUnit[q]);
+        putstr(15 + q, kPmCol, text, ATTR_WHITE);
+    }
+    std::string legend = unknown ? coeff_see_unknown : "(\361 the equations' error: 1 SD for a new subject)";
+    putstr(kPmRow, 3, legend.c_str(), ATTR_NORMAL);
 }
 
 namespace {
@@ -231,6 +260,19 @@ void print_vol_info() {
         print_value(port, "Predicted FFM  : ", "%6.2f", or_zero(p.ffm));
         print_value(port, "Fat Weight     : ", "%6.2f", or_zero(p.fat));
         print_value(port, "Percent Fat    : ", "%6.2f %%", or_zero(p.pct_fat));
+        // Each prediction's ± for a new subject, after the report's own lines.
+        std::string pm;
+        bool unknown = false;
+        for (int q = 0; q < 3; q++) {
+            double v;
+            static const char* const names[3] = {"Vecf", "Vtbw", "FFM"};
+            if (prediction_pm(q, &v))
+                appendf(&pm, "%s %s %.2f %s", pm.empty() ? "" : ",", names[q], v, kPmUnit[q]);
+            else
+                unknown = true;
+        }
+        if (!pm.empty()) print_line(port, "Error for a new subject (1 SD):" + pm);
+        if (unknown) print_line(port, coeff_see_unknown);
     } else {
         for (const char* label : {"Predicted Vecf : ", "Predicted Vtbw : ", "Predicted FFM  : ",
                                   "Fat Weight     : ", "Percent Fat    : "})
@@ -257,6 +299,7 @@ void Single_Record_Cal() {
 
     // Without a usable coeff.dat (told) the form predicts nothing.
     coeff_loaded = Load_Coeff() == 1;
+    if (!coeff_loaded || !Load_Coeff_See(input_coeff, &form_see)) form_see = COEFF_SEE();
     RECORD& r = input_sheet[0];
     delete[] r.id;
     r.id = nullptr;

@@ -14,7 +14,16 @@
 #include "platform/cp437.h"
 #include "platform/workers.h"
 
-const char* const Validation_Quantity[3] = {"Vecf", "Vtbw", "FFM"};
+COEFF_SEE Validation_See(const VALIDATION& v) {
+    COEFF_SEE e;
+    for (const VALIDATION_ROW& r : v.rows) {
+        if (r.gender < 0 || r.gender > 1 || r.quantity < 0 || r.quantity > 2 || r.n < 3) continue;
+        e.known[r.quantity][r.gender] = true;
+        e.see[r.quantity][r.gender] = r.see_loo;
+        e.n[r.quantity][r.gender] = r.n;
+    }
+    return e;
+}
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "imputil/volume/coeff_see.h"
+
 // One left-out prediction.
 struct VALIDATION_POINT {
     int quantity;     // 0 Vecf, 1 Vtbw, 2 FFM
@@ -38,7 +40,9 @@ struct VALIDATION {
     std::string faults;    // one line for each of them
 };
 
-extern const char* const Validation_Quantity[3];  // "Vecf", "Vtbw", "FFM"
+// The left-out SEE of each quantity and gender with at least 3 subjects:
+// the equations' own error that "coeffnew.see" keeps (coeff_see.h).
+COEFF_SEE Validation_See(const VALIDATION& v);
 
 // The validation of the sheet held (input_sheet, predict, the statistics
 // and regress_coeff as the regression left them). The left-out runs take

@@ -43,6 +43,10 @@ void usage(FILE* out = stderr) {
           "  of each quantity and gender also goes to coeffnew.see, which names the\n"
           "  new coefficients: installed as coeff.see beside coeff.new installed as\n"
           "  coeff.dat, it gives the equations' own error to the volumes' +-.\n"
+          "  Each row of OUTPUT ends with +-Vecf, +-Vtbw and +-FFM: one SD of the\n"
+          "  prediction for a new subject (the left-out SEE of its gender) where\n"
+          "  coeff.see names the coefficients used, otherwise empty (\"equation\n"
+          "  error unknown: validate the coefficients\").\n"
           "\n"
           "  Input sheet: one subject per line, fields separated by blanks, TABs or\n"
           "  commas:  ID GENDER HEIGHT WEIGHT RECF RICF [VECF VTBW FFM]\n"
@@ -104,7 +108,7 @@ bool Validation_Run(const char* input, const std::string& name, const char* page
     }
     // The new coefficients' own error goes beside them, naming them.
     errno = 0;
-    if (!Write_Text_File(coeff_new_see_file, Coeff_See_Text(regress_coeff, v), false)) {
+    if (!Write_Text_File(coeff_new_see_file, Coeff_See_Text(regress_coeff, Validation_See(v)), false)) {
         fprintf(stderr, "imputil volume: cannot write %s: %s\n", coeff_new_see_file,
                 errno ? strerror(errno) : "write failed");
         ok = false;

@@ -6,6 +6,7 @@
 #include "imputil/core/globals.h"
 #include "imputil/core/run.h"
 #include "imputil/volume/coeff.h"
+#include "imputil/volume/coeff_see.h"
 #include "imputil/volume/regress.h"
 #include "imputil/volume/volume_sheet.h"
 #include "platform/dosfs.h"
@@ -50,15 +51,23 @@ void Calculate_Predictions(int16_t mask) {
     }
 }
 
+bool Output_Pm_Unknown = false;
+
 std::string Output_File_Text(int16_t mode) {
     const char d = Data_Deli;
     std::string out;
+    // The predictions are made with regress_coeff: the coefficients in use,
+    // or after a regression the new ones, whose "coeff.see" is not yet there.
+    COEFF_SEE see;
+    Load_Coeff_See(regress_coeff, &see);
+    Output_Pm_Unknown = false;
     if (mode == 1) {
         DateTime();
         appendf(&out, "Generated as of %d-%d-%d   at  %d:%02d:%d\n", DATE.month, DATE.day, DATE.year,
                 TIME.hour, TIME.minute, TIME.second);
         out += "                                                         --- Predicted ---\n";
-        out += "  ID  Gen  Ht     Wt   Recf   Ricf    Vecf   Vtbw   FFM  Vecf  Vtbw   FFM   Fat   %Fat\n";
+        out += "  ID  Gen  Ht     Wt   Recf   Ricf    Vecf   Vtbw   FFM  Vecf  Vtbw   FFM   Fat   %Fat"
+               "  +-Vecf +-Vtbw  +-FFM\n";
     }
     for (int16_t i = 0; i < subject_count; i++) {
         const RECORD& r = input_sheet[i];
@@ -75,7 +84,18 @@ std::string Output_File_Text(int16_t mode) {
         appendf(&out, "%c%5.2f%c%6.2f%c%5.1f", d, r.vecf, d, r.vtbw, d, r.ffm);
         appendf(&out, "%c%5.2f%c%6.2f%c%5.1f", d, or_zero(p.vecf), d, or_zero(p.vtbw), d,
                 or_zero(p.ffm));
-        appendf(&out, "%c%5.1f%c%5.1f\n", d, p.fat, d, p.pct_fat);
+        appendf(&out, "%c%5.1f%c%5.1f", d, p.fat, d, p.pct_fat);
+        for (int q = 0; q < 3; q++) {
+            double pm;
+            // The sheet's resistances carry no error: the equation's is the ±.
+            if (Subject_Computed(i) && Coeff_See_Total(see, q, r.gender, 0.0, &pm)) {
+                appendf(&out, "%c%5.2f", d, pm);
+            } else {
+                out += d;
+                Output_Pm_Unknown = Output_Pm_Unknown || Subject_Computed(i);
+            }
+        }
+        out += '\n';
     }
     if (mode == 1) {
         out += "\n\n\n";
@@ -230,6 +250,14 @@ int16_t MultipleCase(int16_t mode) {
     // A warning that waited for no key stays below the outcome (rows 19-23).
     Vertical_Scroll(0, 12, 0, Warning_Unseen ? 6 : 12, 79, 0, ATTR_NORMAL);
     if (written) vol_printf(14, 0, "New Output Spreadsheet File is '%s'.\n\n", Outp_File);
+    // What its ± columns hold, told where the screen has no fixed rows for it.
+    if (written && !screen_run()) {
+        if (Output_Pm_Unknown)
+            vol_printf(-1, 0, "Its +- columns: %s (empty where unknown).\n\n", coeff_see_unknown);
+        else
+            vol_printf(-1, 0, "Its +- columns: the equations' error for a new subject (1 SD), from %s.\n\n",
+                       coeff_see_file);
+    }
     if (Produce_New_Coeff && failed == 0)
         vol_printf(written ? -1 : 14, 0,
                    "New Coefficients were Successfully Computed\nand Stored in file 'coeff.new'.\n\n");

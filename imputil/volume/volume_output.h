@@ -38,8 +38,13 @@ void Calculate_Predictions(int16_t mask);
 int16_t Make_Output_File(int16_t mode);
 
 // The spreadsheet text of Make_Output_File (without writing it); fat and
-// percent fat are stored into predict as they are computed.
+// percent fat are stored into predict as they are computed. After the
+// fourteen columns each row has the ± of its Vecf, Vtbw and FFM for a new
+// subject, the equations' error of the coefficients used (coeff_see.h),
+// empty where it is unknown or the subject was not computed.
 std::string Output_File_Text(int16_t mode);
+// The last text had a computed subject with an empty ± column.
+extern bool Output_Pm_Unknown;
 
 // Writes text (LF line ends, written as CR LF) as the whole file, or after
 // what the file already holds when append is set, through a temporary file,

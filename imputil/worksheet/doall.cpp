@@ -13,6 +13,7 @@
 #include "imputil/model/quality.h"
 #include "imputil/volume/caseform.h"
 #include "imputil/volume/coeff.h"
+#include "imputil/volume/coeff_see.h"
 #include "imputil/volume/predict.h"
 #include "imputil/volume/volume.h"
 #include "imputil/worksheet/follow_row.h"
@@ -55,6 +56,10 @@ bool panel_has_fit = true;
 // have_quality while the worksheet shows that case's results.
 QUALITY sheet_quality;
 bool have_quality = false;
+// The equations' own error of the coefficients the analysis used, where
+// "coeff.see" gives it for them.
+COEFF_SEE sheet_see;
+bool sheet_see_known = false;
 
 void draw_label(int i, bool current) {
     const FIELD& f = kFields[i];
@@ -115,10 +120,10 @@ void clear_case_results() {
 }
 
 // The quality panel, rows 15-20 from column 45 (the box's free corner under
-// the fit panel): the verdict, its reasons and what to do; the uncertainty
-// the measurement gives each prediction stands beside it (column 32).
-// Blank without results.
-constexpr int QROW = 15, QCOL = 45, QWIDTH = 32, SECOL = 32;
+// the fit panel): the verdict, its reasons and what to do; the ± of each
+// prediction stands beside it (columns 31-43, volume_se.h). Blank without
+// results.
+constexpr int QROW = 15, QCOL = 45, QWIDTH = 32, SECOL = 31;
 
 // Words of `text` in lines of at most `width` characters.
 std::vector<std::string> wrap(const std::string& text, size_t width) {
@@ -157,29 +162,15 @@ std::vector<std::string> quality_panel_lines(const QUALITY& q) {
 
 void show_quality_panel() {
     for (int row = QROW; row <= QROW + 5; row++) lineclr(row, QCOL, QWIDTH);
-    for (int row = 15; row <= 17; row++) lineclr(row, SECOL, QCOL - SECOL - 1);
+    for (int row = 14; row <= 17; row++) lineclr(row, SECOL, QCOL - SECOL - 1);
     if (!have_quality) return;
     const QUALITY& q = sheet_quality;
     putstr(QROW, QCOL, "Quality :", ATTR_LCYAN);
     putstr(QROW, QCOL + 10, quality_text(q.verdict), quality_attr(q.verdict));
     std::vector<std::string> lines = quality_panel_lines(q);
     for (size_t k = 0; k < lines.size(); k++) putstr(QROW + 1 + int(k), QCOL, lines[k].c_str(), ATTR_NORMAL);
-    double se[3];
-    if (!volume_se(q, inpsheet, se)) {
-        std::string why = q.se_ok ? "no uncertainty: no prediction" : q.se_note;
-        putstr(QROW + 5, QCOL, why.substr(0, QWIDTH).c_str(), ATTR_NORMAL);
-        return;
-    }
-    char text[40];
-    snprintf(text, sizeof text, "\361%.2f L", se[0]);
-    putstr(15, SECOL, text, ATTR_WHITE);
-    snprintf(text, sizeof text, "\361%.2f L", se[1]);
-    putstr(16, SECOL, text, ATTR_WHITE);
-    if (fFFMcal == 'Y') {
-        snprintf(text, sizeof text, "\361%.2f kg", se[2]);
-        putstr(17, SECOL, text, ATTR_WHITE);
-    }
-    putstr(QROW + 5, QCOL, "(\361 from the measurement)", ATTR_NORMAL);
+    std::string legend = show_volume_pm(q, inpsheet, sheet_see_known ? &sheet_see : nullptr, fFFMcal == 'Y');
+    putstr(QROW + 5, QCOL, legend.substr(0, QWIDTH).c_str(), ATTR_NORMAL);
 }
 
 // The Cole plot of the shown case's fit, kept from its analysis so that
@@ -246,6 +237,7 @@ int analyse() {
     // compute (its own box has said why, when there is a reason to give).
     if (!volume_main(2, tmpmodfile, tmpoutfile, 0) || (inpsheet.vecf == 0.0 && inpsheet.vtbw == 0.0))
         return analysis_failed("No volumes could be computed for this subject.");
+    sheet_see_known = Load_Coeff_See(input_coeff, &sheet_see);
     results_blank = false;
     have_quality = true;
     panel_has_fit = true;
@@ -298,9 +290,12 @@ void RefreshInpSheet() {
     put_number(10, 13, "%6.2f     ", inpsheet.height);
     put_number(11, 13, "%6.2f     ", inpsheet.weight);
     for (int row = 13; row <= 19; row++) lineclr(row, 20, 20);
-    show_quality_panel();
     follow_row_show(have_quality && !results_blank);
-    if (results_blank) return;
+    // The ± beside the values go over the blanks that end them.
+    if (results_blank) {
+        show_quality_panel();
+        return;
+    }
     const double values[] = {inpsheet.recf, inpsheet.ricf, inpsheet.vecf, inpsheet.vtbw};
     for (int i = 0; i < 4; i++) put_number(13 + i, 20, "%6.2f     ", values[i]);
     if (fFFMcal == 'Y') {
@@ -311,6 +306,7 @@ void RefreshInpSheet() {
         double pct = inpsheet.weight == 0 ? 0.0 : fat / inpsheet.weight * 100;
         put_number(19, 20, "%6.2f %%     ", pct);
     }
+    show_quality_panel();
 }
 
 void show_fit_data() {

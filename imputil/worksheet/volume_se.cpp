@@ -1,8 +1,13 @@
 #include "imputil/worksheet/volume_se.h"
 
+#include "console/dos_bios.h"
 #include "imputil/model/quality.h"
+#include "imputil/volume/coeff_see.h"
 #include "imputil/volume/predict.h"
 #include "imputil/volume/volume.h"
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -21,9 +26,43 @@ bool predict_subject(double recf, double ricf, double* out, void* ctx) {
     return r.vecf != 0.0 && r.vtbw != 0.0;
 }
 
+// The columns: the measurement's ± from 31, the total from 38, each at most
+// six cells so that column 44 stays blank before the quality panel, under
+// their headings.
+constexpr int MEASCOL = 31, TOTALCOL = 38, PMWIDTH = 6;
+
+// "±v" in PMWIDTH cells, with fewer decimals where a larger value needs them.
+std::string pm_text(double v) {
+    char text[40];
+    for (int decimals = 2; decimals >= 0; decimals--) {
+        snprintf(text, sizeof text, "\361%.*f", decimals, v);
+        if (strlen(text) <= size_t(PMWIDTH)) return text;
+    }
+    return "\361>9999";
+}
+
 }  // namespace
 
 bool volume_se(const QUALITY& q, const RECORD& rec, double se[3]) {
     if (floadcoeff != 1) return false;
     return propagate_se(q, 3, predict_subject, const_cast<RECORD*>(&rec), se);
+}
+
+std::string show_volume_pm(const QUALITY& q, const RECORD& rec, const COEFF_SEE* see, bool ffm) {
+    double se[3];
+    if (!volume_se(q, rec, se)) return q.se_ok ? "no uncertainty: no prediction" : q.se_note;
+    putstr(14, MEASCOL, "meas.", ATTR_LCYAN);
+    putstr(14, TOTALCOL, "total", ATTR_LCYAN);
+    bool unknown = false;
+    for (int k = 0; k < (ffm ? 3 : 2); k++) {
+        putstr(15 + k, MEASCOL, pm_text(se[k]).c_str(), ATTR_WHITE);
+        double total;
+        if (see && Coeff_See_Total(*see, k, rec.gender, se[k], &total)) {
+            putstr(15 + k, TOTALCOL, pm_text(total).c_str(), ATTR_WHITE);
+        } else {
+            putstr(15 + k, TOTALCOL, "\361?", ATTR_WHITE);
+            unknown = true;
+        }
+    }
+    return unknown ? "(\361?: equation error unknown)" : "(total: 1 SD for a new subject)";
 }

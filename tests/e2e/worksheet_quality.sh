@@ -35,9 +35,9 @@ row 15 | grep -q "Quality : CHECK" || fail "no CHECK: $(row 15)"
 row 16 | grep -qE "stray capacitance about 1[0-9]{2} pF: *║" || fail "not the stray's reason: $(row 16)"
 row 17 | grep -qE "Ricf [0-9.]+ % low; shorten or *║" || fail "not Ricf's shift: $(row 17)"
 row 18 | grep -qE "separate the leads *║" || fail "the stray's action is cut: $(row 18)"
-row 15 | grep -qE "Predicted Vecf : [0-9]+\.[0-9]{2} +±[0-9]+\.[0-9]{2} L " || fail "no Vecf with its uncertainty: $(row 15)"
-row 16 | grep -qE "Predicted Vtbw : [0-9]+\.[0-9]{2} +±[0-9]+\.[0-9]{2} L " || fail "no Vtbw with its uncertainty: $(row 16)"
-row 20 | grep -q "(± from the measurement)" || fail "the uncertainty's meaning is not said: $(row 20)"
+row 15 | grep -qE "Predicted Vecf : [0-9]+\.[0-9]{2} +±[0-9]+\.[0-9]{2} +±\? " || fail "no Vecf with its uncertainty: $(row 15)"
+row 16 | grep -qE "Predicted Vtbw : [0-9]+\.[0-9]{2} +±[0-9]+\.[0-9]{2} +±\? " || fail "no Vtbw with its uncertainty: $(row 16)"
+row 20 | grep -q "(±?: equation error unknown)" || fail "the uncertainty's meaning is not said: $(row 20)"
 
 # The leads put right: the next sweep is GOOD and says nothing more.
 stop_sim
@@ -47,6 +47,6 @@ keys a
 wait_for " Log Spectrum "
 keys r
 wait_for "Quality : GOOD" 60
-row 16 | grep -qE "±[0-9]+\.[0-9]{2} L +║ *$" || fail "a reason beside GOOD: $(row 16)"
-row 15 | grep -qE "Predicted Vecf : [0-9]+\.[0-9]{2} +±[0-9]+\.[0-9]{2} L " || fail "no uncertainty: $(row 15)"
+row 16 | grep -qE "±[0-9]+\.[0-9]{2} +±\? +║ *$" || fail "a reason beside GOOD: $(row 16)"
+row 15 | grep -qE "Predicted Vecf : [0-9]+\.[0-9]{2} +±[0-9]+\.[0-9]{2} +±\? " || fail "no uncertainty: $(row 15)"
 pass

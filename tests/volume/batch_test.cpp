@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <sys/stat.h>
@@ -90,6 +91,53 @@ TEST_F(Batch, UnreadableOrOversizedSheetFailsWithoutOutput) {
         << err;
     EXPECT_FALSE(std::filesystem::exists("big.VOL"));
     EXPECT_FALSE(std::filesystem::exists("coeff.new"));
+}
+
+// The ± columns after the fourteen: the equations' error of the coefficients
+// in use for the row's gender where "coeff.see" names them, empty otherwise
+// and said on standard output; no failure either way.
+TEST_F(Batch, ThePlusMinusColumnsAndWhatTheyHold) {
+    const std::string named = "coefficients 40.00,35.00 100.00,90.00 1.00,1.20 1.50,1.40\n";
+    const std::string males = "Vecf male 0.5 12\nVtbw male 1.25 12\nFFM male 2 12\n";
+    const std::string unknown = "Its +- columns: equation error unknown: validate the coefficients (empty where unknown).";
+    struct {
+        std::string see;
+        const char *male_end, *female_end, *note;
+    } cases[] = {
+        {"", "\t\t\t\r\n", "\t\t\t\r\n", unknown.c_str()},
+        {named + males, "\t 0.50\t 1.25\t 2.00\r\n", "\t\t\t\r\n", unknown.c_str()},
+        {named + males + "Vecf female 0.75 12\nVtbw female 1.5 12\nFFM female 2.25 12\n",
+         "\t 0.50\t 1.25\t 2.00\r\n", "\t 0.75\t 1.50\t 2.25\r\n",
+         "Its +- columns: the equations' error for a new subject (1 SD), from coeff.see."},
+        // Another set's file, and a subject not computed (zero Recf) beside
+        // one that is: nothing unknown to say of the one not computed.
+        {"coefficients 40.00,35.00 100.00,90.00 1.00,1.20 1.50,1.45\n" + males, "\t\t\t\r\n", "\t\t\t\r\n",
+         unknown.c_str()},
+    };
+    spit("coeff.dat", kTrueFile);
+    spit("sheet.txt", "S1 0 170 70 600 1000\nS2 1 160 60 650 1100\nS3 0 170 70 0 1000\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.see);
+        spit("coeff.see", c.see);
+        EXPECT_EQ(run({"sheet.txt"}), 1) << "S3 is not computed";
+        std::string vol = slurp("sheet.VOL");
+        EXPECT_NE(vol.find("%Fat  +-Vecf +-Vtbw  +-FFM\r\n"), std::string::npos) << vol;
+        EXPECT_NE(vol.find(std::string("\t 81.4") + c.male_end), std::string::npos) << vol;
+        size_t s2 = vol.find("   S2\t");
+        ASSERT_NE(s2, std::string::npos) << vol;
+        EXPECT_EQ(vol.substr(vol.find("\r\n", s2) - strlen(c.female_end) + 2, strlen(c.female_end)), c.female_end)
+            << vol;
+        EXPECT_NE(vol.find("   S3\t  0\t170.0\t 70.0\t   0.0\t 1000.0\t 0.00\t  0.00\t  0.0\t 0.00\t  0.00\t  0.0\t  "
+                           "0.0\t  0.0\t\t\t\r\n"),
+                  std::string::npos)
+            << vol;
+        EXPECT_NE(out.find(c.note), std::string::npos) << out;
+    }
+    // Only a computed subject without its error makes the note say unknown.
+    spit("coeff.see", named + males);
+    spit("sheet.txt", "S1 0 170 70 600 1000\nS3 1 170 70 0 1000\n");
+    run({"sheet.txt"});
+    EXPECT_NE(out.find("from coeff.see."), std::string::npos) << out;
 }
 
 TEST_F(Batch, WritesTheDefaultOutputAndProgressLines) {

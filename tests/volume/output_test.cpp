@@ -61,13 +61,13 @@ protected:
 const char kHeading[] =
     "Generated as of 1-15-2026   at  9:05:4\r\n"
     "                                                         --- Predicted ---\r\n"
-    "  ID  Gen  Ht     Wt   Recf   Ricf    Vecf   Vtbw   FFM  Vecf  Vtbw   FFM   Fat   %Fat\r\n";
+    "  ID  Gen  Ht     Wt   Recf   Ricf    Vecf   Vtbw   FFM  Vecf  Vtbw   FFM   Fat   %Fat  +-Vecf +-Vtbw  +-FFM\r\n";
 
 TEST_F(Spreadsheet, FreshFileByteForByte) {
     spit("SHEET.TXT", "S1 0 170 70 600 1000\n\"A B\",1,170,70,600,1000,6.5\n");
     ASSERT_EQ(run(1), 1);
     std::string expected = std::string(kHeading) +
-        "   S1\t  0\t170.0\t 70.0\t 600.0\t 1000.0\t 0.00\t  0.00\t  0.0\t 6.28\t 10.76\t 13.0\t 57.0\t 81.4\r\n";
+        "   S1\t  0\t170.0\t 70.0\t 600.0\t 1000.0\t 0.00\t  0.00\t  0.0\t 6.28\t 10.76\t 13.0\t 57.0\t 81.4\t\t\t\r\n";
     std::string vol = slurp("SHEET.VOL");
     ASSERT_EQ(vol.substr(0, expected.size()), expected);
     // The female row uses the female coefficients only.
@@ -94,7 +94,7 @@ TEST_F(Spreadsheet, AppendModeAddsRowsOnly) {
     ASSERT_EQ(run(2), 1);
     EXPECT_EQ(slurp("SHEET.VOL"),
               "old row\r\n   S1\t  0\t170.0\t 70.0\t 600.0\t 1000.0\t 0.00\t  0.00\t  0.0\t 6.28\t 10.76\t 13.0\t "
-              "57.0\t 81.4\r\n");
+              "57.0\t 81.4\t\t\t\r\n");
 }
 
 TEST_F(Spreadsheet, ReadsItsOwnSpreadsheetBack) {

@@ -148,12 +148,57 @@ TEST_F(VolumeScreens, SingleCaseFormWithPredictions) {
  ║  Predicted FFM : 13.01                                                     ║
  ║     Fat Weight : 56.99                                                     ║
  ║    Percent Fat : 81.42 %                                                   ║
- ║                                                                            ║
+ ║ equation error unknown: validate the coefficients                          ║
  ║                     Save    Print     Quit                                 ║
  ║                                                                            ║
  ╚════════════════════════════════════════════════════════════════════════════╝
 
 )"));
+    }).key(KEY_CODE_ESC).key('q');
+    volume_main(0, nullptr, nullptr, 0);
+}
+
+// With "coeff.see" for the coefficients in use each prediction has its ±
+// for a new subject, the equation's error (typed resistances carry none).
+TEST_F(VolumeScreens, SingleCaseWithTheEquationsError) {
+    std::ofstream("coeff.see") << "coefficients 40.00,35.00 100.00,90.00 1.00,1.20 1.50,1.40\n"
+                                  "Vecf male 1.25 30\nVtbw male 2.5 30\nFFM male 3.1 30\nFFM female 9 30\n";
+    script.key('s').key('y').key(' ');
+    script.key('h').type("170\r").key('w').type("70\r").key('e').type("600\r").key('i').type("1000\r");
+    script.check([] {
+        EXPECT_TRUE(screen_is(R"(
+        Fluid Volume & Lean Body Mass Calculation Utility, ver 1.00d
+        Copyright (c) Kavren Technologies, Inc.  All rights reserved.
+
+
+
+
+ ╔═══════════════════════ Volume Estimation ══════════════════════════════════╗
+ ║                                                                            ║
+ ║   Case :                                                                   ║
+ ║ Gender :  MALE                                                             ║
+ ║ Height :  170.00      centimeters                                          ║
+ ║ Weight :  70.00       Kilogrammes                                          ║
+ ║   Recf :  600.00                                                           ║
+ ║   Ricf :  1000.00                                                          ║
+ ║  _________________________                                                 ║
+ ║ Predicted Vecf : 6.28        ±1.25 L                                       ║
+ ║ Predicted Vtbw : 10.76       ±2.50 L                                       ║
+ ║  Predicted FFM : 13.01       ±3.10 kg                                      ║
+ ║     Fat Weight : 56.99                                                     ║
+ ║    Percent Fat : 81.42 %                                                   ║
+ ║ (± the equations' error: 1 SD for a new subject)                           ║
+ ║                     Save    Print     Quit                                 ║
+ ║                                                                            ║
+ ╚════════════════════════════════════════════════════════════════════════════╝
+
+)"));
+    });
+    // Female: no Vecf or Vtbw error is known, so the form says so.
+    script.key('g').key(KEY_CODE_DOWN).key(KEY_CODE_ENTER).check([] {
+        EXPECT_EQ(screen_text(15, 32, 12), std::string(12, ' ')) << screen_dump();
+        EXPECT_EQ(screen_text(17, 32, 8), "\3619.00 kg") << screen_dump();
+        EXPECT_EQ(screen_text(20, 3, 49), "equation error unknown: validate the coefficients") << screen_dump();
     }).key(KEY_CODE_ESC).key('q');
     volume_main(0, nullptr, nullptr, 0);
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "console/dos_bios.h"
 #include "imputil/core/config.h"
@@ -248,26 +249,50 @@ TEST_F(SingleCase, ANumberBeyondAFloatIsRefusedInTheDialog) {
     EXPECT_EQ(input_sheet[0].height, 170.0);
 }
 
+// The report's lines, and after them each prediction's ± for a new subject
+// where "coeff.see" gives the equations' error of these coefficients, or
+// that it is unknown (for a quantity without it, or another set's file).
 TEST_F(SingleCase, PrintsTheReport) {
-    std::string lpt = dir.path() + "/lpt1.txt";
-    setenv("KAVREN_LPT1", lpt.c_str(), 1);
-    clock_use_virtual(uint32_t(32704.5 * TICKS_PER_DAY / 86400));  // 9:05:04
-    script.key('N');
-    script.key('c').type("0001").key(ENTER);
-    reference_subject(script);
-    script.key('p').key(ESC);
-    run();
-    clock_use_real();
-    unsetenv("KAVREN_LPT1");
-    std::string text = slurp(lpt.c_str());
-    EXPECT_EQ(text.substr(0, 40), std::string("   Printed Thu Jan 15 09:05:04 2026\n\n\r"
-                                              "Case").substr(0, 40));
-    for (const char* want : {"Case ID : 0001\n\r", "Gender  : MALE\n\r", "Height  : 170.00 cm\n\r",
-                             "Weight  :  70.00 Kg\n\r", "Recf    : 600.00\n\r",
-                             "----------------------------\n\r", "Predicted Vecf :   6.28\n\r",
-                             "Predicted FFM  :  13.01\n\r", "Percent Fat    :  81.42 %\n\r"})
-        EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
-    EXPECT_EQ(text.back(), '\0');
+    const std::string named = "coefficients 40.00,35.00 100.00,90.00 1.00,1.20 1.50,1.40\n";
+    struct {
+        std::string see;
+        std::vector<std::string> after;  // the lines after "Percent Fat"
+    } cases[] = {
+        {"", {"equation error unknown: validate the coefficients"}},
+        {named + "Vecf male 1.25 30\nVtbw male 2.5 30\nFFM male 3.1 30\n",
+         {"Error for a new subject (1 SD): Vecf 1.25 L, Vtbw 2.50 L, FFM 3.10 kg"}},
+        {named + "Vtbw male 2.5 30\n",
+         {"Error for a new subject (1 SD): Vtbw 2.50 L", "equation error unknown: validate the coefficients"}},
+        {"coefficients 40.00,35.00 100.00,90.00 1.00,1.20 1.50,1.41\nVecf male 1.25 30\n",
+         {"equation error unknown: validate the coefficients"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.see);
+        std::ofstream("coeff.see") << c.see;
+        std::string lpt = dir.path() + "/lpt1.txt";
+        remove(lpt.c_str());
+        setenv("KAVREN_LPT1", lpt.c_str(), 1);
+        clock_use_virtual(uint32_t(32704.5 * TICKS_PER_DAY / 86400));  // 9:05:04
+        script.key('N');
+        script.key('c').type("0001").key(ENTER);
+        reference_subject(script);
+        script.key('p').key(ESC);
+        run();
+        clock_use_real();
+        unsetenv("KAVREN_LPT1");
+        std::string text = slurp(lpt.c_str());
+        EXPECT_EQ(text.substr(0, 40), std::string("   Printed Thu Jan 15 09:05:04 2026\n\n\r"
+                                                  "Case").substr(0, 40));
+        for (const char* want : {"Case ID : 0001\n\r", "Gender  : MALE\n\r", "Height  : 170.00 cm\n\r",
+                                 "Weight  :  70.00 Kg\n\r", "Recf    : 600.00\n\r",
+                                 "----------------------------\n\r", "Predicted Vecf :   6.28\n\r",
+                                 "Predicted FFM  :  13.01\n\r"})
+            EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+        std::string tail = "Percent Fat    :  81.42 %\n\r";
+        for (const std::string& line : c.after) tail += line + "\n\r";
+        EXPECT_NE(text.find(tail), std::string::npos) << text;
+        EXPECT_EQ(text.back(), '\0');
+    }
 }
 
 TEST(CaseForm, InsertQuoteQuotesWhatTheSheetReaderWouldSplit) {

@@ -211,6 +211,48 @@ TEST_F(ValidateTest, TheNewCoefficientsErrorNamesThem) {
     EXPECT_TRUE(Load_Coeff_See(fresh, &e));
 }
 
+// Installed as the README says (coeff.new as coeff.dat, coeffnew.see as
+// coeff.see), the validation gives each row of the next run's spreadsheet
+// its ± for a new subject: the left-out SEE of its quantity and gender. The
+// run with regression itself predicts with coefficients that have none yet.
+TEST_F(ValidateTest, TheInstalledErrorIsEachRowsPlusMinus) {
+    spit("FIX.TXT", sheet_without(-1));
+    CommandResult r = run_command(volume_batch, {"FIX.TXT", "--regress", "--validate"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Its +- columns: equation error unknown: validate the coefficients"), std::string::npos)
+        << r.out;
+    spit("coeff.dat", slurp("coeff.new"));
+    spit("coeff.see", slurp("coeffnew.see"));
+    ASSERT_EQ(Load_Coeff(), 1);
+    COEFF_SEE e;
+    ASSERT_TRUE(Load_Coeff_See(input_coeff, &e));
+    r = run_command(volume_batch, {"FIX.TXT", "AGAIN.VOL"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Its +- columns: the equations' error for a new subject (1 SD), from coeff.see."),
+              std::string::npos)
+        << r.out;
+    std::string vol = slurp("AGAIN.VOL");
+    std::erase(vol, '\r');
+    std::istringstream lines(vol);
+    std::string line;
+    int rows = 0;
+    for (int k = 0; k < 3 && std::getline(lines, line);) k++;  // the headings
+    while (std::getline(lines, line) && !line.empty()) {
+        std::vector<std::string> cells;
+        std::istringstream in(line);
+        for (std::string cell; std::getline(in, cell, '\t');) cells.push_back(cell);
+        ASSERT_EQ(cells.size(), 17u) << line;
+        int g = std::stoi(cells[1]) == 0 ? 0 : 1;
+        for (int q = 0; q < 3; q++) {
+            char want[16];
+            snprintf(want, sizeof want, "%5.2f", e.see[q][g]);
+            EXPECT_EQ(cells[14 + q], want) << line;
+        }
+        rows++;
+    }
+    EXPECT_EQ(rows, kCount);
+}
+
 TEST_F(ValidateTest, LeavesTheRunsResultsAsTheyWere) {
     spit("FIX.TXT", sheet_without(-1));
     CommandResult plain = run_command(volume_batch, {"FIX.TXT", "--regress"});

@@ -154,7 +154,7 @@ TEST(VolumeMain, CompleteComputationAppendsOneRow) {
     std::ofstream("7300.TMP") << "\"case 1\"\t0\t170.00\t70.00\t600.00\t1000.00\t0.00\t0.00\t0.00\n";
     EXPECT_EQ(volume_main(2, "7300.TMP", "7300.OUT", 0), 1);
     EXPECT_EQ(volume_main(2, "7300.TMP", "7300.OUT", 0), 1);
-    std::string row = "\"case 1\"\t  0\t170.0\t 70.0\t 600.0\t 1000.0\t 0.00\t  0.00\t  0.0\t 6.28\t 10.76\t 13.0\t 57.0\t 81.4\r\n";
+    std::string row = "\"case 1\"\t  0\t170.0\t 70.0\t 600.0\t 1000.0\t 0.00\t  0.00\t  0.0\t 6.28\t 10.76\t 13.0\t 57.0\t 81.4\t\t\t\r\n";
     EXPECT_EQ(slurp("7300.OUT"), row + row);
     EXPECT_NEAR(inpsheet.vtbw, 10.7640, 5e-5);
     EXPECT_NEAR(inpsheet.ffm, 13.0075, 5e-5);

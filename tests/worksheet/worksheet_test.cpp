@@ -200,9 +200,9 @@ TEST_F(Worksheet, AnAnalysisStoresTheCaseWithItsFit) {
         EXPECT_EQ(screen_text(15, 20, 3), "17.") << screen_dump();
         // The verdict in the box's free corner, the volumes' uncertainty beside them.
         EXPECT_EQ(screen_text(15, 45, 14), "Quality : GOOD") << screen_dump();
-        EXPECT_EQ(screen_text(15, 32, 1), "\361") << screen_dump();
-        EXPECT_EQ(screen_text(16, 32, 1), "\361") << screen_dump();
-        EXPECT_TRUE(row_has(20, "(\u00b1 from the measurement)")) << screen_dump();
+        EXPECT_EQ(screen_text(15, 31, 1), "\361") << screen_dump();
+        EXPECT_EQ(screen_text(16, 31, 1), "\361") << screen_dump();
+        EXPECT_TRUE(row_has(20, "(\u00b1?: equation error unknown)")) << screen_dump();
         EXPECT_EQ(text_of("7300.DAT"), "");
         EXPECT_EQ(text_of("7300.TMP"), "");
     });
@@ -490,13 +490,13 @@ TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
  ║ Weight    72.00       Kilogrammes                                          ║
  ║  _________________________                                                 ║
  ║           Recf : 599.96                                                    ║
- ║           Ricf : 1401.23                                                   ║
- ║ Predicted Vecf : 17.28       ±0.00 L      Quality : GOOD                   ║
- ║ Predicted Vtbw : 42.02       ±0.03 L                                       ║
- ║  Predicted FFM : 57.14       ±0.04 kg                                      ║
+ ║           Ricf : 1401.23    meas.  total                                   ║
+ ║ Predicted Vecf : 17.28      ±0.00  ±?     Quality : GOOD                   ║
+ ║ Predicted Vtbw : 42.02      ±0.03  ±?                                      ║
+ ║  Predicted FFM : 57.14      ±0.04  ±?                                      ║
  ║     Fat Weight : 14.86                                                     ║
  ║    Percent Fat : 20.64 %                                                   ║
- ║ PhA50 6.23°  R0/R∞ 1.43  Vecf/Vtbw 0.411  (± from the measurement)         ║
+ ║ PhA50 6.23°  R0/R∞ 1.43  Vecf/Vtbw 0.411  (±?: equation error unknown)     ║
  ║ Start Analyzing    Save    Quit     Show(modeling data)                    ║
  ║                                                                            ║
  ╚════════════════════════════════════════════════════════════════════════════╝
@@ -524,13 +524,13 @@ TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
  ║ Weight    72.00       Kilogrammes         alpha=0.700    Rinf= 420.1Ω      ║
  ║  _________________________                R0= 600.0Ω     Fc=  54.4KHz      ║
  ║           Recf : 599.96                   DA=  23.1°     Fit(r)= 0.9999    ║
- ║           Ricf : 1401.23                  Fit Status : Excellent Fit       ║
- ║ Predicted Vecf : 17.28       ±0.00 L      Quality : GOOD                   ║
- ║ Predicted Vtbw : 42.02       ±0.03 L                                       ║
- ║  Predicted FFM : 57.14       ±0.04 kg                                      ║
+ ║           Ricf : 1401.23    meas.  total  Fit Status : Excellent Fit       ║
+ ║ Predicted Vecf : 17.28      ±0.00  ±?     Quality : GOOD                   ║
+ ║ Predicted Vtbw : 42.02      ±0.03  ±?                                      ║
+ ║  Predicted FFM : 57.14      ±0.04  ±?                                      ║
  ║     Fat Weight : 14.86                                                     ║
  ║    Percent Fat : 20.64 %                                                   ║
- ║ PhA50 6.23°  R0/R∞ 1.43  Vecf/Vtbw 0.411  (± from the measurement)         ║
+ ║ PhA50 6.23°  R0/R∞ 1.43  Vecf/Vtbw 0.411  (±?: equation error unknown)     ║
  ║ Start Analyzing    Save    Quit     Show(modeling data)                    ║
  ║                                                                            ║
  ╚════════════════════════════════════════════════════════════════════════════╝
@@ -551,10 +551,10 @@ TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
 .f.rccccc....ffffffffff......................fffffffffff....ffffffffffff......f.
 .f..ccccccccccccccccccccccccc................ffffffffff.....ffffffffffff......f.
 .f...........cccccc.fffffffffff..............ffffffffff.....ffffffffffffff....f.
-.f...........cccccc.ffffffffffff.............ffffffffffff.ggggggggggggg.......f.
-.f.cccccccccccccccc.ffffffffff..fffffff......ccccccccc.gggg...................f.
-.f.cccccccccccccccc.ffffffffff..fffffff.......................................f.
-.f..ccccccccccccccc.ffffffffff..ffffffff......................................f.
+.f...........cccccc.fffffffffffccccc..ccccc..ffffffffffff.ggggggggggggg.......f.
+.f.cccccccccccccccc.ffffffffff.fffff..ff.....ccccccccc.gggg...................f.
+.f.cccccccccccccccc.ffffffffff.fffff..ff......................................f.
+.f..ccccccccccccccc.ffffffffff.fffff..ff......................................f.
 .f.....cccccccccccc.ffffffffff................................................f.
 .f....ccccccccccccc.ffffffffffff..............................................f.
 .f.ccccc.fffff..ccccc.ffff..ccccccccc.fffff...................................f.
@@ -564,6 +564,73 @@ TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
 ................................................................................)", {{'.', 7}, {'f', 15}, {'m', 13}, {'c', 11}, {'r', 12}, {'g', 10}, {'h', 0x70}}));
     }).key(27);
     DoAll();
+}
+
+// With the equations' own error of the coefficients in use ("coeff.see"
+// naming them) each prediction has its total ± for a new subject beside the
+// measurement's; a file without the subject's gender and quantity, or of
+// other coefficients, leaves the total unknown, said as "±?".
+TEST_F(Worksheet, TheTotalUncertaintyComesFromTheValidationOfTheCoefficientsInUse) {
+    const char* const named = "coefficients 170.00,150.00 1500.00,1400.00 1.36,1.38 1.36,1.38\r\n";
+    std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
+    // The measurement's ± are 0.00, 0.03 and 0.04 (see above): Vtbw and FFM
+    // show the quadrature, Vecf the equation's error alone.
+    std::ofstream("coeff.see", std::ios::binary)
+        << named << "Vecf male 1.5 40\r\nVtbw male 0.04 40\r\nFFM male 0.03 40\r\nVtbw female 9.9 40\r\n";
+    Clear_Record(&inpsheet);
+    show_flag = 0;
+    script.key('y').key(' ').key(alt_key_code('h')).type("175\r").key('w').type("72\r").key('a').key('r').check([] {
+        EXPECT_TRUE(screen_is(R"(
+
+
+
+
+
+
+ ╔═══════════════════ Complete Computation (Single case) ═════════════════════╗
+ ║                                                                            ║
+ ║   Case    0001                                                             ║
+ ║ Gender    MALE                                                             ║
+ ║ Height    175.00      centimeters                                          ║
+ ║ Weight    72.00       Kilogrammes                                          ║
+ ║  _________________________                                                 ║
+ ║           Recf : 599.96                                                    ║
+ ║           Ricf : 1401.23    meas.  total                                   ║
+ ║ Predicted Vecf : 17.28      ±0.00  ±1.50  Quality : GOOD                   ║
+ ║ Predicted Vtbw : 42.02      ±0.03  ±0.05                                   ║
+ ║  Predicted FFM : 57.14      ±0.04  ±0.05                                   ║
+ ║     Fat Weight : 14.86                                                     ║
+ ║    Percent Fat : 20.64 %                                                   ║
+ ║ PhA50 6.23°  R0/R∞ 1.43  Vecf/Vtbw 0.411  (total: 1 SD for a new subject)  ║
+ ║ Start Analyzing    Save    Quit     Show(modeling data)                    ║
+ ║                                                                            ║
+ ╚════════════════════════════════════════════════════════════════════════════╝
+
+)"));
+    }).key(27);
+    DoAll();
+
+    struct {
+        const char* see;
+        const char* vecf_total;
+    } cases[] = {
+        {"Vtbw male 0.04 40\r\nFFM male 0.03 40\r\nVecf female 1.5 40\r\n", "\u00b1?     "},  // no male Vecf
+        {"coefficients 170.00,150.00 1500.00,1400.00 1.36,1.38 1.36,1.40\r\nVecf male 1.5 40\r\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::ofstream("coeff.see", std::ios::binary) << (c.vecf_total ? named : "") << c.see;
+        script.key('n').key(alt_key_code('a')).key('r').check([&c] {
+            SCOPED_TRACE(c.see);
+            if (c.vecf_total) {
+                EXPECT_TRUE(row_has(15, std::string("\u00b10.00  ") + c.vecf_total + "Quality : GOOD")) << screen_dump();
+                EXPECT_TRUE(row_has(16, "\u00b10.03  \u00b10.05 ")) << screen_dump();
+            } else {
+                for (int row = 15; row <= 16; row++) EXPECT_TRUE(row_has(row, "  \u00b1?  ")) << screen_dump();
+            }
+            EXPECT_TRUE(row_has(20, "(\u00b1?: equation error unknown)")) << screen_dump();
+        }).key(27);
+        DoAll();
+    }
 }
 
 }  // namespace
