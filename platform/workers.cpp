@@ -136,7 +136,7 @@ int processor_count() {
 
 bool run_in_workers(int jobs, int count, const std::function<void()>& start,
                     const std::function<std::string(int)>& work,
-                    const std::function<void(int, bool, const std::string&)>& done) {
+                    const std::function<void(int, bool, const std::string&)>& done, size_t max_bytes) {
     if (jobs > count) jobs = count;
     // A worker that has died must not take this process with it.
     struct sigaction ignore {}, old_pipe {};
@@ -223,14 +223,17 @@ bool run_in_workers(int jobs, int count, const std::function<void()>& start,
             std::string bytes;
             bool ok = read_all(k.result_fd, &task, sizeof task) && task == k.task &&
                       read_all(k.result_fd, &size, sizeof size);
-            if (ok) {
+            bool too_long = ok && size > max_bytes;
+            if (ok && !too_long) {
                 bytes.resize(size);
                 ok = read_all(k.result_fd, bytes.data(), size);
             }
-            if (!ok) {  // the worker ended or broke off: its task has no result
+            if (!ok || too_long) {  // the worker ended or broke off: its task has no result
                 close_fd(k.result_fd);
                 close_fd(k.task_fd);  // one that broke off then ends too
                 std::string how = worker_end(k.pid);
+                // It ends on the closed pipe, having said more than a result holds.
+                if (too_long) how = "its worker handed back more than a result can hold";
                 k.pid = -1;
                 if (k.task >= 0) back[k.task] = {false, how};
                 k.task = -1;

@@ -3,6 +3,7 @@
 // order. A program whose state is global can so run its tasks side by side
 // without sharing anything: each worker has its own copy of that state.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -30,9 +31,13 @@ void worker_silence_output();
 // task before it are back; ok is false for a task whose worker ended without
 // giving its result, and bytes then say how ("its worker died of signal 9
 // (Killed)", "its worker ended with exit status 3", "no worker was left to
-// run it"). Nothing is written to standard output by the workers'
-// exit. Returns false, having run nothing, when not one worker could be
-// started; the caller then runs the tasks itself, as it does for jobs <= 1.
+// run it"). A result longer than max_bytes is none either ("its worker
+// handed back more than a result can hold"): its length comes from another
+// process, and is not taken on trust. Nothing is written to standard output
+// by the workers' exit. Returns false, having run nothing, when not one
+// worker could be started; the caller then runs the tasks itself, as it does
+// for jobs <= 1.
 bool run_in_workers(int jobs, int count, const std::function<void()>& start,
                     const std::function<std::string(int)>& work,
-                    const std::function<void(int, bool, const std::string&)>& done);
+                    const std::function<void(int, bool, const std::string&)>& done,
+                    size_t max_bytes = size_t(64) << 20);

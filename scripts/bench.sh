@@ -86,14 +86,8 @@ seconds() {
 }
 
 if "$IMPUTIL" export --help >/dev/null 2>&1; then
-    echo "== imputil export against imputil model: $SETS data sets, seconds (best of 3)"
-    printf "%-14s %10s %10s\n" "spectra" "model" "export"
-    for f in NOISY50 CORRUPT50; do
-        m=$(seconds sh -c "rm -f ./*.mod ./*.mdl; '$IMPUTIL' model -j $cores $f.DAT")
-        e=$(seconds "$IMPUTIL" export -j "$cores" -o out.csv $f.DAT)
-        printf "%-14s %10s %10s\n" "$f" "$m" "$e"
-    done
-    rm -f ./*.mod ./*.mdl out.csv
+    # The export and the report against the model command, at -j 1, 4 and 15.
+    KV_BENCH_SETS=$SETS "$HERE/../bench/batch_timing.sh" "$BIN"
     # Leave-one-out over 256 subjects with all three criteria.
     printf '40.0,35.0\n100.0,90.0\n1.0,1.2\n1.5,1.4\n' > coeff.dat
     awk 'BEGIN { srand(5); for (i = 0; i < 256; i++) {

@@ -117,8 +117,9 @@ std::string export_json(const std::vector<EXPORT_RECORD>& records);
 
 // ---- Fitting ------------------------------------------------------------------------
 // Checks, indexes and fits one measurement file as "imputil model" does (bad
-// points told on standard error and left in place, `jobs` worker processes),
-// writes no result file, and appends one record per set to records. The
+// points told on standard error and left in place, `jobs` worker processes,
+// each assessing the sets it fits), writes no result file, and appends one
+// record per set to records. The
 // exit status of that run: 0 when done, 1 after an error or a set that could
 // not be fitted (told on standard error).
 int export_collect(const char* name, int jobs, std::vector<EXPORT_RECORD>* records);

@@ -6,22 +6,11 @@
 #include <cstring>
 
 #include "imputil/export/export.h"
-#include "imputil/model/body_index.h"
-#include "imputil/model/quality.h"
 #include "imputil/model/model.h"
-#include "imputil/model/model2.h"
+#include "imputil/model/model_batch.h"
 #include "platform/dosfs.h"
 
 namespace {
-
-// The fits of the run in progress, by set, and which sets have one.
-std::vector<FIT_RESULT>* fits = nullptr;
-std::vector<char>* have = nullptr;
-
-void keep_fit(int set, const FIT_RESULT& fit) {
-    (*fits)[size_t(set)] = fit;
-    (*have)[size_t(set)] = 1;
-}
 
 // "M-DD-YYYY" (or with '/') as YYYY-MM-DD, "H:MM:SS" as HH:MM:SS; "" for a
 // line that is neither.
@@ -49,13 +38,14 @@ void read_dates(const char* name, std::vector<EXPORT_RECORD>& sets, size_t first
                        [&](size_t i, const char* line) { take_date_or_time(line, sets[first + i]); });
 }
 
-EXPORT_RECORD record_of(const char* name, int set, const FIT_RESULT* fit) {
+EXPORT_RECORD record_of(const char* name, int set, const BATCH_SET& result) {
     const MODEL_RECORD& e = file_header_data[set];
     EXPORT_RECORD r;
     r.file = name;
     r.set = set;
     r.case_text = cp437_text(e.case_text);
     r.points = e.num_points;
+    const FIT_RESULT* fit = result.fitted ? &result.fit : nullptr;
     if (!fit) {
         const char* why = unfit_reason_of(e);
         r.status_text = why ? why : "could not be fitted";
@@ -79,7 +69,7 @@ EXPORT_RECORD record_of(const char* name, int set, const FIT_RESULT* fit) {
     r.fit_error = fit->fit_error;
     r.status = fit->status;
     r.status_text = fit_status_text(fit->status);
-    QUALITY q = assess_fit(*fit);
+    const QUALITY& q = result.quality;
     r.se_ok = q.se_ok;
     r.se_r0_ohm = q.se_r0;
     r.se_rinf_ohm = q.se_rinf;
@@ -98,7 +88,7 @@ EXPORT_RECORD record_of(const char* name, int set, const FIT_RESULT* fit) {
         r.quality_reasons += (r.quality_reasons.empty() ? "" : "; ") + why;
         r.reasons.push_back(why);
     }
-    BODY_INDEX b = body_index_of(*fit, q);
+    const BODY_INDEX& b = result.index;
     r.index_ok = b.ok;
     r.index_se_ok = b.se_ok;
     r.phase50_deg = b.phase50_deg;
@@ -126,17 +116,11 @@ EXPORT_RECORD record_of(const char* name, int set, const FIT_RESULT* fit) {
 }  // namespace
 
 int export_collect(const char* name, int jobs, std::vector<EXPORT_RECORD>* records) {
-    std::vector<FIT_RESULT> by_set(NUM_DATA_SETS);
-    std::vector<char> fitted(NUM_DATA_SETS, 0);
-    fits = &by_set;
-    have = &fitted;
-    number_entries = 0;  // a file that cannot be opened is not indexed
-    int status = model_file_batch(name, keep_fit, jobs);
-    fits = nullptr;
-    have = nullptr;
+    // Each set assessed by the worker that fitted it.
+    std::vector<BATCH_SET> sets;
+    int status = model_file_batch(name, jobs, &sets, BATCH_ASSESSED);
     size_t first = records->size();
-    for (int i = 0; i < number_entries; i++)
-        records->push_back(record_of(name, i, fitted[size_t(i)] ? &by_set[size_t(i)] : nullptr));
+    for (size_t i = 0; i < sets.size(); i++) records->push_back(record_of(name, int(i), sets[i]));
     read_dates(name, *records, first);
     // The exit rule of "imputil model": a set passed over as unfittable, or
     // one beyond the 256 the index holds, is not all that was asked.

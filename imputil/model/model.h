@@ -207,17 +207,8 @@ void result_file_name(char* out, size_t size, const char* ext);
 // files come out the same for every N. Returns the exit status: 0 when
 // every set was fitted and saved (model_batch_did_all).
 int model_batch(int argc, char** argv);
-// The run of the batch command on name, for it and for other batch commands
-// that want the same fits: the checker (bad points reported and left in
-// place), the index, and every fittable set fitted in automatic mode, by
-// `jobs` worker processes. Each completed fit goes to fitted(set, fit) in the
-// order of the sets and in this process (its index entry already holds the
-// fit's status, Recf and Ricf); with nullptr it is saved to the result files.
-// 0 when done, 1 after an error, a fit that did not complete or a fit that
-// could not be saved (told on standard error); sets passed over as
-// unfittable leave it 0 and are counted by model_batch_did_all.
-int model_file_batch(const char* name, void (*fitted)(int set, const FIT_RESULT& fit),
-                     int jobs = 1);
+// The same run for the batch commands that want its fits rather than its
+// result files: model_file_batch of imputil/model/model_batch.h.
 // The "-j N" (or "-jN") option of the batch commands when argv[*a] is one:
 // *a is moved past it and N returned (1 up); 0 for a bad or missing N.
 // Without the option: one per processor, *a unchanged.

@@ -16,6 +16,7 @@
 #include "imputil/model/impclean.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
+#include "imputil/model/model_batch.h"
 #include "platform/dosfs.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
@@ -23,46 +24,37 @@
 
 namespace {
 
-// What the fit of one data set gives back to the run.
-struct SET_RESULT {
-    int16_t fitted = 0;  // 0: no result (the fit was aborted or its worker failed)
-    FIT_RESULT fit;
-};
-
-void fit_one(int set, SET_RESULT& r) {
-    r.fitted = 0;
+// A set's result, fitted and (when asked) assessed in the process that runs
+// it. The one call into the fitting engine is here.
+void fit_one(int set, int asked, BATCH_SET& r) {
+    r.fitted = r.assessed = false;
     current_file_entry = int16_t(set);
     if (fit_data_set(set) != 0) return;
-    r.fitted = 1;
+    r.fitted = true;
     get_fit_result(r.fit);
+    if (asked != BATCH_ASSESSED) return;
+    r.quality = assess_fit(r.fit);
+    r.index = body_index_of(r.fit, r.quality);
+    r.assessed = true;
 }
 
-// A result as bytes from a worker, and back.
-// The structure is plain data of a fixed size, sent as its bytes; a set
-// without a result sends one byte, which reads back as none.
-std::string to_bytes(const SET_RESULT& r) {
-    if (!r.fitted) return std::string(1, '\0');
-    return std::string(reinterpret_cast<const char*>(&r.fit), sizeof r.fit);
-}
+// One result at a time in the process that fits it, off the stack: the
+// structure is large.
+BATCH_SET scratch;
 
-bool from_bytes(const std::string& in, SET_RESULT& r) {
-    r.fitted = 0;
-    if (in.size() != sizeof r.fit) return false;
-    memcpy(&r.fit, in.data(), sizeof r.fit);
-    // Counts out of range would index beyond the arrays.
-    if (r.fit.points < 0 || r.fit.points > MAX_POINTS || r.fit.stages < 1 ||
-        r.fit.stages > MAX_HISTORY)
-        return false;
-    r.fitted = 1;
-    return true;
+// A set's result as its worker hands it back. The one-by-one run takes the
+// same bytes, so that every number of workers gives the same results.
+std::string set_bytes(int set, int asked) {
+    fit_one(set, asked, scratch);
+    return batch_set_bytes(scratch);
 }
 
 int sets_without_valid_fit = 0;  // fits of the last model_file_batch of status 4
 
-// Records a set's result in the index and appends it to the result files,
-// or hands it to fitted. Returns 0 when the set has no result; why says
-// why (how its worker ended), "" when nothing is known.
-int keep_result(int set, const SET_RESULT& r, void (*fitted)(int set, const FIT_RESULT& fit),
+// Records a set's result in the index and appends it to the result files
+// or, with sets, keeps it there. Returns 0 when the set has no result; why
+// says why (how its worker ended), "" when nothing is known.
+int keep_result(int set, const BATCH_SET& r, std::vector<BATCH_SET>* sets,
                 const std::string& why = std::string()) {
     if (!r.fitted) {
         std::string text = std::string(file_name) + ": data set " + std::to_string(set) + " (" +
@@ -80,9 +72,7 @@ int keep_result(int set, const SET_RESULT& r, void (*fitted)(int set, const FIT_
         sets_without_valid_fit++;
     }
     current_file_entry = int16_t(set);
-    if (fitted) {
-        fitted(set, r.fit);
-    } else {
+    if (!sets) {
         FIT_TEXT text;
         format_fit_data(r.fit, e.case_text, text);
         append_fit_data(text);
@@ -93,12 +83,12 @@ int keep_result(int set, const SET_RESULT& r, void (*fitted)(int set, const FIT_
 int batch_fits = 0;        // sets the last model_file_batch had to fit
 int sets_passed_over = 0;  // ... and the sets it could not fit
 
-// Fits the fittable sets, `jobs` at a time, each handed to fitted (in this
-// process, one after the other) or, without it, saved. Each set passed over
-// is told with its case text and the reason. Returns the number of sets that
-// could not be fitted.
-int fit_all_sets(int jobs, void (*fitted)(int set, const FIT_RESULT& fit)) {
-    std::vector<int> sets;
+// Fits the fittable sets, `jobs` at a time, each kept in sets (in this
+// process, one after the other) or, without them, saved. Each set passed
+// over is told with its case text and the reason. Returns the number of
+// sets that could not be fitted.
+int fit_all_sets(int jobs, std::vector<BATCH_SET>* sets, int asked) {
+    std::vector<int> todo;
     for (int set = 0; set < number_entries; set++) {
         if (const char* why = unfit_reason(set)) {
             std::string text = std::string(file_name) + ": data set " + std::to_string(set) + " (" +
@@ -106,26 +96,33 @@ int fit_all_sets(int jobs, void (*fitted)(int set, const FIT_RESULT& fit)) {
             model_error(text.c_str(), 10);
             sets_passed_over++;
         } else {
-            sets.push_back(set);
+            todo.push_back(set);
         }
     }
-    batch_fits = int(sets.size());
+    batch_fits = int(todo.size());
     int failed = 0, done = 0;
-    const int total = int(sets.size());
+    const int total = int(todo.size());
     batch_progress(0, total);
-    // One result at a time, off the stack: the structure is large.
-    static SET_RESULT r;
+    // The result of set todo[task] from its bytes, kept where the caller
+    // wants it; why: how a worker ended without it.
+    auto take = [&](int task, bool ok, const std::string& bytes, std::string why) {
+        int set = todo[size_t(task)];
+        BATCH_SET& r = sets ? (*sets)[size_t(set)] : scratch;
+        if (ok && bytes.empty())
+            why = std::string("its worker could not open ") + file_name;
+        else if (ok && !batch_set_from_bytes(bytes, r))
+            why = "its worker handed back a result that cannot be read";
+        if (!ok || !why.empty()) r.fitted = r.assessed = false;
+        if (!keep_result(set, r, sets, why)) failed++;
+        batch_progress(++done, total);
+    };
     auto one_by_one = [&] {
-        for (int set : sets) {
-            fit_one(set, r);
-            if (!keep_result(set, r, fitted)) failed++;
-            batch_progress(++done, total);
-        }
+        for (int task = 0; task < total; task++) take(task, true, set_bytes(todo[size_t(task)], asked), "");
         return failed;
     };
-    if (jobs <= 1 || sets.size() <= 1) return one_by_one();
+    if (jobs <= 1 || total <= 1) return one_by_one();
     bool ran = run_in_workers(
-        jobs, int(sets.size()),
+        jobs, total,
         [] {
             // Each worker reads through a file of its own: an inherited
             // stream would share its position with every other process.
@@ -133,19 +130,9 @@ int fit_all_sets(int jobs, void (*fitted)(int set, const FIT_RESULT& fit)) {
         },
         [&](int task) {
             if (!fptr) return std::string();
-            fit_one(sets[task], r);
-            return to_bytes(r);
+            return set_bytes(todo[size_t(task)], asked);
         },
-        [&](int task, bool ok, const std::string& bytes) {
-            std::string why;
-            if (!ok)
-                why = bytes;
-            else if (bytes.empty())
-                why = std::string("its worker could not open ") + file_name;
-            if (!ok || !from_bytes(bytes, r)) r.fitted = 0;
-            if (!keep_result(sets[task], r, fitted, why)) failed++;
-            batch_progress(++done, total);
-        });
+        [&](int task, bool ok, const std::string& bytes) { take(task, ok, bytes, ok ? "" : bytes); });
     if (ran) return failed;
     done = 0;
     return one_by_one();  // no worker could be started
@@ -158,7 +145,7 @@ bool model_batch_did_all() {
            sets_without_valid_fit == 0;
 }
 
-int model_file_batch(const char* name, void (*fitted)(int set, const FIT_RESULT& fit), int jobs) {
+int model_file_batch(const char* name, int jobs, std::vector<BATCH_SET>* sets, int asked) {
     if (strlen(name) >= sizeof file_name) {
         fprintf(stderr, "INVALID FILENAME: %s: %s\n", name, strerror(ENAMETOOLONG));
         return 1;
@@ -177,6 +164,7 @@ int model_file_batch(const char* name, void (*fitted)(int set, const FIT_RESULT&
     BatchRun batch;
 
     int status = 0;
+    if (sets) sets->clear();
     strcpy(file_name, name);
     fits_not_saved = 0;
     batch_fits = 0;
@@ -191,7 +179,7 @@ int model_file_batch(const char* name, void (*fitted)(int set, const FIT_RESULT&
         fprintf(stderr, "INVALID FILENAME: %s: %s\n", name, strerror(why));
         status = 1;
     } else {
-        if (!fitted) lock_result_files("imputil model");
+        if (!sets) lock_result_files("imputil model");
         new_file = 1;
         auto_mode = 1;
         fetch_file_headers();
@@ -199,10 +187,11 @@ int model_file_batch(const char* name, void (*fitted)(int set, const FIT_RESULT&
             // Several files may be asked for: the message says which.
             model_error(("INVALID FILE - NO DATA: " + std::string(name)).c_str(), 10);
             status = 1;
-        } else if (fit_all_sets(jobs, fitted) != 0 || fits_not_saved > 0) {
-            status = 1;
+        } else {
+            if (sets) sets->assign(size_t(number_entries), BATCH_SET());
+            if (fit_all_sets(jobs, sets, asked) != 0 || fits_not_saved > 0) status = 1;
         }
-        if (!fitted) unlock_result_files();
+        if (!sets) unlock_result_files();
         fclose(fptr);
         fptr = nullptr;
     }
@@ -255,6 +244,6 @@ int model_batch(int argc, char** argv) {
         return 2;
     }
     // Done only when every set was fitted and (by model_file_batch) saved.
-    int status = model_file_batch(argv[a], nullptr, jobs);
+    int status = model_file_batch(argv[a], jobs);
     return status == 0 && !model_batch_did_all() ? 1 : status;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "imputil/model/body_index.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
 #include "imputil/report/report_plot.h"
@@ -20,6 +21,10 @@ struct REPORT_SET {
     bool fittable = false;  // passes the modeller's fittable test
     bool fitted = false;    // a completed fit is held below
     FIT_RESULT fit{};       // the fit, as the engine gave it
+    // With fitted: its assessment (assess_fit) and body indices
+    // (body_index_of), made by the process that fitted it.
+    QUALITY quality;
+    BODY_INDEX body;
     // A set without a plotted fit (not fitted, or status 4): its measured
     // points as the file holds them, plotted without a model.
     std::vector<FIT_POINT> measured;
@@ -34,8 +39,8 @@ struct REPORT_SET {
 
 // Checks, indexes and fits name as the batch modelling run does and fills
 // sets with every set of the file. The exit status of that run: 0 when done,
-// 1 after an error (told on standard error). The sets are fitted `jobs` at a
-// time, as the batch modelling run fits them.
+// 1 after an error (told on standard error). The sets are fitted and
+// assessed `jobs` at a time, as the batch modelling run fits them.
 int report_collect(const char* name, std::vector<REPORT_SET>* sets, int jobs = 1);
 // The page for the sets of file name; when the file held more sets than were
 // fitted (sets_left_out), its summary says that only the first ones were.

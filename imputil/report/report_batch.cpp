@@ -5,20 +5,11 @@
 #include <cstring>
 
 #include "imputil/model/model2.h"
+#include "imputil/model/model_batch.h"
 #include "imputil/report/report.h"
 #include "platform/dosfs.h"
 
 namespace {
-
-// The fits of the run in progress, by set.
-std::vector<REPORT_SET>* fits = nullptr;
-
-// A completed fit of set: kept whole for the page.
-void keep_fit(int set, const FIT_RESULT& fit) {
-    REPORT_SET& s = (*fits)[size_t(set)];
-    s.fitted = true;
-    s.fit = fit;
-}
 
 // The date and time lines of each set, as they stand, for its heading.
 void read_dates(const char* name, std::vector<REPORT_SET>& sets) {
@@ -52,17 +43,21 @@ void read_measured(const char* name, std::vector<REPORT_SET>& sets) {
 }  // namespace
 
 int report_collect(const char* name, std::vector<REPORT_SET>* sets, int jobs) {
-    std::vector<REPORT_SET> by_set(NUM_DATA_SETS);
-    fits = &by_set;
-    int status = model_file_batch(name, keep_fit, jobs);
-    fits = nullptr;
+    // Each set assessed by the worker that fitted it.
+    std::vector<BATCH_SET> results;
+    int status = model_file_batch(name, jobs, &results, BATCH_ASSESSED);
     sets->clear();
     if (status != 0) return status;
-    for (int i = 0; i < number_entries; i++) {
-        REPORT_SET& s = by_set[size_t(i)];
-        s.index = i;
+    for (size_t i = 0; i < results.size(); i++) {
+        BATCH_SET& r = results[i];
+        REPORT_SET s;
+        s.index = int(i);
         s.entry = file_header_data[i];
-        s.fittable = valid_data_check(i, 0) != 0;
+        s.fittable = valid_data_check(int(i), 0) != 0;
+        s.fitted = r.fitted;
+        s.fit = r.fit;
+        s.quality = std::move(r.quality);
+        s.body = r.index;
         sets->push_back(std::move(s));
     }
     read_dates(name, *sets);

@@ -145,7 +145,7 @@ void numbers(std::string& out, const REPORT_SET& s, const QUALITY& q) {
     out += "<tr><td></td><td colspan=\"2\">";
     out += q.se_ok ? "\u00b1 from the measurement" : q.se_note;
     out += "</td></tr>\n";
-    BODY_INDEX b = body_index_of(f, q);
+    const BODY_INDEX& b = s.body;
     index_row(out, "Phase at 50 kHz", b.ok, "%.2f", b.phase50_deg, b.se_ok, b.se_phase50_deg, "\u00b0");
     index_row(out, "|Z200|/|Z5|", b.ok, "%.4f", b.z200_z5, b.se_ok, b.se_z200_z5, "");
     index_row(out, "R0/R\u221e", b.ok, "%.4f", b.r0_rinf, b.se_ok, b.se_r0_rinf, "");
@@ -187,9 +187,8 @@ void set_section(std::string& out, const REPORT_SET& s) {
             unsigned(s.entry.num_points), double(s.entry.freq_min), double(s.entry.freq_max));
     out += report_svg(s);
     if (s.plotted()) {
-        QUALITY q = assess_fit(s.fit);
-        numbers(out, s, q);
-        out += report_residual_svg(s, q);
+        numbers(out, s, s.quality);
+        out += report_residual_svg(s, s.quality);
     } else {
         // The points alone, for a look at what the fit could not use.
         out += "<table class=\"numbers\">\n<tr><td>Fit status</td>";

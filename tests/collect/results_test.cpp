@@ -4,6 +4,7 @@
 #include "imputil/files/file.h"
 #include "imputil/model/model.h"
 #include "imputil/model/model2.h"
+#include "imputil/model/model_batch.h"
 #include "sim/tissue.h"
 #include "tests/support/full_disk.h"
 
@@ -63,10 +64,6 @@ struct FITTED {
     float recf;
     int points;
 };
-std::vector<FITTED> fitted_sets;
-void note_fit(int set, const FIT_RESULT& fit) {
-    fitted_sets.push_back({set, file_header_data[set].case_text, fit.recf, fit.points});
-}
 
 // What the data collection writes with each delimiter of the setup,
 // modelling reads: three subjects of different bodies, each saved with
@@ -103,10 +100,15 @@ TEST_F(Results, ModellingReadsTheDataFileOfEveryDelimiter) {
     ASSERT_NE(text.find("\r\n5 ,"), std::string::npos) << text;
     ASSERT_NE(text.find(" ,  nan ,"), std::string::npos) << text;
 
-    fitted_sets.clear();
     testing::internal::CaptureStderr();
-    int status = model_file_batch("KAVREN.DAT", note_fit, 1);
+    std::vector<BATCH_SET> sets;
+    int status = model_file_batch("KAVREN.DAT", 1, &sets);
     std::string err = testing::internal::GetCapturedStderr();
+    std::vector<FITTED> fitted_sets;
+    for (size_t set = 0; set < sets.size(); set++)
+        if (sets[set].fitted)
+            fitted_sets.push_back({int(set), file_header_data[set].case_text, sets[set].fit.recf,
+                                   sets[set].fit.points});
     EXPECT_EQ(status, 0) << err;
     EXPECT_FALSE(model_batch_did_all()) << "two readings were left out";
     // SUBJ_B's header on line 29, its data from line 32: the 11th and 12th.

@@ -14,6 +14,7 @@
 
 #include "imputil/core/run.h"
 #include "imputil/model/model2.h"
+#include "imputil/model/model_batch.h"
 #include "tests/support/model_fixture.h"
 #include "tests/support/command.h"
 #include "tests/support/full_disk.h"
@@ -490,15 +491,12 @@ TEST_F(BatchTest, HostileSpectraGiveNoNaN) {
     EXPECT_FALSE(std::regex_search(mdl, not_a_number)) << mdl;
 }
 
-// The fits handed to a caller of the batch run, whole: the same structure,
-// byte for byte, whether the sets were fitted in this process or by
-// workers, in the order of the sets, each one what the result files say.
-std::vector<std::pair<int, std::string>> handed;
-void keep_handed(int set, const FIT_RESULT& fit) {
-    handed.push_back({set, std::string(reinterpret_cast<const char*>(&fit), sizeof fit)});
-}
-
-TEST_F(BatchTest, FitResultsComeWholeInSetOrderFromWorkersAsFromThisProcess) {
+// The sets handed to a caller of the batch run, whole: the same bytes,
+// fits and assessments, whether the sets were fitted in this process or by
+// workers, by set, each fit what the result files say and each assessment
+// what assess_fit makes of it here; a caller that asks for the fits alone
+// gets no assessment.
+TEST_F(BatchTest, SetResultsComeWholeBySetFromWorkersAsFromThisProcess) {
     ColeCole wide;
     wide.rinf = 900, wide.rp = 1500, wide.alpha = 0.6, wide.tor = 0.005;
     // One reading 30 % off and 6 degrees out: the fit removes it.
@@ -507,17 +505,43 @@ TEST_F(BatchTest, FitResultsComeWholeInSetOrderFromWorkersAsFromThisProcess) {
         corrupted += (f == 41 ? data_line(41, 420, 60, 560, 14) : model_line(ColeCole(), f)) + "\r\n";
     spit("sets.dat", cole_set("plain", log_freqs25()) + cole_set("few", {5, 50, 500}) +
                          cole_set("wide", freqs_log(50), wide) + corrupted);
-    std::vector<std::pair<int, std::string>> by_jobs[2];
+    std::vector<std::string> by_jobs[2];
     for (int jobs : {1, 3}) {
-        handed.clear();
+        std::vector<BATCH_SET> sets;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(model_file_batch("sets.dat", keep_handed, jobs), 0);  // "few" is passed over
+        EXPECT_EQ(model_file_batch("sets.dat", jobs, &sets, BATCH_ASSESSED), 0);  // "few" is passed over
         testing::internal::GetCapturedStderr();
-        by_jobs[jobs == 3] = handed;
+        ASSERT_EQ(sets.size(), 4u);
+        EXPECT_FALSE(sets[1].fitted);
+        for (const BATCH_SET& r : sets) {
+            EXPECT_EQ(r.assessed, r.fitted);
+            by_jobs[jobs == 3].push_back(batch_set_bytes(r));
+        }
     }
     EXPECT_FALSE(file_exists("sets.mod"));
-    ASSERT_EQ(by_jobs[0].size(), 3u);
     EXPECT_TRUE(by_jobs[0] == by_jobs[1]);
+
+    std::vector<BATCH_SET> fits_only;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(model_file_batch("sets.dat", 3, &fits_only), 0);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(fits_only.size(), 4u);
+    for (const BATCH_SET& r : fits_only) EXPECT_FALSE(r.assessed);
+
+    std::vector<BATCH_SET> got(4);
+    for (size_t set = 0; set < 4; set++) {
+        ASSERT_TRUE(batch_set_from_bytes(by_jobs[1][set], got[set]) || set == 1);
+        EXPECT_EQ(memcmp(&got[set].fit, &fits_only[set].fit, sizeof(FIT_RESULT)), 0) << set;
+    }
+    for (size_t set : {0, 2, 3}) {
+        BATCH_SET here;
+        here.fitted = here.assessed = true;
+        memcpy(&here.fit, &got[set].fit, sizeof here.fit);  // its padding too
+        here.quality = assess_fit(here.fit);
+        here.index = body_index_of(here.fit, here.quality);
+        EXPECT_EQ(batch_set_bytes(here), by_jobs[1][set]) << set;
+    }
+    EXPECT_EQ(got[3].quality.removed_khz, std::vector<double>{41}) << "the worker's assessment of the removal";
 
     std::filesystem::copy_file("sets.dat", "copy.dat");
     run_batch({"-j", "1", "copy.dat"});
@@ -525,17 +549,14 @@ TEST_F(BatchTest, FitResultsComeWholeInSetOrderFromWorkersAsFromThisProcess) {
     ASSERT_EQ(mod.size(), 3u);
     const int sets[] = {0, 2, 3};
     for (int n = 0; n < 3; n++) {
-        FIT_RESULT fit;
-        memcpy(&fit, by_jobs[1][size_t(n)].second.data(), sizeof fit);
-        EXPECT_EQ(by_jobs[1][size_t(n)].first, sets[n]);
+        const FIT_RESULT& fit = got[size_t(sets[n])].fit;
         FIT_TEXT text;
         format_fit_data(fit, file_header_data[sets[n]].case_text, text);
         EXPECT_EQ(text.summary, mod[size_t(n)] + "\n");
         EXPECT_EQ(file_header_data[sets[n]].recf, fit.recf);
         EXPECT_EQ(fit.points_used + fit.stages - 1, fit.points);
     }
-    FIT_RESULT corrupted_fit;
-    memcpy(&corrupted_fit, by_jobs[1][2].second.data(), sizeof corrupted_fit);
+    const FIT_RESULT& corrupted_fit = got[3].fit;
     ASSERT_GE(corrupted_fit.stages, 2);
     EXPECT_EQ(corrupted_fit.stage[1].removed, 41.0f);
 }

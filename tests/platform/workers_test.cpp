@@ -1,6 +1,7 @@
 // Worker processes: results come back in task order whatever order the
 // workers finish in, each worker starts once, and a worker that dies takes
-// only its own task with it.
+// only its own task with it, as does one that hands back more than a result
+// can hold.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -24,7 +25,8 @@ struct Back {
     std::string bytes;
 };
 
-std::vector<Back> run(int jobs, int count, int dies_at, int killed_at = -1) {
+std::vector<Back> run(int jobs, int count, int dies_at, int killed_at = -1,
+                      size_t max_bytes = size_t(64) << 20) {
     std::vector<Back> back;
     static int started;  // in each worker its own copy
     started = 0;
@@ -37,7 +39,7 @@ std::vector<Back> run(int jobs, int count, int dies_at, int killed_at = -1) {
             return std::to_string(task * task) + "/" + std::to_string(started) + "/" +
                    std::string(task == 5 ? 200000 : 1, 'x');  // one result beyond a pipe's buffer
         },
-        [&](int task, bool ok, const std::string& bytes) { back.push_back({task, ok, bytes}); });
+        [&](int task, bool ok, const std::string& bytes) { back.push_back({task, ok, bytes}); }, max_bytes);
     EXPECT_TRUE(ran);
     return back;
 }
@@ -72,6 +74,12 @@ TEST(Workers, ADeadWorkerLosesOnlyItsTask) {
     ASSERT_EQ(back.size(), 6u);
     EXPECT_FALSE(back[3].ok);
     EXPECT_EQ(back[3].bytes, "its worker died of signal 9 (Killed)");
+    // A length beyond what a result can be is not read: that task has none,
+    // and its worker ends on the closed pipe without holding up the others.
+    back = run(2, 8, -1, -1, 1000);
+    ASSERT_EQ(back.size(), 8u);
+    for (int i = 0; i < 8; i++) EXPECT_EQ(back[i].ok, i != 5) << i;
+    EXPECT_EQ(back[5].bytes, "its worker handed back more than a result can hold");
 }
 
 }  // namespace
