@@ -13,7 +13,8 @@ namespace {
 
 const std::map<char, uint8_t> kColours = {
     {'n', ATTR_NORMAL},       {'w', ATTR_WHITE},      {'y', ATTR_YELLOW},    {'g', ATTR_LGREEN},
-    {'m', ATTR_LMAGENTA},     {'o', ATTR_BROWN},      {'r', ATTR_RED},       {'B', ATTR_LBLUE},
+    {'m', ATTR_LMAGENTA},     {'o', ATTR_BROWN},      {'r', ATTR_RED},       {'R', ATTR_LRED},
+    {'B', ATTR_LBLUE},
     {'G', ATTR_BLINK_LGREEN}, {'b', ATTR_BLINK_CYAN}, {'h', ATTR_HIGHLIGHT}, {'H', ATTR_BLUE_ON_WHITE},
 };
 
@@ -414,6 +415,77 @@ TEST_F(ModelScreens, TheFittingScreenWhileItFitsAndWhenItIsDone) {
     check([&] { EXPECT_EQ(screen_cells(), list) << "the list comes back as it was"; }, KEY_CODE_ESC);
     EXPECT_EQ(model_main(0, "FIT.DAT"), 0);
     EXPECT_TRUE(during);
+}
+
+// Readings no body and leads give, alternating from point to point: the fit
+// removes a frequency at each of its twelve stages, so that every fit row
+// of the screen is used, and the quality row says to measure again.
+TEST_F(ModelScreens, TheFittingScreenWithEveryStageUsed) {
+    std::string s = "ZIGZAG\r\n 3-07-2024\r\n 9:05:04\r\n";
+    int k = 0;
+    for (int f : freqs_log(25)) {
+        double r = 500 + (k % 3) * 40, z = 500 + ((k + 1) % 3) * 40, ph = k % 2 ? -3.0 : 3.0;
+        s += data_line(f, r, -1, z, ph) + "\r\n";
+        k++;
+    }
+    spit("FIT.DAT", s);
+    keys({KEY_CODE_ENTER});
+    check([] { expect_screen("every_stage", R"(
+             Impedance/Phase Spectrum Cole-Cole Modelling Software
+        Version 1.21E  (c) Kavren Technologies, Inc.  All rights reserved.
+ Quality : REPEAT spectrum inconsistent (5.53 %); questionable fit
+ Active File Name : FIT.DAT
+ Active Data Set  : ZIGZAG
+ Frequency Range : File -    5 to 1000 KHz in 25 points
+
+                 Active -    5 to 1000 KHz in 13 points
+               Fit Status : Completed
+ Deleted   Fit(r)    Recf     Ricf      Cm       Td    alpha      Fc      DA
+  none     0.9370   527.3Ω  8312.4Ω   0.02nF   -4.3ns  1.0000 1000.0KHz   0.0°
+   57KHz   0.9381   531.1Ω 12303.5Ω   0.03nF   -2.8ns  1.0000  491.3KHz   0.0°
+   15KHz   0.9400   543.3Ω  5011.2Ω   0.03nF   -2.7ns  0.4500 1369.7KHz  34.1°
+    8KHz   0.9435   590.2Ω  4007.2Ω   3.93nF   -1.0ns  0.4516   12.1KHz  34.1°
+   29KHz   0.9475   559.8Ω  7395.5Ω   0.21nF   -1.6ns  1.0000   96.8KHz   0.0°
+  110KHz   0.9499   559.8Ω  5913.4Ω   0.11nF   -6.0ns  1.0000  229.9KHz   0.0°
+  213KHz   0.9528   560.5Ω  4310.7Ω   0.08nF  -10.5ns  1.0000  431.1KHz   0.0°
+  414KHz   0.9596   560.6Ω  2773.8Ω   0.05nF  -16.4ns  1.0000 1000.0KHz   0.0°
+   88KHz   0.9591   558.8Ω  2771.3Ω   0.05nF  -16.3ns  1.0000 1000.0KHz   0.0°
+   23KHz   0.9591   556.5Ω  3067.2Ω   0.04nF  -14.7ns  1.0000 1000.0KHz   0.0°
+   12KHz   0.9594   553.7Ω  3514.2Ω   0.04nF  -12.8ns  1.0000 1000.0KHz   0.0°
+   45KHz   0.9601   550.0Ω  4466.6Ω   0.03nF   -9.9ns  1.0000 1000.0KHz   0.0°
+    6KHz   0.9610   545.4Ω  6052.0Ω   0.02nF   -7.1ns  1.0000 1000.0KHz   0.0°
+ Questionable fit - USE WITH CAUTION
+ Press SPACE to view, S to save results, ESC to select next case  C Cole plot
+)",
+                      R"(
+.............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..............
+........wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww......
+.nnnnnnn.n.RRRRRR.nnnnnnnn.nnnnnnnnnnnn.nnnnn.nnn.nnnnnnnnnnnn.nnn..............
+.nnnnnn.nnnn.nnnn.n.wwwwwww.....................................................
+.nnnnnn.nnnn.nnn..n.wwwwww......................................................
+.nnnnnnnnn.nnnnn.n.nnnn.n....n.nn.nnnn.nnn.nn.nn.nnnnnn.........................
+................................................................................
+.................nnnnnn.n....n.nn.nnnn.nnn.nn.nn.nnnnnn.........................
+...............nnn.nnnnnn.n.GGGGGGGGG...........................................
+.wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww....
+..nnnn.....nnnnnn...nnnnnn..nnnnnnn...nnnnnn...nnnnnn..nnnnnn.nnnnnnnnn...nnnn..
+...nnnnn...nnnnnn...nnnnnn.nnnnnnnn...nnnnnn...nnnnnn..nnnnnn..nnnnnnnn...nnnn..
+...nnnnn...nnnnnn...nnnnnn..nnnnnnn...nnnnnn...nnnnnn..nnnnnn.nnnnnnnnn..nnnnn..
+....nnnn...nnnnnn...nnnnnn..nnnnnnn...nnnnnn...nnnnnn..nnnnnn...nnnnnnn..nnnnn..
+...nnnnn...nnnnnn...nnnnnn..nnnnnnn...nnnnnn...nnnnnn..nnnnnn...nnnnnnn...nnnn..
+..nnnnnn...nnnnnn...nnnnnn..nnnnnnn...nnnnnn...nnnnnn..nnnnnn..nnnnnnnn...nnnn..
+..nnnnnn...nnnnnn...nnnnnn..nnnnnnn...nnnnnn..nnnnnnn..nnnnnn..nnnnnnnn...nnnn..
+..nnnnnn...nnnnnn...nnnnnn..nnnnnnn...nnnnnn..nnnnnnn..nnnnnn.nnnnnnnnn...nnnn..
+...nnnnn...nnnnnn...nnnnnn..nnnnnnn...nnnnnn..nnnnnnn..nnnnnn.nnnnnnnnn...nnnn..
+...nnnnn...nnnnnn...nnnnnn..nnnnnnn...nnnnnn..nnnnnnn..nnnnnn.nnnnnnnnn...nnnn..
+...nnnnn...nnnnnn...nnnnnn..nnnnnnn...nnnnnn..nnnnnnn..nnnnnn.nnnnnnnnn...nnnn..
+...nnnnn...nnnnnn...nnnnnn..nnnnnnn...nnnnnn...nnnnnn..nnnnnn.nnnnnnnnn...nnnn..
+....nnnn...nnnnnn...nnnnnn..nnnnnnn...nnnnnn...nnnnnn..nnnnnn.nnnnnnnnn...nnnn..
+.wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww............................................
+.nnnnn.mmmmm.nn.nnnnn.m.nn.nnnn.nnnnnnnn.mmm.nn.nnnnnn.nnnn.nnnn..m.nnnn.nnnn...
+)"); }, KEY_CODE_ESC);
+    keys({KEY_CODE_ESC});
+    EXPECT_EQ(model_main(0, "FIT.DAT"), 0);
 }
 
 TEST_F(ModelScreens, TheFitListingPageByPage) {
