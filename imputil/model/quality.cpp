@@ -107,6 +107,16 @@ constexpr double ROUNDING_SD = 0.1 / 3.4641016151377544;
 constexpr double STRAY_Z = 3.09;
 constexpr double STRAY_RICF_PCT = 1.0;
 constexpr double STRAY_REPEAT_SHARE = 0.5;
+// Where a capacitance cannot be told from none, the ± of Recf and Ricf
+// takes in what it would move them by (take_in_stray) once the readings
+// lean towards one more than ordinary sweeps do: 19 in 20 of them (every
+// table, random bodies, noise 0.05-0.3 %) keep the root below 1.29-1.38,
+// the larger bound taken. With it a GOOD fit under 50 pF has its Ricf
+// about one ± from the body's (median), and that of a sweep without a
+// capacitance still matches its scatter; at zero, folding in every
+// positive estimate, a low-noise sweep's ± of Ricf came out a third above
+// its scatter.
+constexpr double STRAY_SE_Z = 1.38;
 
 // The fit's own status: "Questionable fit" is a CHECK, "COULD NOT OBTAIN A
 // VALID FIT" a REPEAT.
@@ -433,6 +443,24 @@ void fit_residuals(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& fit
     q.hf_ratio = q.hf_rms_pct / 100 / std::max(noise, NOISE_FLOOR);
     q.hf_artefact = q.hf_ratio > HF_RATIO && q.hf_rms_pct > HF_MIN_PCT;
     q.hf_from_khz = fc;
+}
+
+// What the readings cannot tell apart: a small capacitance across the leads
+// and a longer delay follow them alike, so the fit without one and the fit
+// with one both stay at the noise while their Recf and Ricf differ by
+// several times the readings' own scatter (a 50 pF stray on a sweep to
+// 500 kHz often stays below STRAY_Z, yet leaves Ricf 2-4 % low). Where the
+// readings lean towards a capacitance, the ± of Recf and Ricf takes in that
+// difference, added to their covariance along its own direction.
+void take_in_stray(QUALITY& q) {
+    if (!q.se_ok || !q.stray_done || !(q.stray_z > STRAY_SE_Z)) return;
+    double de = q.recf_no_stray - q.recf, di = q.ricf_no_stray - q.ricf;
+    q.cov_recf_recf += de * de;
+    q.cov_recf_ricf += de * di;
+    q.cov_ricf_ricf += di * di;
+    q.se_recf = std::sqrt(q.cov_recf_recf);
+    q.se_r0 = q.se_recf;
+    q.se_ricf = std::sqrt(q.cov_ricf_ricf);
 }
 
 // Whether the stray capacitance counts, and whether the fit removed most of
@@ -785,6 +813,7 @@ QUALITY assess_quality(const std::vector<QUALITY_POINT>& given, const QUALITY_FI
     fit_residuals(points, fit, q);
     standard_errors(points, fit, q);
     stray_estimate(points, fit, q);
+    take_in_stray(q);
     stray_judge(points, fit, q);
     judge(fit, q);
     return q;

@@ -75,8 +75,10 @@ struct QUALITY {
     double hf_from_khz = 0;  // the characteristic frequency they are taken above
 
     // Standard errors from the measurement alone (the residuals' scatter),
-    // not the error of any prediction equation. se_ok false: none could be
-    // computed, se_note says why.
+    // not the error of any prediction equation; those of R0, Recf and Ricf
+    // (and their covariance) also take in what a capacitance across the
+    // leads the readings lean towards would move them by. se_ok false: none
+    // could be computed, se_note says why.
     bool se_ok = false;
     std::string se_note;
     double se_r0 = 0, se_rinf = 0, se_recf = 0, se_ricf = 0, se_alpha = 0, se_fc_khz = 0,

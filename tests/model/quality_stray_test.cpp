@@ -23,7 +23,10 @@ bool has_reason(const QUALITY& q, const std::string& part) {
 
 // 100 random bodies per case: ordinary sweeps never take a stray, 100 pF
 // is caught on the sweeps to 500 kHz, where it leaves least trace, and
-// measured to within 15 % (median) at the lower noise.
+// measured to within 15 % (median) at the lower noise. 50 pF is often too
+// little to tell from a longer delay: a fit left GOOD under it has its Ricf
+// within 2 ± of the body's (median), the ± taking in what the capacitance
+// may have moved.
 TEST(StrayCapacitance, MeasuredAndCaughtOverRandomBodies) {
     struct CASE {
         double pf, noise;
@@ -32,13 +35,15 @@ TEST(StrayCapacitance, MeasuredAndCaughtOverRandomBodies) {
     std::vector<CASE> cases;
     for (const SWEEP_TABLE& t : SWEEP_TABLES)
         for (double noise : {0.1, 0.3}) cases.push_back({0, noise, &t});
+    for (const SWEEP_TABLE& t : SWEEP_TABLES)
+        for (double noise : {0.1, 0.3}) cases.push_back({50, noise, &t});
     for (int t = 0; t < 2; t++)  // the tables to 500 kHz
         for (double noise : {0.1, 0.3}) cases.push_back({100, noise, &SWEEP_TABLES[t]});
     for (const CASE& c : cases) {
         std::mt19937 rng(5);
-        std::vector<double> f = c.table->khz(), Z, ph, est;
+        std::vector<double> f = c.table->khz(), Z, ph, est, off;
         int good = 0, stray = 0;
-        std::string example;
+        std::string example, far;
         for (int k = 0; k < 100; k++) {
             TISSUE t = random_body(rng);
             ARTEFACTS a;
@@ -49,6 +54,11 @@ TEST(StrayCapacitance, MeasuredAndCaughtOverRandomBodies) {
             good += q.verdict == QUALITY_GOOD;
             stray += has_reason(q, "stray capacitance about");
             if (q.stray_done) est.push_back(q.stray_pf);
+            if (q.verdict == QUALITY_GOOD && q.se_ok) {
+                off.push_back(std::fabs(q.ricf - t.ricf) / q.se_ricf);
+                if (off.back() > 2 && far.empty())
+                    far = std::to_string(q.ricf) + " +- " + std::to_string(q.se_ricf) + " against " + std::to_string(t.ricf);
+            }
             bool right = c.pf > 0 ? q.verdict != QUALITY_GOOD : !q.stray;
             if (!right && example.empty()) example = quality_line(q, 200);
         }
@@ -56,6 +66,8 @@ TEST(StrayCapacitance, MeasuredAndCaughtOverRandomBodies) {
         if (c.pf == 0) {
             EXPECT_LE(stray, 1) << name << ", e.g. " << example;
             EXPECT_GE(good, 98) << name;
+        } else if (c.pf < 100) {
+            EXPECT_LE(median(off), 2.0) << name << " (" << off.size() << " GOOD), e.g. " << far;
         } else {
             EXPECT_LE(good, 10) << name << ", e.g. " << example;
             EXPECT_GE(stray, 90) << name;
