@@ -1009,10 +1009,10 @@ TEST_F(ModelScreens, EachErrorInItsBox) {
         const char* name;
         std::string file;          // FIT.DAT, or none
         std::vector<int> before;   // keys that reach the box
-        bool mod_dir;              // a directory in the place of FIT.mod
+        void (*make)();            // the result files as the case finds them
         const char *text, *attrs;
     } cases[] = {
-        {"no such file", "", {}, false, R"(
+        {"no such file", "", {}, [] {}, R"(
              Impedance/Phase Spectrum Cole-Cole Modelling Software
         Version 1.21E  (c) Kavren Technologies, Inc.  All rights reserved.
 
@@ -1066,7 +1066,7 @@ TEST_F(ModelScreens, EachErrorInItsBox) {
 ................................................................................
 ................................................................................
 )"},
-        {"a file with no data", "just a note\r\n", {}, false, R"(
+        {"a file with no data", "just a note\r\n", {}, [] {}, R"(
              Impedance/Phase Spectrum Cole-Cole Modelling Software
         Version 1.21E  (c) Kavren Technologies, Inc.  All rights reserved.
 
@@ -1120,7 +1120,7 @@ TEST_F(ModelScreens, EachErrorInItsBox) {
 ................................................................................
 ................................................................................
 )"},
-        {"more than 256 sets", many, {}, false, R"(
+        {"more than 256 sets", many, {}, [] {}, R"(
              Impedance/Phase Spectrum Cole-Cole Modelling Software
         Version 1.21E  (c) Kavren Technologies, Inc.  All rights reserved.
 
@@ -1175,7 +1175,7 @@ TEST_F(ModelScreens, EachErrorInItsBox) {
 ................................................................................
 )"},
         {"a line that cannot be read", "0001\r\n5 300 -20 300.7 3.8\r\n10 nan -25 291.1 4.9\r\n",
-         {}, false, R"(
+         {}, [] {}, R"(
              Impedance/Phase Spectrum Cole-Cole Modelling Software
         Version 1.21E  (c) Kavren Technologies, Inc.  All rights reserved.
 
@@ -1229,7 +1229,8 @@ TEST_F(ModelScreens, EachErrorInItsBox) {
 ................................................................................
 ................................................................................
 )"},
-        {"a result file that cannot take the fit", kFile, {KEY_CODE_ENTER, 's'}, true, R"(
+        {"a result file that cannot take the fit", kFile, {KEY_CODE_ENTER, 's'},
+         [] { std::filesystem::create_directory("FIT.mod"); }, R"(
              Impedance/Phase Spectrum Cole-Cole Modelling Software
         Version 1.21E  (c) Kavren Technologies, Inc.  All rights reserved.
  Quality : CHECK  outlier at 110 kHz (5.2 %); readings drift (lin-KK 0.30 %)
@@ -1283,13 +1284,74 @@ TEST_F(ModelScreens, EachErrorInItsBox) {
 .ggggggggggggggggggggggggggg....................................................
 .nnnnn.mmmmm.nn.nnnnn.m.nn.nnnn.nnnnnnnn.mmm.nn.nnnnnn.nnnn.nnnn..m.nnnn.nnnn...
 )"},
+        {"a save cut off in the middle", kFile, {},
+         [] {
+             // A report without its line, and the note its save left.
+             spit("FIT.mod", "");
+             spit("FIT.mdl", "SUBJECT 1\r\n Deleted");
+             spit(".fit.mod.kvlock", "imputil model, process 1\nsave 0 0\n");
+         },
+         R"(
+             Impedance/Phase Spectrum Cole-Cole Modelling Software
+        Version 1.21E  (c) Kavren Technologies, Inc.  All rights reserved.
+
+
+
+
+
+
+
+
+         ┌─────────────────────────────────────────────────────────────┐
+         │ Unfinished fit of an interrupted save removed from FIT.mdl  │
+         │                      Press any key...                       │
+         └─────────────────────────────────────────────────────────────┘
+
+
+
+
+
+
+
+
+
+
+
+)", R"(
+.............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..............
+........wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww......
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+.........hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh........
+.........hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh........
+.........hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh........
+.........hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh........
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+................................................................................
+)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove("FIT.DAT");
         if (!c.file.empty()) spit("FIT.DAT", c.file);
         std::filesystem::remove_all("FIT.mod");
-        if (c.mod_dir) std::filesystem::create_directory("FIT.mod");
+        std::filesystem::remove("FIT.mdl");
+        c.make();
         for (int k : c.before) keys({k});
         check([&] { expect_screen(c.name, c.text, c.attrs); }, ' ');
         // Whatever follows the box: leave each screen.
