@@ -1,6 +1,6 @@
 // The spectra the engine's benchmarks fit: the simulated analyzer's tissue
-// without noise at the data-collection menu's log frequencies, loaded as
-// every fit loads a data set.
+// without noise at the data-collection menu's log frequencies, as the points
+// fit_set takes.
 #pragma once
 #include <random>
 #include <vector>
@@ -34,13 +34,18 @@ struct Fault {
     double dZ, dphase;
 };
 
-inline void load_tissue(const TISSUE& t, const std::vector<double>& f, const std::vector<Fault>& faults = {}) {
+// The tissue measured at f, with the faults, as the engine takes a set.
+struct BENCH_POINTS {
+    std::vector<float> f, z, ph;
+    int n() const { return int(f.size()); }
+};
+inline BENCH_POINTS tissue_points(const TISSUE& t, const std::vector<double>& f, const std::vector<Fault>& faults = {}) {
     std::vector<double> Z(f.size()), ph(f.size());
     for (size_t i = 0; i < f.size(); i++) tissue_point(t, f[i], Z[i], ph[i]);
     for (const Fault& x : faults) {
         Z[x.index] += x.dZ;
         ph[x.index] += x.dphase;
     }
-    std::vector<float> ff(f.begin(), f.end()), zz(Z.begin(), Z.end()), pp(ph.begin(), ph.end());
-    load_fit_points(int(f.size()), ff.data(), zz.data(), pp.data());
+    return {std::vector<float>(f.begin(), f.end()), std::vector<float>(Z.begin(), Z.end()),
+            std::vector<float>(ph.begin(), ph.end())};
 }

@@ -25,16 +25,15 @@ void show_sweep_quality(const std::vector<RECORD1>& records, int row) {
         readings.push_back({double(r.frequency), double(r.impedance), double(r.phase), true});
     QUALITY q;
     std::string why;
+    FIT_RESULT fit;
     clear_sweep_quality(row);
-    if (!fit_readings(readings, &q, &why)) {
+    if (!fit_readings(readings, &q, &why, &fit)) {
         if (why.empty()) return;  // the fit was given up with ESC
         // The reason on the row below, where the longest has room.
         putstr(row, 5, "Quality of the last sweep : not judged", ATTR_NORMAL);
         putstr(row + 1, 5, why.substr(0, 74).c_str(), ATTR_NORMAL);
         return;
     }
-    FIT_RESULT fit;
-    get_fit_result(fit);
     sweep_plot = cole_plot_of_fit(fit, Deft_Conf.case_number, &q);
     sweep_plot_held = true;
     putstr(row, 5, "Quality of the last sweep :", ATTR_NORMAL);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imputil/core/globals.h"
+#include "imputil/model/model2_sizes.h"
 
 // One data set of a measurement file.
 struct MODEL_RECORD {
@@ -141,20 +142,21 @@ const FIT_RESULT* model_run_fit();
 // A fit of the current set through format_fit_data and append_fit_data; 1
 // saved, 0 not.
 int save_fit_data(const FIT_RESULT& fit);
-// Loads data set `set` and fits it without drawing or asking anything beyond
-// what the engine shows: 1 when the fit was aborted with ESC, 0 when done
-// (the engine then holds the result).
-int fit_data_set(int set);
-// The fitting screen's progress for model_data (model_progress.cpp): rows 7
+// Loads data set `set` and fits it (the fitting run's engine, fit_set)
+// without drawing or asking anything beyond what the engine shows: 1 when the
+// fit was aborted with ESC (fit untouched), 0 when done, with the fit in fit.
+int fit_data_set(int set, FIT_RESULT& fit);
+// The fitting screen's progress for fit_set (model_progress.cpp): rows 7
 // and 8 and the fit lines drawn, ESC read; and ESC alone, for a fit that
 // draws nothing but may still be stopped (the sweep's fit).
 struct FIT_PROGRESS;  // imputil/model/model2.h
 extern const FIT_PROGRESS fit_screen_progress;
 extern const FIT_PROGRESS fit_escape_only;
-void show_active_range();  // row 7, at the start of every search
-void show_fit_progress();  // row 8 and the fit line on row line_number
-void clear_fit_line();     // takes a rejected test line off row line_number
-bool fit_escape_pressed(); // a key waits, and it is ESC
+struct FIT_ENGINE;    // imputil/model/model2.h
+void show_active_range(const FIT_ENGINE& e);  // row 7, at the start of every search
+void show_fit_progress(const FIT_ENGINE& e);  // row 8 and the fit line on row line_number
+void clear_fit_line(const FIT_ENGINE& e);     // takes a rejected test line off row line_number
+bool fit_escape_pressed(const FIT_ENGINE& e); // a key waits, and it is ESC
 // A fit as the result files get it: the ".mod" summary line and the ".mdl"
 // report block, with "\n" line ends.
 struct FIT_TEXT {
@@ -163,10 +165,15 @@ struct FIT_TEXT {
 void format_fit_data(const FIT_RESULT& fit, const char* case_text, FIT_TEXT& text);
 // A completed fit's status, Recf and Ricf into its index entry.
 void record_fit(MODEL_RECORD& entry, const FIT_RESULT& fit);
-// Loads the data set of index entry r from fptr into the engine's arrays
-// (freq, impedance, phase, in_use 1, number_in_set): passes its header line,
-// then takes data lines until the set's count is reached or the file ends.
-void load_data_set(const MODEL_RECORD& r);
+// The points of one data set as the file holds them.
+struct SET_POINTS {
+    int16_t n;  // points read: at most MAX_POINTS - 1
+    float freq[MAX_POINTS], impedance[MAX_POINTS], phase[MAX_POINTS];  // kHz, ohm, degrees
+};
+// Reads the data set of index entry r from fptr into points: passes its
+// header line, then takes data lines until the set's count is reached or the
+// file ends.
+void load_data_set(const MODEL_RECORD& r, SET_POINTS& points);
 // Appends both to the result files beside file_name, the report before its
 // summary line, to both files or to neither (the report is cut back when the
 // line cannot follow); a file that cannot take it is told (name and reason).

@@ -29,9 +29,8 @@ namespace {
 void fit_one(int set, int asked, BATCH_SET& r) {
     r.fitted = r.assessed = false;
     current_file_entry = int16_t(set);
-    if (fit_data_set(set) != 0) return;
+    if (fit_data_set(set, r.fit) != 0) return;
     r.fitted = true;
-    get_fit_result(r.fit);
     if (asked != BATCH_ASSESSED) return;
     r.quality = assess_fit(r.fit);
     r.index = body_index_of(r.fit, r.quality);

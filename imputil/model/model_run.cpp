@@ -29,6 +29,9 @@ FILE* open_measurement_file(const char* name) {
 namespace {
 FIT_RESULT run_fit;
 bool run_fit_done = false;
+// The fitting run's engine: one for the program run (its power table keeps
+// the rows of the set fitted before). Too large for the stack.
+FIT_ENGINE run_engine;
 }  // namespace
 
 const FIT_RESULT* model_run_fit() { return run_fit_done ? &run_fit : nullptr; }
@@ -66,28 +69,28 @@ int model_main(int16_t mode, const char* name) {
 
 // While the file is as the scan found it, the set's offset saves reading the
 // lines before it again.
-void load_data_set(const MODEL_RECORD& r) {
+void load_data_set(const MODEL_RECORD& r, SET_POINTS& points) {
     if (!(r.offset >= 0 && file_unchanged_since_scan() && fseek(fptr, r.offset, SEEK_SET) == 0)) {
         rewind(fptr);
         for (int n = 0; n < r.first_line; n++)
             if (!read_model_line(fptr, temp_string)) break;
     }
-    static float f[MAX_POINTS], z[MAX_POINTS], ph[MAX_POINTS];
     int n = 0;
     while (n < r.num_points && n < MAX_POINTS - 1 && read_model_line(fptr, temp_string)) {
         _data_point* d = parse_data(temp_string);
         if (!d) continue;
-        f[n] = d->frequency;
-        z[n] = d->impedance;
-        ph[n] = d->phase;
+        points.freq[n] = d->frequency;
+        points.impedance[n] = d->impedance;
+        points.phase[n] = d->phase;
         n++;
     }
-    load_fit_points(n, f, z, ph);
+    points.n = int16_t(n);
 }
 
-int fit_data_set(int set) {
+int fit_data_set(int set, FIT_RESULT& fit) {
     const MODEL_RECORD& r = file_header_data[set];
-    load_data_set(r);
+    static SET_POINTS points;  // some 7 kB, read anew for every set
+    load_data_set(r, points);
 
     lineclr(12, 0, 79);
     putstr(9, 1, "Deleted   Fit(r)    Recf     Ricf      Cm       Td    alpha      Fc      DA",
@@ -95,7 +98,8 @@ int fit_data_set(int set) {
     putstr(24, 1, "Press ESC to abort fit", ATTR_BROWN);
     putstr(24, 29, auto_mode ? "(AUTO multi-data mode)" : "(SINGLE data mode)", ATTR_WHITE);
 
-    return model_data(screen_run() ? &fit_screen_progress : nullptr);
+    return fit_set(run_engine, points.n, points.freq, points.impedance, points.phase, fit,
+                   screen_run() ? &fit_screen_progress : nullptr);
 }
 
 namespace {
@@ -144,12 +148,12 @@ int do_fitting(int set) {
     putstr(5, 1, text, ATTR_NORMAL);
     putcstr(12, 0, 79, "Reading Data from file", ATTR_BLINK_LGREEN);
 
-    if (fit_data_set(set) != 0) {  // aborted: nothing is recorded or saved
+    if (fit_data_set(set, run_fit) != 0) {  // aborted: nothing is recorded or saved
         rest_scrn();
         return 0;
     }
-    get_fit_result(run_fit);
     run_fit_done = true;
+    fit_status = run_fit.status;  // the run-wide status the screens show
     record_fit(r, run_fit);
 
     if (auto_mode) {
@@ -159,7 +163,7 @@ int do_fitting(int set) {
         putstr(8, 28, "Completed", ATTR_BLINK_LGREEN);
         show_fit_precision();
         // Above the screen's own rows, where it splits no pair of them.
-        show_fit_quality(2);
+        show_fit_quality(run_fit, 2);
         putstr(24, 1, "Press       to view,   to save results,     to select next case",
                ATTR_NORMAL);
         putstr(24, 7, "SPACE", ATTR_LMAGENTA);

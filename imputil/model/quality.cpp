@@ -829,13 +829,6 @@ QUALITY assess_fit(const FIT_RESULT& f) {
     return assess_quality(pts, fit);
 }
 
-QUALITY assess_engine_fit() {
-    // A whole fit is some 15 kB: kept off the stack.
-    static FIT_RESULT fit;
-    get_fit_result(fit);
-    return assess_fit(fit);
-}
-
 bool propagate_se(const QUALITY& q, int n, bool (*predict)(double, double, double*, void*), void* ctx,
                   double* se) {
     if (!q.se_ok || n <= 0) return false;

@@ -108,14 +108,14 @@ QUALITY assess_quality(const std::vector<QUALITY_POINT>& points, const QUALITY_F
 // Assesses a completed fit (imputil/model/model2.h).
 struct FIT_RESULT;
 QUALITY assess_fit(const FIT_RESULT& fit);
-// Assesses the fit the engine holds after model_data returned 0.
-QUALITY assess_engine_fit();
 
 // Readings fitted on the spot, as the modeller fits them once they are in
 // the data file (rounded to 0.1 as it keeps them), without drawing, and the
-// fit assessed. false when they cannot be fitted (`why` says why) or the fit
-// was aborted with ESC (`why` empty).
-bool fit_readings(const std::vector<QUALITY_POINT>& readings, QUALITY* q, std::string* why);
+// fit assessed; the fit itself goes to *fit unless fit is nullptr. false when
+// they cannot be fitted (`why` says why) or the fit was aborted with ESC
+// (`why` empty).
+bool fit_readings(const std::vector<QUALITY_POINT>& readings, QUALITY* q, std::string* why,
+                  FIT_RESULT* fit = nullptr);
 
 // The linear Kramers-Kronig test alone, for the tests: fills the kk_ fields.
 void lin_kk_test(const std::vector<QUALITY_POINT>& points, QUALITY& q);
@@ -142,7 +142,7 @@ std::string quality_reasons(const QUALITY& q, size_t width);
 int quality_attr(int verdict);
 // On the fit screen of a single-mode fit: "Quality :" on `row` with the
 // verdict of the fit the engine holds and its reasons as far as they fit.
-void show_fit_quality(int row);
+void show_fit_quality(const FIT_RESULT& fit, int row);
 
 // The reasons a verdict gives, the one table of them: the assessment writes
 // its reasons from it, and the folder README's table of reasons is held to

@@ -2,6 +2,7 @@
 // from the file.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "imputil/core/run.h"
 #include "imputil/model/model.h"
@@ -15,7 +16,7 @@ float as_written(double v) { return float(std::round(v * 10) / 10); }
 
 }  // namespace
 
-bool fit_readings(const std::vector<QUALITY_POINT>& readings, QUALITY* q, std::string* why) {
+bool fit_readings(const std::vector<QUALITY_POINT>& readings, QUALITY* q, std::string* why, FIT_RESULT* fit) {
     why->clear();
     float lo = 1e30f, hi = 0;
     for (const QUALITY_POINT& p : readings) lo = std::min(lo, float(p.khz)), hi = std::max(hi, float(p.khz));
@@ -33,10 +34,15 @@ bool fit_readings(const std::vector<QUALITY_POINT>& readings, QUALITY* q, std::s
         z.push_back(as_written(p.z));
         ph.push_back(as_written(p.deg));
     }
-    load_fit_points(int(readings.size()), f.data(), z.data(), ph.data());
+    // An engine of its own, for a sweep is fitted once (it is too large for
+    // the stack), and the fit off the stack too (some 15 kB).
+    auto engine = std::make_unique<FIT_ENGINE>();
+    std::unique_ptr<FIT_RESULT> own;
+    if (!fit) fit = (own = std::make_unique<FIT_RESULT>()).get();
     // Nothing of the fit is drawn over the readings; ESC still stops it.
     BatchRun quiet;
-    if (model_data(&fit_escape_only) != 0) return false;
-    *q = assess_engine_fit();
+    if (fit_set(*engine, int(readings.size()), f.data(), z.data(), ph.data(), *fit, &fit_escape_only) != 0)
+        return false;
+    *q = assess_fit(*fit);
     return true;
 }

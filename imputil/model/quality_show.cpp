@@ -9,8 +9,8 @@ int quality_attr(int verdict) {
     return verdict == QUALITY_GOOD ? ATTR_LGREEN : verdict == QUALITY_CHECK ? ATTR_YELLOW : ATTR_LRED;
 }
 
-void show_fit_quality(int row) {
-    QUALITY q = assess_engine_fit();
+void show_fit_quality(const FIT_RESULT& fit, int row) {
+    QUALITY q = assess_fit(fit);
     lineclr(row, 0, 79);
     putstr(row, 1, "Quality :", ATTR_NORMAL);
     putstr(row, 11, quality_text(q.verdict), quality_attr(q.verdict));

@@ -27,12 +27,13 @@ void read_dates(const char* name, std::vector<REPORT_SET>& sets) {
 void read_measured(const char* name, std::vector<REPORT_SET>& sets) {
     fptr = open_measurement_file(name);
     if (!fptr) return;
+    static SET_POINTS points;  // some 7 kB
     for (REPORT_SET& s : sets) {
         if (s.plotted() || s.entry.num_points == 0) continue;
-        load_data_set(s.entry);
-        for (int i = 0; i < number_in_set; i++) {
+        load_data_set(s.entry, points);
+        for (int i = 0; i < points.n; i++) {
             FIT_POINT p{};
-            p.freq = freq[i], p.impedance = impedance[i], p.phase = phase[i], p.in_use = 1;
+            p.freq = points.freq[i], p.impedance = points.impedance[i], p.phase = points.phase[i], p.in_use = 1;
             s.measured.push_back(p);
         }
     }

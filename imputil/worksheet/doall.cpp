@@ -427,9 +427,10 @@ void DoAll() {
     if (!inpsheet.id) set_id(Deft_Conf.case_number);
     inpsheet.gender = 0;
     clear_results(false);
-    // The panel opens on the fit done last in the program run, whose status
-    // it does not claim.
-    get_fit_result(panel_fit);
+    // The panel opens on the fit the fitting run completed last, whose status
+    // it does not claim; zeros before any.
+    if (const FIT_RESULT* last = model_run_fit()) panel_fit = *last;
+    else memset(&panel_fit, 0, sizeof panel_fit);
     panel_fit.status = -1;
     panel_has_fit = true;
     RefreshInpSheet();

@@ -53,8 +53,7 @@ TEST(BodyIndex, ValuesAndStandardErrorsMatchTheTissueAndTheScatterOfReplicates) 
         for (int k = 0; k < 400; k++) {
             sim_sweep(c.tissue, ARTEFACTS{}, c.noise, f, rng, Z, ph);
             QUALITY q;
-            ASSERT_TRUE(fit_and_assess(f, Z, ph, q));
-            get_fit_result(fit);
+            ASSERT_TRUE(fit_and_assess(f, Z, ph, q, &fit));
             BODY_INDEX b = body_index_of(fit, q);
             ASSERT_TRUE(b.ok && b.se_ok) << c.name;
             s[0].add(b.phase50_deg, b.se_phase50_deg, truth[0]);

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The engine the tests fit with and take apart (engine_spectrum.h).
+FIT_ENGINE& eng = test_engine();
+
 class EngineFit : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -23,18 +26,18 @@ protected:
 
     std::vector<int> removed() const {
         std::vector<int> out;
-        for (int i = 0; i < number_in_set; i++)
-            if (!in_use[i]) out.push_back(i);
+        for (int i = 0; i < eng.number_in_set; i++)
+            if (!eng.in_use[i]) out.push_back(i);
         return out;
     }
     // The final fit is the last accepted stage of the history.
     void expect_result_is_last_stage() const {
-        EXPECT_EQ(Re, H_Re[deleted]);
-        EXPECT_EQ(Ri, H_Ri[deleted]);
-        EXPECT_EQ(alpha[0], H_alpha[deleted]);
-        EXPECT_EQ(Td, H_Td[deleted]);
-        EXPECT_EQ(fit_r, H_r[deleted]);
-        EXPECT_EQ(Rinf[0], H_Rinf[deleted]);
+        EXPECT_EQ(eng.Re, eng.H_Re[eng.deleted]);
+        EXPECT_EQ(eng.Ri, eng.H_Ri[eng.deleted]);
+        EXPECT_EQ(eng.alpha[0], eng.H_alpha[eng.deleted]);
+        EXPECT_EQ(eng.Td, eng.H_Td[eng.deleted]);
+        EXPECT_EQ(eng.fit_r, eng.H_r[eng.deleted]);
+        EXPECT_EQ(eng.Rinf[0], eng.H_Rinf[eng.deleted]);
     }
 };
 
@@ -53,18 +56,18 @@ TEST_F(EngineFit, RecoversTheTissueFromCleanSpectra) {
     for (const TissueCase& c : cases) {
         SCOPED_TRACE(c.name);
         load_tissue(c.t, c.fifty ? spectrum50() : spectrum25());
-        ASSERT_EQ(model_data(), 0);
-        EXPECT_NEAR(Re, c.t.recf, 0.005 * c.t.recf);
-        EXPECT_NEAR(Ri, c.t.ricf, 0.01 * c.t.ricf);
-        EXPECT_NEAR(alpha[0], c.t.alpha, 0.005);
-        EXPECT_NEAR(Fc, tissue_fit_fc(c.t), 0.02 * tissue_fit_fc(c.t));
-        EXPECT_NEAR(Td, c.t.delay, 0.0005);
-        EXPECT_NEAR(Cm, tor[0] / ((Ri + Re) * 6283.185307), 1e-15);
-        EXPECT_GT(fit_r, 0.998);
-        EXPECT_LE(fit_status, 1);
-        EXPECT_STREQ(fit_status_text(fit_status), fit_status == 0 ? "Excellent Fit" : "Good Fit");
-        EXPECT_EQ(deleted, 0);
-        EXPECT_EQ(H_deleted[0], -1);
+        ASSERT_EQ(model_data(eng), 0);
+        EXPECT_NEAR(eng.Re, c.t.recf, 0.005 * c.t.recf);
+        EXPECT_NEAR(eng.Ri, c.t.ricf, 0.01 * c.t.ricf);
+        EXPECT_NEAR(eng.alpha[0], c.t.alpha, 0.005);
+        EXPECT_NEAR(eng.Fc, tissue_fit_fc(c.t), 0.02 * tissue_fit_fc(c.t));
+        EXPECT_NEAR(eng.Td, c.t.delay, 0.0005);
+        EXPECT_NEAR(eng.Cm, eng.tor[0] / ((eng.Ri + eng.Re) * 6283.185307), 1e-15);
+        EXPECT_GT(eng.fit_r, 0.998);
+        EXPECT_LE(eng.fit_status, 1);
+        EXPECT_STREQ(fit_status_text(eng.fit_status), eng.fit_status == 0 ? "Excellent Fit" : "Good Fit");
+        EXPECT_EQ(eng.deleted, 0);
+        EXPECT_EQ(eng.H_deleted[0], -1);
         expect_result_is_last_stage();
     }
 }
@@ -72,27 +75,27 @@ TEST_F(EngineFit, RecoversTheTissueFromCleanSpectra) {
 TEST_F(EngineFit, RemovesExactlyTheCorruptedFrequencies) {
     const TISSUE t = test_tissue();
     load_tissue(t, spectrum50(), {{3, 40, 0}, {24, 0, 6}, {45, -30, 0}});
-    ASSERT_EQ(model_data(), 0);
+    ASSERT_EQ(model_data(eng), 0);
     EXPECT_EQ(removed(), (std::vector<int>{3, 24, 45}));
-    EXPECT_EQ(deleted, 3);
-    EXPECT_EQ(number_being_fitted, 47.0f);
+    EXPECT_EQ(eng.deleted, 3);
+    EXPECT_EQ(eng.number_being_fitted, 47.0f);
     // The history names the point removed to reach each stage.
-    std::vector<int> stages = {H_deleted[1], H_deleted[2], H_deleted[3]};
+    std::vector<int> stages = {eng.H_deleted[1], eng.H_deleted[2], eng.H_deleted[3]};
     std::sort(stages.begin(), stages.end());
     EXPECT_EQ(stages, removed());
-    EXPECT_NEAR(Re, t.recf, 0.005 * t.recf);
-    EXPECT_NEAR(Ri, t.ricf, 0.01 * t.ricf);
-    EXPECT_LE(fit_status, 1);
+    EXPECT_NEAR(eng.Re, t.recf, 0.005 * t.recf);
+    EXPECT_NEAR(eng.Ri, t.ricf, 0.01 * t.ricf);
+    EXPECT_LE(eng.fit_status, 1);
     expect_result_is_last_stage();
-    EXPECT_GT(H_Re[0] - t.recf, H_Re[3] - t.recf);  // the stages improved the fit
+    EXPECT_GT(eng.H_Re[0] - t.recf, eng.H_Re[3] - t.recf);  // the stages improved the fit
 }
 
 TEST_F(EngineFit, NineInUseStillChoosesEightDoesNot) {
     const TISSUE t = test_tissue();
     const std::vector<double> nine = {5, 12, 25, 50, 100, 150, 300, 600, 1000};
     load_tissue(t, nine, {{2, 30, 0}, {6, -25, 0}});
-    ASSERT_EQ(model_data(), 0);
-    EXPECT_EQ(deleted, 1);  // 9 - 0 > 8, but then 9 - 1 is not
+    ASSERT_EQ(model_data(eng), 0);
+    EXPECT_EQ(eng.deleted, 1);  // 9 - 0 > 8, but then 9 - 1 is not
     EXPECT_EQ(removed().size(), 1u);
 }
 
@@ -100,11 +103,11 @@ TEST_F(EngineFit, TheOnlyPointOfABandStaysTheOnlyOneAbove500CanGo) {
     const TISSUE t = test_tissue();
     const std::vector<double> f = {5, 12, 15, 19, 23, 29, 36, 45, 57, 71, 88, 110, 137, 171, 214, 266, 332, 412, 1000};
     load_tissue(t, f, {{0, 60, 8}});  // the one point at or below 10 kHz
-    ASSERT_EQ(model_data(), 0);
-    EXPECT_EQ(in_use[0], 1);
+    ASSERT_EQ(model_data(eng), 0);
+    EXPECT_EQ(eng.in_use[0], 1);
 
     load_tissue(t, f, {{18, 60, 8}});  // the one point above 500 kHz
-    ASSERT_EQ(model_data(), 0);
+    ASSERT_EQ(model_data(eng), 0);
     EXPECT_EQ(removed(), (std::vector<int>{18}));
 }
 
@@ -114,11 +117,11 @@ TEST_F(EngineFit, ARemovalThatDoesNotHelpIsUndone) {
     const TISSUE t = test_tissue();
     const std::vector<double> f = {5, 12, 15, 19, 23, 29, 36, 45, 57, 71, 88, 110, 137, 171, 214, 266, 332, 412, 1000};
     load_tissue(t, f, {{0, 5, 8}});
-    ASSERT_EQ(model_data(), 0);
-    EXPECT_EQ(line_number, 11 + deleted);  // the tests ran on the row after the last stage
-    EXPECT_GT(testing_error[1], prev_fit_error);
-    EXPECT_EQ(removed().size(), size_t(deleted));
-    EXPECT_EQ(fit_error, prev_fit_error);
+    ASSERT_EQ(model_data(eng), 0);
+    EXPECT_EQ(eng.line_number, 11 + eng.deleted);  // the tests ran on the row after the last stage
+    EXPECT_GT(eng.testing_error[1], eng.prev_fit_error);
+    EXPECT_EQ(removed().size(), size_t(eng.deleted));
+    EXPECT_EQ(eng.fit_error, eng.prev_fit_error);
     expect_result_is_last_stage();
 }
 
@@ -127,16 +130,16 @@ TEST_F(EngineFit, NoPointLeftAt150KHzOrAboveGivesNoDelay) {
     // 150 and 800 kHz are the only points at 150 kHz or above; both are bad.
     const std::vector<double> f = {5, 8, 12, 15, 20, 30, 40, 60, 80, 100, 120, 150, 800};
     load_tissue(t, f, {{11, 50, 10}, {12, 80, -10}});
-    ASSERT_EQ(model_data(), 0);
-    EXPECT_EQ(in_use[11], 0);
-    EXPECT_EQ(in_use[12], 0);
-    EXPECT_EQ(sigma_Fi_2, 0.0f);
-    EXPECT_EQ(Td, 0.0f);
+    ASSERT_EQ(model_data(eng), 0);
+    EXPECT_EQ(eng.in_use[11], 0);
+    EXPECT_EQ(eng.in_use[12], 0);
+    EXPECT_EQ(eng.sigma_Fi_2, 0.0f);
+    EXPECT_EQ(eng.Td, 0.0f);
     EXPECT_TRUE(engine_results_finite());
-    EXPECT_LE(fit_status, 2);
-    for (int i = 0; i < number_in_set; i++) {
-        EXPECT_TRUE(std::isfinite(calc_impedance(i)));
-        EXPECT_TRUE(std::isfinite(calc_phase(i)));
+    EXPECT_LE(eng.fit_status, 2);
+    for (int i = 0; i < eng.number_in_set; i++) {
+        EXPECT_TRUE(std::isfinite(calc_impedance(eng, i)));
+        EXPECT_TRUE(std::isfinite(calc_phase(eng, i)));
     }
 }
 
@@ -156,17 +159,17 @@ TEST_F(EngineFit, DataThatCannotBeGradedGetsStatusFourAndNoNaN) {
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.name);
         load_tissue(test_tissue(), f25);  // a good set first: nothing of it may show in the next
-        ASSERT_EQ(model_data(), 0);
+        ASSERT_EQ(model_data(eng), 0);
         load_points(b.f, b.Z, b.ph);
-        ASSERT_EQ(model_data(), 0);
+        ASSERT_EQ(model_data(eng), 0);
         EXPECT_TRUE(engine_results_finite());
-        EXPECT_EQ(fit_status, 4);
+        EXPECT_EQ(eng.fit_status, 4);
         if (b.delay_unknown) {
-            EXPECT_EQ(Td, 0.0f);
+            EXPECT_EQ(eng.Td, 0.0f);
         }
-        for (int i = 0; i < number_in_set; i++) {
-            EXPECT_TRUE(std::isfinite(calc_impedance(i)));
-            EXPECT_TRUE(std::isfinite(calc_phase(i)));
+        for (int i = 0; i < eng.number_in_set; i++) {
+            EXPECT_TRUE(std::isfinite(calc_impedance(eng, i)));
+            EXPECT_TRUE(std::isfinite(calc_phase(eng, i)));
         }
     }
 }
@@ -185,12 +188,12 @@ TEST_F(EngineFit, DegenerateFrequenciesEndWithoutNaN) {
     for (const Odd& o : odd) {
         SCOPED_TRACE(o.name);
         load_tissue(t, o.f);
-        ASSERT_EQ(model_data(), 0);
+        ASSERT_EQ(model_data(eng), 0);
         EXPECT_TRUE(engine_results_finite());
-        EXPECT_GE(fit_status, 0);
-        EXPECT_LE(fit_status, 4);
+        EXPECT_GE(eng.fit_status, 0);
+        EXPECT_LE(eng.fit_status, 4);
     }
-    EXPECT_EQ(fit_status, 4);  // nothing to fit cannot be graded
+    EXPECT_EQ(eng.fit_status, 4);  // nothing to fit cannot be graded
 }
 
 TEST_F(EngineFit, LargestDataSet) {
@@ -198,10 +201,10 @@ TEST_F(EngineFit, LargestDataSet) {
     std::vector<double> f(549);
     for (int i = 0; i < 549; i++) f[i] = 5.0 * std::pow(200.0, i / 548.0);  // 5 kHz to 1 MHz
     load_tissue(t, f, {{100, 40, 0}});
-    ASSERT_EQ(model_data(), 0);
-    EXPECT_EQ(in_use[100], 0);
-    EXPECT_NEAR(Re, t.recf, 0.005 * t.recf);
-    EXPECT_LE(fit_status, 1);
+    ASSERT_EQ(model_data(eng), 0);
+    EXPECT_EQ(eng.in_use[100], 0);
+    EXPECT_NEAR(eng.Re, t.recf, 0.005 * t.recf);
+    EXPECT_LE(eng.fit_status, 1);
 }
 
 }  // namespace

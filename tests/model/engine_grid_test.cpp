@@ -17,6 +17,9 @@
 
 namespace {
 
+// The engine the tests fit with and take apart (engine_spectrum.h).
+FIT_ENGINE& eng = test_engine();
+
 struct DeltaCase {
     float v, step, lower, upper;
     float L0, L1, L2;
@@ -63,34 +66,34 @@ TEST(EngineGrid, CandidateKCombinesTheLevelsOfItsDigits) {
 
 TEST(EngineGrid, MovedParametersWidenTheirStepStillOnesNarrowIt) {
     for (int k = 0; k < NUM_CANDIDATES; k++) {
-        Rinf[k] = 300;
-        Rp[k] = 200;
-        alpha[k] = 0.7f;
-        tor[k] = 0.02f;
+        eng.Rinf[k] = 300;
+        eng.Rp[k] = 200;
+        eng.alpha[k] = 0.7f;
+        eng.tor[k] = 0.02f;
     }
-    Rinf[5] = 302;  // candidate 5 moves Rinf only
-    delta_Rinf = 2.0f;
-    delta_Rp = 1.0f;
-    delta_alpha = 0.005f;
-    delta_tor = 1e-06f;  // at its floor
-    EXPECT_EQ(adjust_deltas(5), 1);
-    EXPECT_EQ(Rinf[0], 302.0f);
-    EXPECT_FLOAT_EQ(delta_Rinf, 2.3f);
-    EXPECT_FLOAT_EQ(delta_Rp, 0.65f);
-    EXPECT_FLOAT_EQ(delta_alpha, 0.00325f);
-    EXPECT_EQ(delta_tor, 1e-06f);
+    eng.Rinf[5] = 302;  // candidate 5 moves Rinf only
+    eng.delta_Rinf = 2.0f;
+    eng.delta_Rp = 1.0f;
+    eng.delta_alpha = 0.005f;
+    eng.delta_tor = 1e-06f;  // at its floor
+    EXPECT_EQ(adjust_deltas(eng, 5), 1);
+    EXPECT_EQ(eng.Rinf[0], 302.0f);
+    EXPECT_FLOAT_EQ(eng.delta_Rinf, 2.3f);
+    EXPECT_FLOAT_EQ(eng.delta_Rp, 0.65f);
+    EXPECT_FLOAT_EQ(eng.delta_alpha, 0.00325f);
+    EXPECT_EQ(eng.delta_tor, 1e-06f);
 
     // Every parameter still and every step at or below its floor: nothing more to narrow.
-    delta_Rinf = delta_Rp = 0.02f;
-    delta_alpha = 2.5e-05f;
-    EXPECT_EQ(adjust_deltas(0), 0);
-    EXPECT_EQ(delta_Rinf, 0.02f);
+    eng.delta_Rinf = eng.delta_Rp = 0.02f;
+    eng.delta_alpha = 2.5e-05f;
+    EXPECT_EQ(adjust_deltas(eng, 0), 0);
+    EXPECT_EQ(eng.delta_Rinf, 0.02f);
 
     // A step at its cap does not grow further.
-    delta_Rinf = 10.0f;
-    Rinf[5] = 304;
-    adjust_deltas(5);
-    EXPECT_EQ(delta_Rinf, 10.0f);
+    eng.delta_Rinf = 10.0f;
+    eng.Rinf[5] = 304;
+    adjust_deltas(eng, 5);
+    EXPECT_EQ(eng.delta_Rinf, 10.0f);
 }
 
 class EngineSearch : public ::testing::Test {
@@ -101,11 +104,11 @@ protected:
     }
     void TearDown() override { run_context.batch = false; }
     void start_at(const COLE_TRUTH& t) {
-        Rinf[0] = float(t.rinf);
-        Rp[0] = float(t.rp);
-        alpha[0] = float(t.alpha);
-        tor[0] = float(t.tor);
-        reset_deltas(0);
+        eng.Rinf[0] = float(t.rinf);
+        eng.Rp[0] = float(t.rp);
+        eng.alpha[0] = float(t.alpha);
+        eng.tor[0] = float(t.tor);
+        reset_deltas(eng, 0);
     }
 };
 
@@ -116,8 +119,8 @@ struct GridPick {
 };
 
 GridPick reference_pick() {
-    int best = compute_fit_errors_isa(GRID_REFERENCE);
-    return {best, fit_error, Td};
+    int best = compute_fit_errors_isa(eng, GRID_REFERENCE);
+    return {best, eng.fit_error, eng.Td};
 }
 
 // A data set and a grid around it: mostly as the search builds them (steps
@@ -136,29 +139,29 @@ void random_grid(int trial, std::mt19937& rng) {
     std::vector<Fault> faults;
     for (int f = pick(4); f > 0; f--) faults.push_back({pick(25), uniform(-60, 60), uniform(-10, 10)});
     load_tissue(tissue_from_cole(t.rinf, t.rp, t.alpha, t.tor, 0.005), trial % 2 ? spectrum50() : spectrum25(), faults);
-    for (int i = 0; i < number_in_set; i++)
-        if (pick(8) == 0) in_use[i] = 0;
+    for (int i = 0; i < eng.number_in_set; i++)
+        if (pick(8) == 0) eng.in_use[i] = 0;
     if (trial % 5 == 4) {  // a reading that is not a number, infinite or out of range
-        int i = pick(number_in_set);
-        (pick(2) ? impedance[i] : phase[i]) = odd[pick(6)];
+        int i = pick(eng.number_in_set);
+        (pick(2) ? eng.impedance[i] : eng.phase[i]) = odd[pick(6)];
     }
-    Rinf[0] = float(t.rinf * uniform(0.95, 1.05));
-    Rp[0] = float(t.rp * uniform(0.95, 1.05));
-    alpha[0] = float(t.alpha);
-    tor[0] = float(t.tor * uniform(0.9, 1.1));
-    reset_deltas(0);
+    eng.Rinf[0] = float(t.rinf * uniform(0.95, 1.05));
+    eng.Rp[0] = float(t.rp * uniform(0.95, 1.05));
+    eng.alpha[0] = float(t.alpha);
+    eng.tor[0] = float(t.tor * uniform(0.9, 1.1));
+    reset_deltas(eng, 0);
     if (trial % 3 != 2) {  // first steps, or steps at their floors (errors a rounding apart), or 0
         float fine = trial % 3 ? 1.0f : 0.0f;
-        setup_deltas(alpha, pick(4) ? (fine ? 2.5e-05f : 0.005f) : 0.0f, 0.45f, 1.0f, 27);
-        setup_deltas(tor, pick(4) ? (fine ? 1e-06f : 0.001f) : 0.0f, 0.001f, 0.5f, 9);
-        setup_deltas(Rinf, pick(4) ? (fine ? 0.025f : 2.0f) : 0.0f, 10.0f, 10000.0f, 3);
-        setup_deltas(Rp, pick(4) ? (fine ? 0.025f : 1.0f) : 0.0f, 10.0f, float(2.5 * Rinf[0]), 1);
+        setup_deltas(eng.alpha, pick(4) ? (fine ? 2.5e-05f : 0.005f) : 0.0f, 0.45f, 1.0f, 27);
+        setup_deltas(eng.tor, pick(4) ? (fine ? 1e-06f : 0.001f) : 0.0f, 0.001f, 0.5f, 9);
+        setup_deltas(eng.Rinf, pick(4) ? (fine ? 0.025f : 2.0f) : 0.0f, 10.0f, 10000.0f, 3);
+        setup_deltas(eng.Rp, pick(4) ? (fine ? 0.025f : 1.0f) : 0.0f, 10.0f, float(2.5 * eng.Rinf[0]), 1);
     } else {
         for (int k = 1; k < NUM_CANDIDATES; k++) {
-            alpha[k] = pick(3) ? alpha[k - 1] : float(uniform(0.45, 1.0));
-            tor[k] = pick(2) ? tor[k - 1] : float(uniform(0.001, 0.06));
-            Rinf[k] = pick(10) ? float(Rinf[0] + uniform(-8, 8)) : odd[pick(6)];
-            Rp[k] = pick(10) ? float(Rp[0] + uniform(-8, 8)) : odd[pick(6)];
+            eng.alpha[k] = pick(3) ? eng.alpha[k - 1] : float(uniform(0.45, 1.0));
+            eng.tor[k] = pick(2) ? eng.tor[k - 1] : float(uniform(0.001, 0.06));
+            eng.Rinf[k] = pick(10) ? float(eng.Rinf[0] + uniform(-8, 8)) : odd[pick(6)];
+            eng.Rp[k] = pick(10) ? float(eng.Rp[0] + uniform(-8, 8)) : odd[pick(6)];
         }
     }
 }
@@ -170,18 +173,18 @@ TEST_F(EngineSearch, PicksWhatTheReferencePicks) {
     std::mt19937 rng(7300);
     for (int trial = 0; trial < 600; trial++) {
         random_grid(trial, rng);
-        Td = -1.5f;
+        eng.Td = -1.5f;
         GridPick want = reference_pick();
         for (int copy = GRID_BASELINE; copy <= grid_widest_isa(); copy++) {
             for (int bounded = 0; bounded < 2; bounded++) {
                 for (int again = 0; again < 2; again++) {
                     SCOPED_TRACE(::testing::Message() << "trial " << trial << ", copy " << grid_copy_name(copy)
                                                       << (bounded ? " bounded" : "") << (again ? " again" : ""));
-                    Td = -1.5f;
-                    int best = compute_fit_errors_copy(copy, bounded);
+                    eng.Td = -1.5f;
+                    int best = compute_fit_errors_copy(eng, copy, bounded);
                     ASSERT_EQ(best, want.best);
-                    ASSERT_EQ(std::bit_cast<uint32_t>(fit_error), std::bit_cast<uint32_t>(want.fit_error));
-                    ASSERT_EQ(std::bit_cast<uint32_t>(Td), std::bit_cast<uint32_t>(want.Td));
+                    ASSERT_EQ(std::bit_cast<uint32_t>(eng.fit_error), std::bit_cast<uint32_t>(want.fit_error));
+                    ASSERT_EQ(std::bit_cast<uint32_t>(eng.Td), std::bit_cast<uint32_t>(want.Td));
                 }
             }
         }
@@ -197,13 +200,13 @@ TEST_F(EngineSearch, BoundsHoldEveryCandidatesError) {
     for (int trial = 0; trial < 600; trial++) {
         random_grid(trial, rng);
         float lo[NUM_CANDIDATES], hi[NUM_CANDIDATES];
-        if (!grid_error_bounds(lo, hi)) continue;
+        if (!grid_error_bounds(eng, lo, hi)) continue;
         grids++;
         for (int k = 1; k < NUM_CANDIDATES; k++) {
             if (lo[k] == 0 && hi[k] == std::numeric_limits<float>::infinity()) continue;
             bounded++;
-            setup_freq_data(1, k);
-            float s, error = grid_reference_error(k, std::numeric_limits<float>::infinity(), &s);
+            setup_freq_data(eng, 1, k);
+            float s, error = grid_reference_error(eng, k, std::numeric_limits<float>::infinity(), &s);
             ASSERT_LE(lo[k], error) << "trial " << trial << ", candidate " << k;
             ASSERT_GE(hi[k], error) << "trial " << trial << ", candidate " << k;
             if (hi[k] - lo[k] <= 1e-4f * hi[k]) narrow++;
@@ -218,72 +221,72 @@ TEST_F(EngineSearch, EqualCandidatesGoToTheLowerIndex) {
     const COLE_TRUTH t = cole_truth(test_tissue());
     start_at(t);
     // Rinf's level 1 is the truth; Rp's step is 0, so candidates 3, 4 and 5 are one point.
-    Rinf[0] = float(t.rinf) - 2.0f;
-    setup_deltas(alpha, 0.005f, 0.45f, 1.0f, 27);
-    setup_deltas(tor, 0.001f, 0.001f, 0.5f, 9);
-    setup_deltas(Rinf, 2.0f, 10.0f, 10000.0f, 3);
-    setup_deltas(Rp, 0.0f, 10.0f, 2.5f * Rinf[0], 1);
-    EXPECT_EQ(compute_fit_errors(), 3);
+    eng.Rinf[0] = float(t.rinf) - 2.0f;
+    setup_deltas(eng.alpha, 0.005f, 0.45f, 1.0f, 27);
+    setup_deltas(eng.tor, 0.001f, 0.001f, 0.5f, 9);
+    setup_deltas(eng.Rinf, 2.0f, 10.0f, 10000.0f, 3);
+    setup_deltas(eng.Rp, 0.0f, 10.0f, 2.5f * eng.Rinf[0], 1);
+    EXPECT_EQ(compute_fit_errors(eng), 3);
 
     // All 81 candidates alike: the current point stays.
     for (int k = 1; k < NUM_CANDIDATES; k++) {
-        Rinf[k] = Rinf[0];
-        Rp[k] = Rp[0];
-        alpha[k] = alpha[0];
-        tor[k] = tor[0];
+        eng.Rinf[k] = eng.Rinf[0];
+        eng.Rp[k] = eng.Rp[0];
+        eng.alpha[k] = eng.alpha[0];
+        eng.tor[k] = eng.tor[0];
     }
-    EXPECT_EQ(compute_fit_errors(), 0);
+    EXPECT_EQ(compute_fit_errors(eng), 0);
 }
 
 TEST_F(EngineSearch, EndsWhenNothingBeatsTheCurrentPointAndStepsAreAtTheirFloors) {
     load_tissue(test_tissue(), spectrum25());
     const COLE_TRUTH t = cole_truth(test_tissue());
     start_at(t);
-    delta_Rinf = delta_Rp = 0.02f;
-    delta_alpha = 2.5e-05f;
-    delta_tor = 1e-06f;
-    EXPECT_EQ(obtain_fit(), 0);
-    EXPECT_EQ(Rinf[0], float(t.rinf));
-    EXPECT_EQ(Rp[0], float(t.rp));
-    EXPECT_EQ(alpha[0], float(t.alpha));
-    EXPECT_EQ(tor[0], float(t.tor));
-    EXPECT_EQ(fit_status, 0);
+    eng.delta_Rinf = eng.delta_Rp = 0.02f;
+    eng.delta_alpha = 2.5e-05f;
+    eng.delta_tor = 1e-06f;
+    EXPECT_EQ(obtain_fit(eng), 0);
+    EXPECT_EQ(eng.Rinf[0], float(t.rinf));
+    EXPECT_EQ(eng.Rp[0], float(t.rp));
+    EXPECT_EQ(eng.alpha[0], float(t.alpha));
+    EXPECT_EQ(eng.tor[0], float(t.tor));
+    EXPECT_EQ(eng.fit_status, 0);
 }
 
 TEST_F(EngineSearch, AlphaAtOneIsNotLimitedAtTheLowerBoundItIs) {
     TISSUE debye = test_tissue();
     debye.alpha = 1.0;
     load_tissue(debye, spectrum50());
-    ASSERT_EQ(model_data(), 0);
-    EXPECT_EQ(alpha[0], 1.0f);
-    EXPECT_EQ(fit_limited, 0);
-    EXPECT_LE(fit_status, 1);
+    ASSERT_EQ(model_data(eng), 0);
+    EXPECT_EQ(eng.alpha[0], 1.0f);
+    EXPECT_EQ(eng.fit_limited, 0);
+    EXPECT_LE(eng.fit_status, 1);
 
     TISSUE flat = test_tissue();
     flat.alpha = 0.40;
     load_tissue(flat, spectrum50());
-    ASSERT_EQ(model_data(), 0);
-    EXPECT_EQ(alpha[0], 0.45f);
-    EXPECT_EQ(fit_limited, 1);
-    EXPECT_GE(fit_status, 3);
+    ASSERT_EQ(model_data(eng), 0);
+    EXPECT_EQ(eng.alpha[0], 0.45f);
+    EXPECT_EQ(eng.fit_limited, 1);
+    EXPECT_GE(eng.fit_status, 3);
 }
 
 TEST_F(EngineSearch, EscAbortsOtherKeysChangeNothing) {
     const TISSUE t = test_tissue();
     load_tissue(t, spectrum25());
     headless_keys({KEY_CODE_ESC});
-    EXPECT_EQ(model_data(&fit_escape_only), 1);
+    EXPECT_EQ(model_data(eng, &fit_escape_only), 1);
 
     load_tissue(t, spectrum25());
-    ASSERT_EQ(model_data(&fit_escape_only), 0);
-    const float quiet_Re = Re, quiet_alpha = alpha[0];
+    ASSERT_EQ(model_data(eng, &fit_escape_only), 0);
+    const float quiet_Re = eng.Re, quiet_alpha = eng.alpha[0];
 
     load_tissue(t, spectrum25());
     headless_keys({'x', ' ', KEY_CODE_ENTER});
-    ASSERT_EQ(model_data(&fit_escape_only), 0);
+    ASSERT_EQ(model_data(eng, &fit_escape_only), 0);
     EXPECT_EQ(headless_pending(), 0);
-    EXPECT_EQ(Re, quiet_Re);
-    EXPECT_EQ(alpha[0], quiet_alpha);
+    EXPECT_EQ(eng.Re, quiet_Re);
+    EXPECT_EQ(eng.alpha[0], quiet_alpha);
 }
 
 }  // namespace

@@ -4,28 +4,32 @@
 
 #include <cmath>
 
+#include <vector>
+
 #include "imputil/model/fstpow.h"
-#include "imputil/model/model2.h"
 
 namespace {
 
-void load_frequencies(std::initializer_list<float> f) {
-    number_in_set = 0;
-    for (float v : f) freq[number_in_set++] = v;
-    _initpow();
+// The table the tests fill (too large for the stack) and its frequencies.
+POW_TABLE& table = *new POW_TABLE();
+std::vector<float> freq;
+
+void load_frequencies(std::vector<float> f) {
+    freq = f;
+    _initpow(table, int(freq.size()), freq.data());
 }
 
 double rel(double a, double b) { return std::fabs(a - b) / std::fabs(b); }
 
 TEST(EnginePower, FollowsTheLibraryPowerAcrossTheTable) {
     load_frequencies({5.0f, 50.0f, 1000.0f, 0.5f});
-    for (int i = 0; i < number_in_set; i++) {
+    for (int i = 0; i < int(freq.size()); i++) {
         for (int a = 0; a < POW_EXPONENTS; a++) {
             float x = 0.5f + 0.004f * float(a);
-            EXPECT_LT(rel(_pow(i, x), std::pow(double(freq[i]), double(x))), 1e-5) << freq[i] << "^" << x;
+            EXPECT_LT(rel(_pow(table, i, x), std::pow(double(freq[i]), double(x))), 1e-5) << freq[i] << "^" << x;
             float mid = x + 0.002f;  // halfway to the next exponent: the line's worst
             if (mid < 1.0f) {
-                EXPECT_LT(rel(_pow(i, mid), std::pow(double(freq[i]), double(mid))), 2e-4);
+                EXPECT_LT(rel(_pow(table, i, mid), std::pow(double(freq[i]), double(mid))), 2e-4);
             }
         }
     }
@@ -33,17 +37,17 @@ TEST(EnginePower, FollowsTheLibraryPowerAcrossTheTable) {
 
 TEST(EnginePower, OneUsesTheLastLineAndBelowHalfIsExact) {
     load_frequencies({808.0f});
-    EXPECT_NEAR(_pow(0, 1.0f), 808.0f, 808.0f * 1e-5f);
+    EXPECT_NEAR(_pow(table, 0, 1.0f), 808.0f, 808.0f * 1e-5f);
     for (float x : {0.45f, 0.47f, 0.4999f})
-        EXPECT_EQ(_pow(0, x), float(std::pow(808.0, double(x)))) << x;
+        EXPECT_EQ(_pow(table, 0, x), float(std::pow(808.0, double(x)))) << x;
 }
 
 TEST(EnginePower, CoversTheLargestDataSet) {
-    number_in_set = 549;
-    for (int i = 0; i < 549; i++) freq[i] = 1.0f + float(i);
-    _initpow();
-    EXPECT_LT(rel(_pow(548, 0.75f), std::pow(549.0, 0.75)), 1e-4);
-    EXPECT_LT(rel(_pow(0, 0.75f), 1.0), 1e-6);
+    std::vector<float> f(549);
+    for (int i = 0; i < 549; i++) f[i] = 1.0f + float(i);
+    load_frequencies(f);
+    EXPECT_LT(rel(_pow(table, 548, 0.75f), std::pow(549.0, 0.75)), 1e-4);
+    EXPECT_LT(rel(_pow(table, 0, 0.75f), 1.0), 1e-6);
 }
 
 }  // namespace

@@ -43,11 +43,18 @@ inline std::vector<double> spectrum50() {
             224, 248, 274, 302, 334, 368, 408, 448, 496, 548, 608, 672, 740, 820, 904, 1000};
 }
 
+// The engine the tests take apart: one for the test program, as a fitting
+// run keeps one (too large for the stack).
+inline FIT_ENGINE& test_engine() {
+    static FIT_ENGINE* engine = new FIT_ENGINE();
+    return *engine;
+}
+
 // Loads the points and prepares the engine exactly as a fitting run does.
 inline void load_points(const std::vector<double>& f, const std::vector<double>& Z,
-                        const std::vector<double>& ph) {
+                        const std::vector<double>& ph, FIT_ENGINE& e = test_engine()) {
     std::vector<float> ff(f.begin(), f.end()), zz(Z.begin(), Z.end()), pp(ph.begin(), ph.end());
-    load_fit_points(int(f.size()), ff.data(), zz.data(), pp.data());
+    load_fit_points(e, int(f.size()), ff.data(), zz.data(), pp.data());
 }
 
 // A corruption of one point: added ohm and degrees.
@@ -57,18 +64,18 @@ struct Fault {
 };
 
 inline void load_tissue(const TISSUE& t, const std::vector<double>& f,
-                        const std::vector<Fault>& faults = {}) {
+                        const std::vector<Fault>& faults = {}, FIT_ENGINE& e = test_engine()) {
     std::vector<double> Z(f.size()), ph(f.size());
     for (size_t i = 0; i < f.size(); i++) tissue_point(t, f[i], Z[i], ph[i]);
     for (const Fault& x : faults) {
         Z[x.index] += x.dZ;
         ph[x.index] += x.dphase;
     }
-    load_points(f, Z, ph);
+    load_points(f, Z, ph, e);
 }
 
-inline bool engine_results_finite() {
-    for (float v : {Re, Ri, Cm, Td, Fc, DA, fit_r, fit_error, Rinf[0], Rp[0], alpha[0], tor[0]})
+inline bool engine_results_finite(const FIT_ENGINE& e = test_engine()) {
+    for (float v : {e.Re, e.Ri, e.Cm, e.Td, e.Fc, e.DA, e.fit_r, e.fit_error, e.Rinf[0], e.Rp[0], e.alpha[0], e.tor[0]})
         if (!std::isfinite(v)) return false;
     return true;
 }

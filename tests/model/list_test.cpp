@@ -186,7 +186,8 @@ TEST_F(ListTest, EnterWithoutTagsFitsTheSelectedSetInSingleMode) {
     });
     EXPECT_EQ(fetch_file_entry(0), -1);
     EXPECT_FALSE(file_exists("LIST.mod"));
-    EXPECT_EQ(file_header_data[1].recf, Re);
+    ASSERT_NE(model_run_fit(), nullptr);
+    EXPECT_EQ(file_header_data[1].recf, model_run_fit()->recf);
 }
 
 TEST_F(ListTest, EnterWithOneTagFitsThatSetOnlyInSingleMode) {

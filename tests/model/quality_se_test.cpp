@@ -42,11 +42,12 @@ TEST(QualityUncertainty, StandardErrorsMatchTheScatterOfReplicates) {
         for (int k = 0; k < 400; k++) {
             sim_sweep(t, ARTEFACTS{}, c.noise, f, rng, Z, ph);
             QUALITY q;
-            ASSERT_TRUE(fit_and_assess(f, Z, ph, q));
+            static FIT_RESULT fit;
+            ASSERT_TRUE(fit_and_assess(f, Z, ph, q, &fit));
             ASSERT_TRUE(q.se_ok) << q.se_note;
-            recf.add(Re, q.se_recf, t.recf);
-            ricf.add(Ri, q.se_ricf, t.ricf);
-            td.add(Td * 1000, q.se_td_ns, t.delay * 1000);
+            recf.add(fit.recf, q.se_recf, t.recf);
+            ricf.add(fit.ricf, q.se_ricf, t.ricf);
+            td.add(fit.td * 1000, q.se_td_ns, t.delay * 1000);
         }
         for (const STATS* s : {&recf, &ricf, &td}) {
             const char* what = s == &recf ? "Recf" : s == &ricf ? "Ricf" : "Td";

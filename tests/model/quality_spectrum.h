@@ -33,13 +33,15 @@ inline void sim_sweep(const TISSUE& t, const ARTEFACTS& a, const SWEEP_NOISE& n,
 }
 
 // Fits one sweep with the engine (no screen) and assesses the fit; false
-// when the fit was not completed.
+// when the fit was not completed. The fit goes to *fit unless it is nullptr.
 inline bool fit_and_assess(const std::vector<double>& f, const std::vector<double>& Z,
-                           const std::vector<double>& ph, QUALITY& q) {
+                           const std::vector<double>& ph, QUALITY& q, FIT_RESULT* fit = nullptr) {
     BatchRun batch;
-    load_points(f, Z, ph);
-    if (model_data() != 0) return false;
-    q = assess_engine_fit();
+    static FIT_RESULT own;  // some 15 kB
+    if (!fit) fit = &own;
+    std::vector<float> ff(f.begin(), f.end()), zz(Z.begin(), Z.end()), pp(ph.begin(), ph.end());
+    if (fit_set(test_engine(), int(f.size()), ff.data(), zz.data(), pp.data(), *fit) != 0) return false;
+    q = assess_fit(*fit);
     return true;
 }
 

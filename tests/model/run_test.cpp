@@ -17,10 +17,13 @@
 
 namespace {
 
+// An engine whose fit the tests set up by hand (too large for the stack).
+FIT_ENGINE& hand = *new FIT_ENGINE();
+
 // The fit set up in the engine, saved as the run saves a completed fit.
 int save_engine_fit() {
     FIT_RESULT fit;
-    get_fit_result(fit);
+    get_fit_result(hand, fit);
     return save_fit_data(fit);
 }
 
@@ -32,24 +35,25 @@ protected:
         ModelTest::SetUp();
         current_file_entry = 0;
         strcpy(file_header_data[0].case_text, "RUN 7 subject");
-        number_in_set = 3;
+        hand.number_in_set = 3;
         const float f[] = {5, 100, 1000}, z[] = {550.0f, 480.0f, 420.5f}, ph[] = {2.0f, 8.5f, 5.3f};
         for (int i = 0; i < 3; i++) {
-            freq[i] = f[i], impedance[i] = z[i], phase[i] = ph[i];
-            in_use[i] = i != 1;
+            hand.freq[i] = f[i], hand.impedance[i] = z[i], hand.phase[i] = ph[i];
+            hand.in_use[i] = i != 1;
         }
-        Rinf[0] = 500, Rp[0] = 0, alpha[0] = 0.75f, tor[0] = 0.02f;
-        Re = 600.3f, Ri = 1200.6f, Cm = 1.5e-9f, Td = 0.02f, Fc = 51.3f, DA = 12.4f;
-        fit_r = 0.995f;
-        fit_status = 1;
-        deleted = 1;
-        H_deleted[0] = -1, H_deleted[1] = 1;
+        hand.Rinf[0] = 500, hand.Rp[0] = 0, hand.alpha[0] = 0.75f, hand.tor[0] = 0.02f;
+        hand.Re = 600.3f, hand.Ri = 1200.6f, hand.Cm = 1.5e-9f, hand.Td = 0.02f, hand.Fc = 51.3f, hand.DA = 12.4f;
+        hand.fit_r = 0.995f;
+        hand.fit_status = 1;
+        fit_status = 1;  // the run-wide status the fitting run copies out, which the saves show
+        hand.deleted = 1;
+        hand.H_deleted[0] = -1, hand.H_deleted[1] = 1;
         const float r[] = {0.9912f, 0.995f}, re[] = {610, 600.3f}, ri[] = {1190, 1200.6f},
                     rinf[] = {400, 500}, cm[] = {1.4e-9f, 1.5e-9f}, td[] = {0.015f, 0.02f},
                     al[] = {0.74f, 0.75f}, fc[] = {50, 51.3f}, da[] = {12, 12.4f};
         for (int s = 0; s < 2; s++) {
-            H_r[s] = r[s], H_Re[s] = re[s], H_Ri[s] = ri[s], H_Rinf[s] = rinf[s], H_Cm[s] = cm[s];
-            H_Td[s] = td[s], H_alpha[s] = al[s], H_Fc[s] = fc[s], H_DA[s] = da[s];
+            hand.H_r[s] = r[s], hand.H_Re[s] = re[s], hand.H_Ri[s] = ri[s], hand.H_Rinf[s] = rinf[s], hand.H_Cm[s] = cm[s];
+            hand.H_Td[s] = td[s], hand.H_alpha[s] = al[s], hand.H_Fc[s] = fc[s], hand.H_DA[s] = da[s];
         }
     }
 };
@@ -487,9 +491,11 @@ TEST_F(FittingRunTest, SingleModeScreenSaveAndListing) {
     EXPECT_EQ(screen_dump(), before);
     EXPECT_EQ(slurp("RUN1.mod").find("\r\n"), slurp("RUN1.mod").size() - 2);
     const MODEL_RECORD& r = file_header_data[0];
+    ASSERT_NE(model_run_fit(), nullptr);
     EXPECT_EQ(r.status, fit_status);
-    EXPECT_EQ(r.recf, Re);
-    EXPECT_EQ(r.ricf, Ri);
+    EXPECT_EQ(r.status, model_run_fit()->status);
+    EXPECT_EQ(r.recf, model_run_fit()->recf);
+    EXPECT_EQ(r.ricf, model_run_fit()->ricf);
     EXPECT_NEAR(r.recf, 600, 3);
 }
 
@@ -509,7 +515,8 @@ TEST_F(FittingRunTest, CShowsTheColePlotOfTheFitAndEscGivesTheScreenBack) {
     on_key([] {
         EXPECT_TRUE(row_has(0, "Cole plot : 0001")) << screen_dump();
         char legend[40];
-        snprintf(legend, sizeof legend, " Recf=%6.1f\352  Ricf=%6.1f\352", double(Re), double(Ri));
+        snprintf(legend, sizeof legend, " Recf=%6.1f\352  Ricf=%6.1f\352", double(model_run_fit()->recf),
+                 double(model_run_fit()->ricf));
         EXPECT_EQ(screen_text(23, 0, int(strlen(legend))), legend) << screen_dump();
         EXPECT_TRUE(row_has(23, "Quality : GOOD")) << screen_dump();
         return KEY_CODE_ESC;
@@ -532,7 +539,8 @@ TEST_F(FittingRunTest, FileShorterThanItsIndexFitsThePointsRead) {
     fptr = dos_fopen("RUN1.DAT", "rb");
     auto_mode = 1;
     EXPECT_EQ(do_fitting(0), 1);
-    EXPECT_EQ(number_in_set, 15);
+    ASSERT_NE(model_run_fit(), nullptr);
+    EXPECT_EQ(model_run_fit()->points, 15);
     EXPECT_TRUE(file_exists("RUN1.mod"));
 }
 
@@ -549,8 +557,9 @@ TEST_F(FittingRunTest, AFileChangedSinceTheScanIsReadByLineNumbersNotByOffsets) 
     auto_mode = 1;
     current_file_entry = 1;
     EXPECT_EQ(do_fitting(1), 1);
-    EXPECT_EQ(number_in_set, 9);
-    EXPECT_EQ(freq[0], float(freqs_log(12)[3]));
+    ASSERT_NE(model_run_fit(), nullptr);
+    EXPECT_EQ(model_run_fit()->points, 9);
+    EXPECT_EQ(model_run_fit()->point[0].freq, float(freqs_log(12)[3]));
 }
 
 TEST_F(FittingRunTest, EscDuringTheFitRecordsAndSavesNothing) {
