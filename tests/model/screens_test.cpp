@@ -1353,10 +1353,15 @@ TEST_F(ModelScreens, EachErrorInItsBox) {
         std::filesystem::remove("FIT.mdl");
         c.make();
         for (int k : c.before) keys({k});
-        check([&] { expect_screen(c.name, c.text, c.attrs); }, ' ');
+        bool shown = false;
+        check([&] {
+            expect_screen(c.name, c.text, c.attrs);
+            shown = true;
+        }, ' ');
         // Whatever follows the box: leave each screen.
         keys({KEY_CODE_ESC, KEY_CODE_ESC, KEY_CODE_ESC});
         model_main(0, "FIT.DAT");
+        EXPECT_TRUE(shown);
         script.clear();
     }
 }
