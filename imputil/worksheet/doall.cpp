@@ -121,9 +121,9 @@ void clear_case_results() {
 
 // The quality panel, rows 15-20 from column 45 (the box's free corner under
 // the fit panel): the verdict, its reasons and what to do; the ± of each
-// prediction stands beside it (columns 31-43, volume_se.h). Blank without
+// prediction stands beside it (columns 32-43, volume_se.h). Blank without
 // results.
-constexpr int QROW = 15, QCOL = 45, QWIDTH = 32, SECOL = 31;
+constexpr int QROW = 15, QCOL = 45, QWIDTH = 32, SECOL = 32;
 
 // Words of `text` in lines of at most `width` characters.
 std::vector<std::string> wrap(const std::string& text, size_t width) {

@@ -26,19 +26,19 @@ bool predict_subject(double recf, double ricf, double* out, void* ctx) {
     return r.vecf != 0.0 && r.vtbw != 0.0;
 }
 
-// The columns: the measurement's ± from 31, the total from 38, each at most
-// six cells so that column 44 stays blank before the quality panel, under
-// their headings.
-constexpr int MEASCOL = 31, TOTALCOL = 38, PMWIDTH = 6;
+// The columns: the measurement's ± from 32, the total from 38, five cells
+// each under their headings, clear of the values' own cells (to column 31)
+// and of the quality panel (from 45).
+constexpr int MEASCOL = 32, MEASWIDTH = 5, TOTALCOL = 38, TOTALWIDTH = 5;
 
-// "±v" in PMWIDTH cells, with fewer decimals where a larger value needs them.
-std::string pm_text(double v) {
+// "±v" in `width` cells, with fewer decimals where a larger value needs them.
+std::string pm_text(double v, int width) {
     char text[40];
     for (int decimals = 2; decimals >= 0; decimals--) {
         snprintf(text, sizeof text, "\361%.*f", decimals, v);
-        if (strlen(text) <= size_t(PMWIDTH)) return text;
+        if (strlen(text) <= size_t(width)) return text;
     }
-    return "\361>9999";
+    return "\361>999";
 }
 
 }  // namespace
@@ -55,10 +55,10 @@ std::string show_volume_pm(const QUALITY& q, const RECORD& rec, const COEFF_SEE*
     putstr(14, TOTALCOL, "total", ATTR_LCYAN);
     bool unknown = false;
     for (int k = 0; k < (ffm ? 3 : 2); k++) {
-        putstr(15 + k, MEASCOL, pm_text(se[k]).c_str(), ATTR_WHITE);
+        putstr(15 + k, MEASCOL, pm_text(se[k], MEASWIDTH).c_str(), ATTR_WHITE);
         double total;
         if (see && Coeff_See_Total(*see, k, rec.gender, se[k], &total)) {
-            putstr(15 + k, TOTALCOL, pm_text(total).c_str(), ATTR_WHITE);
+            putstr(15 + k, TOTALCOL, pm_text(total, TOTALWIDTH).c_str(), ATTR_WHITE);
         } else {
             putstr(15 + k, TOTALCOL, "\361?", ATTR_WHITE);
             unknown = true;

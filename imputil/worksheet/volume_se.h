@@ -15,7 +15,7 @@ struct RECORD;
 bool volume_se(const QUALITY& q, const RECORD& rec, double se[3]);
 
 // The worksheet's ± columns beside its predictions (rows 15-17, the FFM's
-// only with `ffm`, under a heading on row 14, columns 31-43): the
+// only with `ffm`, under a heading on row 14, columns 32-43): the
 // measurement's and the total, or "±?" where `see` is null (the equations'
 // error unknown). Gives the line that explains them for the row under the
 // quality panel, or why there is no ±. Clearing is the caller's.

@@ -48,7 +48,7 @@ keys a
 wait_for " Log Spectrum "
 keys r
 wait_for "Quality : " 60
-row 14 | grep -q "meas.  total" || fail "the ± are not headed: $(row 14)"
+row 14 | grep -q "meas. total" || fail "the ± are not headed: $(row 14)"
 row 20 | grep -q "(total: 1 SD for a new subject)" || fail "the total's meaning is not said: $(row 20)"
 # Each total is the measurement's ± and the equation's left-out SEE in
 # quadrature (the ± shown to 0.01, so within 0.01 of it).

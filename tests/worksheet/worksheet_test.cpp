@@ -200,8 +200,8 @@ TEST_F(Worksheet, AnAnalysisStoresTheCaseWithItsFit) {
         EXPECT_EQ(screen_text(15, 20, 3), "17.") << screen_dump();
         // The verdict in the box's free corner, the volumes' uncertainty beside them.
         EXPECT_EQ(screen_text(15, 45, 14), "Quality : GOOD") << screen_dump();
-        EXPECT_EQ(screen_text(15, 31, 1), "\361") << screen_dump();
-        EXPECT_EQ(screen_text(16, 31, 1), "\361") << screen_dump();
+        EXPECT_EQ(screen_text(15, 32, 1), "\361") << screen_dump();
+        EXPECT_EQ(screen_text(16, 32, 1), "\361") << screen_dump();
         EXPECT_TRUE(row_has(20, "(\u00b1?: equation error unknown)")) << screen_dump();
         EXPECT_EQ(text_of("7300.DAT"), "");
         EXPECT_EQ(text_of("7300.TMP"), "");
@@ -490,10 +490,10 @@ TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
  ║ Weight    72.00       Kilogrammes                                          ║
  ║  _________________________                                                 ║
  ║           Recf : 599.96                                                    ║
- ║           Ricf : 1401.23    meas.  total                                   ║
- ║ Predicted Vecf : 17.28      ±0.00  ±?     Quality : GOOD                   ║
- ║ Predicted Vtbw : 42.02      ±0.03  ±?                                      ║
- ║  Predicted FFM : 57.14      ±0.04  ±?                                      ║
+ ║           Ricf : 1401.23     meas. total                                   ║
+ ║ Predicted Vecf : 17.28       ±0.00 ±?     Quality : GOOD                   ║
+ ║ Predicted Vtbw : 42.02       ±0.03 ±?                                      ║
+ ║  Predicted FFM : 57.14       ±0.04 ±?                                      ║
  ║     Fat Weight : 14.86                                                     ║
  ║    Percent Fat : 20.64 %                                                   ║
  ║ PhA50 6.23°  R0/R∞ 1.43  Vecf/Vtbw 0.411  (±?: equation error unknown)     ║
@@ -524,10 +524,10 @@ TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
  ║ Weight    72.00       Kilogrammes         alpha=0.700    Rinf= 420.1Ω      ║
  ║  _________________________                R0= 600.0Ω     Fc=  54.4KHz      ║
  ║           Recf : 599.96                   DA=  23.1°     Fit(r)= 0.9999    ║
- ║           Ricf : 1401.23    meas.  total  Fit Status : Excellent Fit       ║
- ║ Predicted Vecf : 17.28      ±0.00  ±?     Quality : GOOD                   ║
- ║ Predicted Vtbw : 42.02      ±0.03  ±?                                      ║
- ║  Predicted FFM : 57.14      ±0.04  ±?                                      ║
+ ║           Ricf : 1401.23     meas. total  Fit Status : Excellent Fit       ║
+ ║ Predicted Vecf : 17.28       ±0.00 ±?     Quality : GOOD                   ║
+ ║ Predicted Vtbw : 42.02       ±0.03 ±?                                      ║
+ ║  Predicted FFM : 57.14       ±0.04 ±?                                      ║
  ║     Fat Weight : 14.86                                                     ║
  ║    Percent Fat : 20.64 %                                                   ║
  ║ PhA50 6.23°  R0/R∞ 1.43  Vecf/Vtbw 0.411  (±?: equation error unknown)     ║
@@ -551,10 +551,10 @@ TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
 .f.rccccc....ffffffffff......................fffffffffff....ffffffffffff......f.
 .f..ccccccccccccccccccccccccc................ffffffffff.....ffffffffffff......f.
 .f...........cccccc.fffffffffff..............ffffffffff.....ffffffffffffff....f.
-.f...........cccccc.fffffffffffccccc..ccccc..ffffffffffff.ggggggggggggg.......f.
-.f.cccccccccccccccc.ffffffffff.fffff..ff.....ccccccccc.gggg...................f.
-.f.cccccccccccccccc.ffffffffff.fffff..ff......................................f.
-.f..ccccccccccccccc.ffffffffff.fffff..ff......................................f.
+.f...........cccccc.ffffffffffffccccc.ccccc..ffffffffffff.ggggggggggggg.......f.
+.f.cccccccccccccccc.ffffffffff..fffff.ff.....ccccccccc.gggg...................f.
+.f.cccccccccccccccc.ffffffffff..fffff.ff......................................f.
+.f..ccccccccccccccc.ffffffffff..fffff.ff......................................f.
 .f.....cccccccccccc.ffffffffff................................................f.
 .f....ccccccccccccc.ffffffffffff..............................................f.
 .f.ccccc.fffff..ccccc.ffff..ccccccccc.fffff...................................f.
@@ -595,10 +595,10 @@ TEST_F(Worksheet, TheTotalUncertaintyComesFromTheValidationOfTheCoefficientsInUs
  ║ Weight    72.00       Kilogrammes                                          ║
  ║  _________________________                                                 ║
  ║           Recf : 599.96                                                    ║
- ║           Ricf : 1401.23    meas.  total                                   ║
- ║ Predicted Vecf : 17.28      ±0.00  ±1.50  Quality : GOOD                   ║
- ║ Predicted Vtbw : 42.02      ±0.03  ±0.05                                   ║
- ║  Predicted FFM : 57.14      ±0.04  ±0.05                                   ║
+ ║           Ricf : 1401.23     meas. total                                   ║
+ ║ Predicted Vecf : 17.28       ±0.00 ±1.50  Quality : GOOD                   ║
+ ║ Predicted Vtbw : 42.02       ±0.03 ±0.05                                   ║
+ ║  Predicted FFM : 57.14       ±0.04 ±0.05                                   ║
  ║     Fat Weight : 14.86                                                     ║
  ║    Percent Fat : 20.64 %                                                   ║
  ║ PhA50 6.23°  R0/R∞ 1.43  Vecf/Vtbw 0.411  (total: 1 SD for a new subject)  ║
@@ -622,10 +622,10 @@ TEST_F(Worksheet, TheTotalUncertaintyComesFromTheValidationOfTheCoefficientsInUs
         script.key('n').key(alt_key_code('a')).key('r').check([&c] {
             SCOPED_TRACE(c.see);
             if (c.vecf_total) {
-                EXPECT_TRUE(row_has(15, std::string("\u00b10.00  ") + c.vecf_total + "Quality : GOOD")) << screen_dump();
-                EXPECT_TRUE(row_has(16, "\u00b10.03  \u00b10.05 ")) << screen_dump();
+                EXPECT_TRUE(row_has(15, std::string("\u00b10.00 ") + c.vecf_total + "Quality : GOOD")) << screen_dump();
+                EXPECT_TRUE(row_has(16, "\u00b10.03 \u00b10.05 ")) << screen_dump();
             } else {
-                for (int row = 15; row <= 16; row++) EXPECT_TRUE(row_has(row, "  \u00b1?  ")) << screen_dump();
+                for (int row = 15; row <= 16; row++) EXPECT_TRUE(row_has(row, " \u00b1?  ")) << screen_dump();
             }
             EXPECT_TRUE(row_has(20, "(\u00b1?: equation error unknown)")) << screen_dump();
         }).key(27);
