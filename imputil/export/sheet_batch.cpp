@@ -10,6 +10,7 @@
 #include <set>
 #include <sys/stat.h>
 
+#include "imputil/core/batch_args.h"
 #include "imputil/export/export.h"
 #include "imputil/model/quality.h"
 #include "imputil/volume/coeff.h"
@@ -123,24 +124,16 @@ int sheet_batch(int argc, char** argv) {
                 usage(stderr);
                 return 2;
             }
-        } else if ((arg[0] == '-' && arg[1]) || !arg[0]) {
-            if (arg[0]) fprintf(stderr, "imputil sheet: unknown option '%s'\n", arg);
+        } else if (!batch_name_arg("sheet", arg, &names)) {
             usage(stderr);
             return 2;
-        } else {
-            names.push_back(arg);
         }
     }
     if (names.size() < 2) {
         usage(stderr);
         return 2;
     }
-    if (output)
-        for (const char* n : names)
-            if (dos_same_target(output, n)) {
-                fprintf(stderr, "imputil sheet: cannot write %s: it is the input %s\n", output, n);
-                return 1;
-            }
+    if (batch_output_is_input("sheet", {output}, names)) return 1;
     // The sheet is made for the volume estimation, which reads its
     // coefficients from "coeff.dat" beside it.
     if (output && dos_same_target(output, coeff_file)) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "imputil/core/batch_args.h"
 #include "imputil/core/run.h"
 #include "imputil/follow/follow.h"
 #include "imputil/volume/coeff.h"
@@ -77,12 +78,9 @@ int precision_batch(int argc, char** argv) {
                 usage(stderr);
                 return 2;
             }
-        } else if (arg[0] == '-' || !arg[0]) {
-            if (arg[0]) fprintf(stderr, "imputil precision: unknown option '%s'\n", arg);
+        } else if (!batch_name_arg("precision", arg, &names)) {
             usage(stderr);
             return 2;
-        } else {
-            names.push_back(arg);
         }
     }
     if (names.empty()) {
@@ -93,12 +91,7 @@ int precision_batch(int argc, char** argv) {
     std::vector<const char*> inputs = names;
     if (subjects_file) inputs.push_back(subjects_file);
     inputs.push_back(coeff_file);
-    if (output)
-        for (const char* n : inputs)
-            if (dos_same_target(output, n)) {
-                fprintf(stderr, "imputil precision: cannot write %s: it is the input %s\n", output, n);
-                return 1;
-            }
+    if (batch_output_is_input("precision", {output}, inputs)) return 1;
 
     std::vector<SUBJECT_ROW> subjects;
     if (subjects_file) {

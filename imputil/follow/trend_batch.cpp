@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "imputil/core/batch_args.h"
 #include "imputil/core/run.h"
 #include "imputil/follow/follow.h"
 #include "imputil/volume/coeff.h"
@@ -85,12 +86,9 @@ int trend_batch(int argc, char** argv) {
                 usage(stderr);
                 return 2;
             }
-        } else if (arg[0] == '-' || !arg[0]) {
-            if (arg[0]) fprintf(stderr, "imputil trend: unknown option '%s'\n", arg);
+        } else if (!batch_name_arg("trend", arg, &names)) {
             usage(stderr);
             return 2;
-        } else {
-            names.push_back(arg);
         }
     }
     if (names.size() < 2) {
@@ -101,13 +99,7 @@ int trend_batch(int argc, char** argv) {
     std::vector<const char*> inputs = names;
     if (precision) inputs.push_back(precision);
     inputs.push_back(coeff_file);
-    for (const char* out : {output, page})
-        if (out)
-            for (const char* in : inputs)
-                if (dos_same_target(out, in)) {
-                    fprintf(stderr, "imputil trend: cannot write %s: it is the input %s\n", out, in);
-                    return 1;
-                }
+    if (batch_output_is_input("trend", {output, page}, inputs)) return 1;
     if (output && page && dos_same_target(output, page)) {
         fprintf(stderr, "imputil trend: the table and the page cannot both be %s\n", output);
         return 2;

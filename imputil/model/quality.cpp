@@ -480,19 +480,24 @@ void judge(const QUALITY_FIT& fit, QUALITY& q) {
         std::string text;
     };
     std::vector<REASON> r;
-    if (fit.status >= STATUS_REPEAT) r.push_back({QUALITY_REPEAT, "no valid fit"});
-    else if (fit.status >= STATUS_CHECK) r.push_back({QUALITY_CHECK, "questionable fit"});
+    auto give = [&](int id, bool worse, std::string text) {
+        const QUALITY_REASON& x = QUALITY_REASONS[id];
+        r.push_back({worse ? x.worse : x.level, std::move(text)});
+    };
+    auto text = [](int id) { return QUALITY_REASONS[id].format; };
+    if (fit.status >= STATUS_REPEAT) give(REASON_NO_FIT, false, text(REASON_NO_FIT));
+    else if (fit.status >= STATUS_CHECK) give(REASON_QUESTIONABLE, false, text(REASON_QUESTIONABLE));
     if (!q.no_reading_khz.empty()) {
-        // A line of zeros has lost its frequency too.
-        std::string t = q.no_reading_khz[0] > 0 ? fmt("no reading at %.0f kHz", q.no_reading_khz[0]) : "a reading without its frequency";
-        if (q.no_reading_khz.size() > 1) t += fmt(" and %.0f more", double(q.no_reading_khz.size() - 1));
-        r.push_back({QUALITY_CHECK, t});
+        bool known = q.no_reading_khz[0] > 0;
+        std::string t = known ? fmt(text(REASON_NO_READING), q.no_reading_khz[0]) : text(REASON_NO_FREQUENCY);
+        if (q.no_reading_khz.size() > 1)
+            t += " and " + fmt(text(REASON_MORE_READINGS), double(q.no_reading_khz.size() - 1));
+        give(known ? REASON_NO_READING : REASON_NO_FREQUENCY, false, t);
     }
     if (!q.kk_done) {
-        r.push_back({QUALITY_CHECK, "too few points for the lin-KK test"});
+        give(REASON_TOO_FEW_POINTS, false, text(REASON_TOO_FEW_POINTS));
     } else {
-        if (q.kk_outlier)
-            r.push_back({QUALITY_CHECK, fmt2("outlier at %.0f kHz (%.1f %%)", q.kk_max_khz, q.kk_outlier_pct)});
+        if (q.kk_outlier) give(REASON_OUTLIER, false, fmt2(text(REASON_OUTLIER), q.kk_max_khz, q.kk_outlier_pct));
         // Before the lin-KK test's own signs: a capacitance across the leads,
         // its time constant beyond the measured range, leaves residuals that
         // run together too.
@@ -500,28 +505,26 @@ void judge(const QUALITY_FIT& fit, QUALITY& q) {
             // A fit the capacitance has thrown off the arc altogether may have
             // its Ricf far above the body's instead.
             char ricf[40], t[120];
-            if (std::fabs(q.stray_ricf_pct) > 99.9) snprintf(ricf, sizeof ricf, "Ricf unusable");
-            else snprintf(ricf, sizeof ricf, "Ricf %.1f %% %s", std::fabs(q.stray_ricf_pct), q.stray_ricf_pct > 0 ? "low" : "high");
-            snprintf(t, sizeof t, "stray capacitance about %.0f pF: %s; shorten or separate the leads", q.stray_pf, ricf);
-            r.push_back({q.stray_upper_removed ? QUALITY_REPEAT : QUALITY_CHECK, t});
+            if (std::fabs(q.stray_ricf_pct) > 99.9) snprintf(ricf, sizeof ricf, "%s", text(REASON_RICF_UNUSABLE));
+            else snprintf(ricf, sizeof ricf, text(q.stray_ricf_pct > 0 ? REASON_RICF_LOW : REASON_RICF_HIGH),
+                          std::fabs(q.stray_ricf_pct));
+            snprintf(t, sizeof t, text(REASON_STRAY), q.stray_pf, ricf);
+            give(REASON_STRAY, q.stray_upper_removed, t);
         }
         if (q.kk_rest_pct > KK_RMS_CHECK_PCT)
-            r.push_back({q.kk_rest_pct > KK_RMS_REPEAT_PCT ? QUALITY_REPEAT : QUALITY_CHECK,
-                         fmt("spectrum inconsistent (%.2f %%)", q.kk_rest_pct)});
+            give(REASON_INCONSISTENT, q.kk_rest_pct > KK_RMS_REPEAT_PCT, fmt(text(REASON_INCONSISTENT), q.kk_rest_pct));
         else if (q.kk_drift)
-            r.push_back({QUALITY_CHECK, fmt("readings drift (lin-KK %.2f %%)", q.kk_rest_pct)});
+            give(REASON_DRIFT, false, fmt(text(REASON_DRIFT), q.kk_rest_pct));
     }
-    if (q.fit_rms_pct > FIT_RMS_CHECK_PCT)
-        r.push_back({QUALITY_CHECK, fmt("fit residual %.2f %%", q.fit_rms_pct)});
-    if (q.hf_artefact)
-        r.push_back({QUALITY_CHECK, fmt2("above %.0f kHz the fit misses by %.1f times the noise: check the leads",
-                                         q.hf_from_khz, q.hf_ratio)});
+    if (q.fit_rms_pct > FIT_RMS_CHECK_PCT) give(REASON_FIT_RESIDUAL, false, fmt(text(REASON_FIT_RESIDUAL), q.fit_rms_pct));
+    if (q.hf_artefact) give(REASON_UPPER_END, false, fmt2(text(REASON_UPPER_END), q.hf_from_khz, q.hf_ratio));
     if (q.removed_upper)
-        r.push_back({QUALITY_CHECK, fmt("%.0f removed at the upper end", double(q.removed_khz.size()))});
-    if (q.td_ns > TD_CHECK_NS) r.push_back({QUALITY_CHECK, fmt("long delay Td %.0f ns", q.td_ns)});
+        give(REASON_REMOVED_UPPER, false, fmt(text(REASON_REMOVED_UPPER), double(q.removed_khz.size())));
+    if (q.td_ns > TD_CHECK_NS) give(REASON_LONG_DELAY, false, fmt(text(REASON_LONG_DELAY), q.td_ns));
     // A negative delay only where Td is below the limit beyond its own
     // uncertainty: -10.5 +- 0.6 ns may be -10 ns.
-    else if (q.td_ns < TD_NEGATIVE_NS - (q.se_ok ? 2 * q.se_td_ns : 0)) r.push_back({QUALITY_CHECK, fmt("negative delay Td %.0f ns", q.td_ns)});
+    else if (q.td_ns < TD_NEGATIVE_NS - (q.se_ok ? 2 * q.se_td_ns : 0))
+        give(REASON_NEGATIVE_DELAY, false, fmt(text(REASON_NEGATIVE_DELAY), q.td_ns));
     std::stable_sort(r.begin(), r.end(), [](const REASON& a, const REASON& b) { return a.level > b.level; });
     q.verdict = QUALITY_GOOD;
     for (const REASON& x : r) {

@@ -75,6 +75,49 @@ std::vector<std::string> table_row(const std::string& table, const std::string& 
     return {};
 }
 
+// The commands that read a subject table and fits files take the arguments
+// no option took alike: a file name, "-" included; an unknown option or an
+// empty argument a usage error; an output that is one of the inputs, in
+// whatever case it is named, refused before anything is read.
+TEST(BatchArgs, TheTableCommandsTakeTheirFilesAlike) {
+    TempDir dir;
+    spit("subjects.csv", "id,gender,height,weight\n");
+    spit("fits.csv", kHead);
+    struct CASE {
+        const char* command;
+        int (*entry)(int, char**);
+        std::vector<std::string> files;  // the names it needs
+    };
+    const CASE commands[] = {{"sheet", sheet_batch, {"subjects.csv", "fits.csv"}},
+                             {"trend", trend_batch, {"subjects.csv", "fits.csv"}},
+                             {"precision", precision_batch, {"fits.csv"}}};
+    for (const CASE& c : commands) {
+        SCOPED_TRACE(c.command);
+        const std::string name = std::string("imputil ") + c.command + ": ";
+        auto with = [&](std::vector<std::string> more) {
+            std::vector<std::string> args = c.files;
+            args.insert(args.end(), more.begin(), more.end());
+            return run_command(c.entry, args);
+        };
+        CommandResult r = with({"--bogus"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(name + "unknown option '--bogus'"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("usage: imputil "), std::string::npos) << r.err;
+        r = with({""});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.find("unknown option"), std::string::npos) << r.err;
+        std::vector<std::string> dash = c.files;
+        dash[0] = "-";
+        r = run_command(c.entry, dash);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(name + "cannot read -"), std::string::npos) << r.err;
+        r = with({"-o", "FITS.CSV"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(name + "cannot write FITS.CSV: it is the input fits.csv"), std::string::npos) << r.err;
+        EXPECT_EQ(slurp("fits.csv"), kHead);
+    }
+}
+
 TEST(Precision, StatisticsOfVisitsAsComputedByHand) {
     // Duplicates: Sw^2 is the sum of the squared differences over 2k.
     PRECISION_ROW p = precision_of({{1, 3}, {4, 6}, {10, 14}});
