@@ -60,6 +60,7 @@ struct Reader {
     size_t at = 0;
     bool take(void* to, size_t n) {
         if (n > in.size() - at) return false;
+        if (n == 0) return true;  // an empty list has no storage to copy into
         memcpy(to, in.data() + at, n);
         at += n;
         return true;
