@@ -152,6 +152,21 @@ bool read_small(int fd, std::string* out) {
     return true;
 }
 
+// Closes a descriptor that was written: 0, or -1 with errno the first
+// failure, the write's (`ok` false, its errno `err`) before the close's;
+// a close can tell of a write that failed late (a full disk, NFS).
+int close_written(int fd, bool ok, int err) {
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        errno = err;
+        return -1;
+    }
+    return 0;
+}
+
 // Puts content at the start of fd, in one write unless the disk takes only
 // part of it (the next write then tells why), and cuts what follows.
 bool put_whole(int fd, const std::string& content) {
@@ -218,16 +233,7 @@ int write_into(const std::string& named, const struct stat& st, Feed feed) {
     // A reader is there: from now on the writes wait for it.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     bool ok = feed(fd);
-    int err = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        errno = err;
-        return -1;
-    }
-    return 0;
+    return close_written(fd, ok, errno);
 }
 
 bool is_special(const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode); }
@@ -282,11 +288,8 @@ int replace_file(const std::string& named, Feed feed) {
         ok = false;
         err = errno;
     }
-    if (close(fd) != 0 && ok) {
-        ok = false;
+    if (close_written(fd, ok, err) != 0) {
         err = errno;
-    }
-    if (!ok) {
         unlink(tmpl.c_str());
         errno = err;
         return -1;
@@ -339,15 +342,7 @@ int dos_append_text(const char* dospath, const std::string& text) {
             if (!target.empty()) unlink(target.c_str());
         }
     }
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        errno = err;
-        return -1;
-    }
-    return 0;
+    return close_written(fd, ok, err);
 }
 
 int dos_truncate(const char* dospath, long size) {

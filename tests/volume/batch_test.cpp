@@ -315,20 +315,28 @@ TEST_F(Batch, TheDemosExampleCoefficientsPassTheRegressionsChecks) {
 }
 
 // A dICF search that reaches its bound keeps the values reached: told once
-// for each gender's search, and no failure of the run.
+// for each gender's search, and no failure of the run. The left-out
+// regressions of --validate reach it too, and tell it to no one.
 TEST_F(Batch, ADicfSearchEndedAtItsBoundIsToldOnceAndIsNoFailure) {
     COEFFS truth = kTrue;
     truth.male.dICF = truth.female.dICF = 2.4;
     spit("coeff.dat", "40,35\n100,90\n1.0,1.2\n1.9,1.9\n");
     spit("ref.txt", reference_sheet(truth, 7, true));
-    EXPECT_EQ(run({"ref.txt", "--regress"}), 0) << out << err;
-    size_t first = err.find("WARNING 406: ");
-    ASSERT_NE(first, std::string::npos) << err;
-    size_t second = err.find("WARNING 406: ", first + 1);
-    EXPECT_EQ(second == std::string::npos ? second : err.find("WARNING 406: ", second + 1), std::string::npos) << err;
-    EXPECT_NE(err.find("Dicf is more than 2.0: its search ended at that bound."), std::string::npos) << err;
-    EXPECT_NE(out.find("New Coefficients were Successfully Computed"), std::string::npos) << out;
-    EXPECT_TRUE(std::filesystem::exists("coeff.new"));
+    const std::vector<std::vector<std::string>> runs = {
+        {"ref.txt", "--regress"}, {"ref.txt", "--regress", "--validate", "-j", "1"},
+        {"ref.txt", "--regress", "--validate", "-j", "4"}};
+    for (const std::vector<std::string>& args : runs) {
+        SCOPED_TRACE(args.size());
+        std::filesystem::remove("coeff.new");
+        EXPECT_EQ(run(args), 0) << out << err;
+        int told = 0;
+        for (size_t at = err.find("WARNING 406: "); at != std::string::npos; at = err.find("WARNING 406: ", at + 1))
+            told++;
+        EXPECT_EQ(told, 2) << err;  // the male search and the female one
+        EXPECT_NE(err.find("Dicf is more than 2.0: its search ended at that bound."), std::string::npos) << err;
+        EXPECT_NE(out.find("New Coefficients were Successfully Computed"), std::string::npos) << out;
+        EXPECT_TRUE(std::filesystem::exists("coeff.new"));
+    }
 }
 
 // A female search that walks beyond 1.2 times the male figure (401 for
