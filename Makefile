@@ -4,6 +4,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 # The sanitizer and fuzzing builds keep folders of their own.
 SANITIZE_BUILD ?= build-sanitize
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_CXX ?= clang++
 FUZZ_TIME ?= 60
@@ -49,11 +50,16 @@ demo:
 bench: build
 	@scripts/bench.sh $(BUILD)/bin
 
-# Every test built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test built with AddressSanitizer and UndefinedBehaviorSanitizer;
+# then the fitting engine's fits in threads with ThreadSanitizer (only the
+# libraries the engine needs and that one test are built there).
 sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -DKV_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(TSAN_BUILD) -DKV_TSAN=ON
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_engine_threads
+	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The fuzz targets built with clang, libFuzzer and both sanitizers, each run
 # for FUZZ_TIME seconds (FUZZ_PARALLEL at a time; FUZZ_TARGETS picks some).
@@ -75,4 +81,4 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
