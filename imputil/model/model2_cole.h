@@ -87,11 +87,18 @@ inline COLE_TURN cole_turn_double(double alpha) {
     return {xmath::cos(alpha * COLE_HALF_PI), xmath::sin(alpha * COLE_HALF_PI)};
 }
 
-// The model at f kHz (tor in 1/kHz), without the delay term.
+// The model at f kHz (tor in 1/kHz), without the delay term, in its two
+// steps: c = |f tor|^alpha, which only alpha and tor move, and the model
+// from it (for a fit that steps Rinf or Rp and keeps c).
+inline double cole_power_double(double alpha, double tor, double f) { return xmath::pow(std::fabs(f * tor), alpha); }
+inline std::complex<double> cole_z_double_power(double rinf, double rp, double tor, double f, double c,
+                                                const COLE_TURN& t) {
+    double x = f * tor;
+    return rinf + rp / (1.0 + std::complex<double>(c * t.C, x < 0 ? -c * t.S : c * t.S));
+}
 inline std::complex<double> cole_z_double(double rinf, double rp, double alpha, double tor, double f,
                                           const COLE_TURN& t) {
-    double x = f * tor, c = xmath::pow(std::fabs(x), alpha);
-    return rinf + rp / (1.0 + std::complex<double>(c * t.C, x < 0 ? -c * t.S : c * t.S));
+    return cole_z_double_power(rinf, rp, tor, f, cole_power_double(alpha, tor, f), t);
 }
 inline std::complex<double> cole_z_double(double rinf, double rp, double alpha, double tor, double f) {
     return cole_z_double(rinf, rp, alpha, tor, f, cole_turn_double(alpha));
@@ -106,8 +113,10 @@ inline std::complex<double> cole_z_double_at(double rinf, double rp, double alph
 
 // The phase as it is measured, degrees: the model's angle plus the delay term
 // of td microseconds at f kHz.
+inline double cole_angle_double(const std::complex<double>& z) { return xmath::atan2(-z.imag(), z.real()) / COLE_DEG; }
+inline double cole_delayed_phase_at(double angle, double f, double td) { return angle + 0.36 * f * td; }
 inline double cole_delayed_phase_double(const std::complex<double>& z, double f, double td) {
-    return xmath::atan2(-z.imag(), z.real()) / COLE_DEG + 0.36 * f * td;
+    return cole_delayed_phase_at(cole_angle_double(z), f, td);
 }
 
 // The characteristic frequency (kHz), where the arc's reactance is largest,

@@ -181,8 +181,8 @@ double engine_delay(const std::vector<QUALITY_POINT>& pts, const SE_SETUP& e, co
 }
 
 // The engine's weighted residuals at the used points for Rinf, Rp, alpha and
-// tor, with the delay read as the engine reads it.
-void residuals(const std::vector<QUALITY_POINT>& pts, const SE_SETUP& e, const double* p4, Eigen::VectorXd& r) {
+// tor, with the delay read as the engine reads it; the delay returned.
+double residuals(const std::vector<QUALITY_POINT>& pts, const SE_SETUP& e, const double* p4, Eigen::VectorXd& r) {
     double p[NPAR] = {p4[0], p4[1], p4[2], p4[3], engine_delay(pts, e, p4)};
     COLE_TURN turn = cole_turn_double(p[2]);
     for (size_t k = 0; k < e.at.size(); k++) {
@@ -191,6 +191,7 @@ void residuals(const std::vector<QUALITY_POINT>& pts, const SE_SETUP& e, const d
         r[2 * int(k)] = e.wz[k] * (xmath::abs(z) - pt.z);
         r[2 * int(k) + 1] = e.wp[k] * (pt.deg - cole_delayed_phase_double(z, pt.khz, p[4]));
     }
+    return p[4];
 }
 
 // The quantities reported, from the parameters: R0, Rinf, Recf, Ricf,
@@ -244,10 +245,9 @@ void standard_errors(const std::vector<QUALITY_POINT>& pts, const QUALITY_FIT& f
         std::copy(p0, p0 + NPAR, b);
         a[j] += h;
         b[j] -= h;
-        residuals(pts, e, a, rp);
-        residuals(pts, e, b, rm);
+        double td_a = residuals(pts, e, a, rp), td_b = residuals(pts, e, b, rm);
         J.col(j) = (rp - rm) / (2 * h);
-        dtd[j] = (engine_delay(pts, e, a) - engine_delay(pts, e, b)) / (2 * h);
+        dtd[j] = (td_a - td_b) / (2 * h);
     }
     if (!J.allFinite() || !r0.allFinite()) {
         q.se_note = "no uncertainty: no finite fit";

@@ -32,43 +32,82 @@ constexpr double SE_STEP_PF = 10.0;
 // Parameters: rinf, rp, alpha, tor, td (microseconds), the capacitance (pF).
 constexpr int NPAR = 6;
 
-// The reading the model gives at `khz`: the body in parallel with the
-// capacitance, then the leads' delay.
-std::complex<double> stray_model(const double* p, const COLE_TURN& turn, double khz) {
-    std::complex<double> z = cole_z_double(p[0], p[1], p[2], p[3], khz, turn);
-    std::complex<double> jwc(0, 2 * PI * khz * 1e3 * p[5] * 1e-12);
-    return z / (1.0 + jwc * z);
-}
+// What one evaluation of the model leaves at each used point, so that a
+// step of one parameter redoes only what that parameter moves: c =
+// (f tor)^alpha stays for a step of Rinf, Rp, Td or the capacitance, the
+// body's impedance for Td or the capacitance, the reading's magnitude and
+// angle for Td. What is redone is done by the same operations in the same
+// order, so every residual has the same bits as evaluated whole.
+struct STRAY_EVAL {
+    COLE_TURN turn{};
+    std::vector<double> c, mag, angle;
+    std::vector<std::complex<double>> body;
+};
+
+// How much of a kept evaluation a step leaves as it was.
+enum { KEEP_NOTHING, KEEP_POWER, KEEP_BODY, KEEP_READING };
 
 // The residuals in units of each reading's noise: the magnitude's relative
-// error and the phase's.
+// error and the phase's. The reading the model gives is the body in parallel
+// with the capacitance, then the leads' delay. `base` is an evaluation at
+// parameters that differ from p only where `keep` allows; `out`, where
+// given, keeps this one.
 bool stray_residuals(const std::vector<QUALITY_POINT>& pts, const std::vector<double>& sm,
-                     const std::vector<double>& sp, const double* p, Eigen::VectorXd& r) {
+                     const std::vector<double>& sp, const double* p, Eigen::VectorXd& r,
+                     const STRAY_EVAL* base = nullptr, int keep = KEEP_NOTHING, STRAY_EVAL* out = nullptr) {
+    if (!base) keep = KEEP_NOTHING;
+    COLE_TURN turn = keep ? base->turn : cole_turn_double(p[2]);  // once for all points
+    if (out) {
+        size_t n = size_t(r.size() / 2);
+        out->turn = turn;
+        out->c.resize(n), out->mag.resize(n), out->angle.resize(n), out->body.resize(n);
+    }
     int k = 0;
-    COLE_TURN turn = cole_turn_double(p[2]);  // once for all points
     for (size_t i = 0; i < pts.size(); i++) {
         if (!pts[i].used) continue;
-        std::complex<double> z = stray_model(p, turn, pts[i].khz);
-        double deg = cole_delayed_phase_double(z, pts[i].khz, p[4]);
-        r[k++] = (xmath::abs(z) - pts[i].z) / pts[i].z / sm[i];
+        size_t u = size_t(k / 2);
+        double c = 0, mag, angle;
+        std::complex<double> z;
+        if (keep >= KEEP_READING) {
+            mag = base->mag[u];
+            angle = base->angle[u];
+        } else {
+            if (keep >= KEEP_BODY) {
+                z = base->body[u];
+            } else {
+                c = keep >= KEEP_POWER ? base->c[u] : cole_power_double(p[2], p[3], pts[i].khz);
+                z = cole_z_double_power(p[0], p[1], p[3], pts[i].khz, c, turn);
+            }
+            if (out) out->c[u] = keep >= KEEP_BODY ? base->c[u] : c, out->body[u] = z;
+            std::complex<double> jwc(0, 2 * PI * pts[i].khz * 1e3 * p[5] * 1e-12);
+            z = z / (1.0 + jwc * z);
+            mag = xmath::abs(z);
+            angle = cole_angle_double(z);
+        }
+        if (out) out->mag[u] = mag, out->angle[u] = angle;
+        double deg = cole_delayed_phase_at(angle, pts[i].khz, p[4]);
+        r[k++] = (mag - pts[i].z) / pts[i].z / sm[i];
         r[k++] = (deg - pts[i].deg) / sp[i];
     }
     return r.allFinite();
 }
 
+// The Jacobian at p by central differences, from the evaluation `at` p.
 void jacobian(const std::vector<QUALITY_POINT>& pts, const std::vector<double>& sm, const std::vector<double>& sp,
-              const double* p, Eigen::MatrixXd& J) {
+              const double* p, const STRAY_EVAL& at, Eigen::MatrixXd& J) {
     Eigen::VectorXd a(J.rows()), b(J.rows());
     const double scale[NPAR] = {std::max(std::fabs(p[0]), 1.0), std::max(std::fabs(p[1]), 1.0), 0.01,
                                 std::max(std::fabs(p[3]), 1e-4), 1e-3, 1.0};
+    // What a step of each parameter leaves of the evaluation at p.
+    const int keep[NPAR] = {KEEP_POWER, KEEP_POWER, KEEP_NOTHING, KEEP_NOTHING, KEEP_READING, KEEP_BODY};
     for (int j = 0; j < NPAR; j++) {
         double h = 1e-5 * scale[j], x[NPAR], y[NPAR];
         std::copy(p, p + NPAR, x);
         std::copy(p, p + NPAR, y);
         x[j] += h;
         y[j] -= h;
-        stray_residuals(pts, sm, sp, x, a);
-        stray_residuals(pts, sm, sp, y, b);
+        stray_residuals(pts, sm, sp, x, a, &at, keep[j]);
+        stray_residuals(pts, sm, sp, y, b, &at, keep[j]);
         J.col(j) = (a - b) / (2 * h);
     }
 }
@@ -85,10 +124,13 @@ double least_squares(const std::vector<QUALITY_POINT>& pts, const std::vector<do
                      const std::vector<double>& sp, int m, double* p, bool fixed_c) {
     Eigen::VectorXd r(m), rt(m);
     Eigen::MatrixXd J(m, NPAR);
-    if (!stray_residuals(pts, sm, sp, p, r)) return -1;
+    STRAY_EVAL at, tried;  // the evaluations at p and at the step tried
+    if (!stray_residuals(pts, sm, sp, p, r, nullptr, KEEP_NOTHING, &at)) return -1;
     double cost = r.squaredNorm(), lambda = 1e-3;
     for (int it = 0; it < 200; it++) {
-        jacobian(pts, sm, sp, p, J);
+        jacobian(pts, sm, sp, p, at, J);
+        // The capacitance's column too: where it cannot be evaluated neither
+        // can the fit with one.
         if (!J.allFinite()) return -1;
         if (fixed_c) J.col(NPAR - 1).setZero();
         // J'J and J'r as loops of one order: Eigen sums its products in
@@ -116,10 +158,11 @@ double least_squares(const std::vector<QUALITY_POINT>& pts, const std::vector<do
             for (int j = 0; j < NPAR; j++) t[j] = p[j] + d(j);
             t[4] = std::clamp(t[4], TD_LOW_US, TD_HIGH_US);
             // The body stays a body: positive resistances, alpha in (0, 1].
-            if (t[0] > 0 && t[1] > 0 && t[2] > 0 && t[2] <= 1 && t[3] > 0 && stray_residuals(pts, sm, sp, t, rt) &&
+            if (t[0] > 0 && t[1] > 0 && t[2] > 0 && t[2] <= 1 && t[3] > 0 && stray_residuals(pts, sm, sp, t, rt, nullptr, KEEP_NOTHING, &tried) &&
                 rt.squaredNorm() < cost) {
                 drop = cost - rt.squaredNorm();
                 std::copy(t, t + NPAR, p);
+                std::swap(at, tried);
                 r = rt;
                 cost = rt.squaredNorm();
                 lambda = std::max(lambda / 10, 1e-12);
