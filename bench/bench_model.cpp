@@ -70,7 +70,7 @@ void write_measurement_file(const char* name) {
         fprintf(f, "Subject %03d\r\n%2d-%02d-%d\r\n%2d:%02d:%02d\r\n", n, 1, 15, 2026, 9, n / 60, n % 60);
         for (size_t i = 0; i < freqs.size(); i++) {
             double Z, ph;
-            tissue_point(t, freqs[i], Z, ph);
+            tissue_point(t, freqs[i], &Z, &ph);
             if (n % 8 == 0 && i == 9) Z += 35;
             double r = Z * std::cos(ph / 57.29577951), x = -Z * std::sin(ph / 57.29577951);
             fprintf(f, "%d  %5.1f  %5.1f  %5.1f  %5.1f\r\n", int(freqs[i]), r, x, Z, ph);

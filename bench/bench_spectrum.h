@@ -11,14 +11,6 @@
 // Recf 500, Ricf 1000, alpha 0.70, tau 0.02/kHz, a delay of 5 ns.
 inline TISSUE bench_tissue() { return tissue_from_cole(333.3, 166.7, 0.70, 0.02, 0.005); }
 
-// Magnitude (ohm) and measured phase (degrees, positive, with the delay).
-inline void tissue_point(const TISSUE& t, double f, double& Z, double& ph) {
-    std::mt19937 quiet;  // no noise: nothing is drawn
-    READING m = tissue_reading(t, f, quiet);
-    Z = m.z;
-    ph = m.p;
-}
-
 inline std::vector<double> spectrum25() {
     return {5, 6, 8, 10, 12, 15, 19, 23, 29, 36, 45, 57, 71, 88, 110, 137, 171, 214, 266, 332, 412, 516, 644, 808, 1000};
 }
@@ -41,7 +33,7 @@ struct BENCH_POINTS {
 };
 inline BENCH_POINTS tissue_points(const TISSUE& t, const std::vector<double>& f, const std::vector<Fault>& faults = {}) {
     std::vector<double> Z(f.size()), ph(f.size());
-    for (size_t i = 0; i < f.size(); i++) tissue_point(t, f[i], Z[i], ph[i]);
+    for (size_t i = 0; i < f.size(); i++) tissue_point(t, f[i], &Z[i], &ph[i]);
     for (const Fault& x : faults) {
         Z[x.index] += x.dZ;
         ph[x.index] += x.dphase;

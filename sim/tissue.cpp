@@ -66,6 +66,15 @@ void tissue_model(const TISSUE& t, double khz, double* r, double* xc) {
     *xc = rp * c * S / d;
 }
 
+void tissue_point(const TISSUE& t, double khz, double* z, double* p) {
+    TISSUE quiet = t;
+    quiet.noise = 0;
+    std::mt19937 unused;
+    READING m = tissue_reading(quiet, khz, unused);
+    *z = m.z;
+    *p = m.p;
+}
+
 READING tissue_reading(const TISSUE& t, double khz, std::mt19937& rng) {
     return tissue_reading(t, ARTEFACTS{}, khz, 0, 1, rng);
 }

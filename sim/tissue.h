@@ -43,6 +43,10 @@ void tissue_cole(const TISSUE& t, double* rinf, double* rp);
 // The model without noise or delay at `khz`: resistance and the capacitive
 // part as a positive number.
 void tissue_model(const TISSUE& t, double khz, double* r, double* xc);
+// The reading at `khz` without noise, whatever the tissue's own: its
+// magnitude (ohm) and phase (degrees, positive, with the delay), as the
+// fitting engine's tests and benchmarks load a spectrum of it.
+void tissue_point(const TISSUE& t, double khz, double* z, double* p);
 // A reading at `khz`, noise drawn from `rng`.
 READING tissue_reading(const TISSUE& t, double khz, std::mt19937& rng);
 // The same with the artefacts, `khz` being point `at` of a sweep of `count`

@@ -19,6 +19,7 @@ namespace {
 constexpr uint32_t MAX_VALUES = uint32_t(MAX_POINTS);
 constexpr uint32_t MAX_TEXT = 1024;
 constexpr uint32_t MAX_TEXTS = 64;
+constexpr uint32_t MAX_MADE = uint32_t(16) << 20;  // a caller's product of the set
 
 struct Writer {
     std::string& out;
@@ -79,15 +80,18 @@ struct Reader {
         }
     }
     bool count(uint32_t& n, uint32_t most) { return (*this)(n) && n <= most; }
-    bool operator()(std::string& s) {
+    bool text(std::string& s, uint32_t most) {
         uint32_t n;
-        if (!count(n, MAX_TEXT)) return false;
-        s.resize(n);
-        return take(s.data(), n);
+        if (!count(n, most)) return false;
+        if (n > in.size() - at) return false;
+        s.assign(in.data() + at, n);
+        at += n;
+        return true;
     }
+    bool operator()(std::string& s) { return text(s, MAX_TEXT); }
     bool operator()(std::vector<double>& v) {
         uint32_t n;
-        if (!count(n, MAX_VALUES)) return false;
+        if (!count(n, MAX_VALUES) || n * sizeof(double) > in.size() - at) return false;
         v.resize(n);
         return take(v.data(), n * sizeof(double));
     }
@@ -138,7 +142,7 @@ bool fit_in_range(const FIT_RESULT& f) {
 }  // namespace
 
 // A set without a fit is the one byte 0; a fit is 1, the fit's bytes, then
-// 0, or 1 and its assessment.
+// 0, or 1 and its assessment, then what the caller made of it.
 std::string batch_set_bytes(const BATCH_SET& r) {
     std::string out;
     Writer w{out};
@@ -150,11 +154,13 @@ std::string batch_set_bytes(const BATCH_SET& r) {
         carry_quality(w, r.quality);
         carry_index(w, r.index);
     }
+    w(r.made);
     return out;
 }
 
 bool batch_set_from_bytes(const std::string& bytes, BATCH_SET& r) {
     r.fitted = r.assessed = false;
+    r.made.clear();
     Reader in{bytes};
     bool fitted = false, assessed = false;
     if (!in(fitted)) return false;
@@ -165,6 +171,7 @@ bool batch_set_from_bytes(const std::string& bytes, BATCH_SET& r) {
         r.index = BODY_INDEX();
         if (!carry_quality(in, r.quality) || !carry_index(in, r.index)) return false;
     }
+    if (!in.text(r.made, MAX_MADE)) return false;
     // Bytes left over are a result of another form.
     if (in.at != bytes.size()) return false;
     r.fitted = true;

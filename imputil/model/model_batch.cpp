@@ -24,17 +24,26 @@
 
 namespace {
 
-// A set's result, fitted and (when asked) assessed in the process that runs
-// it. The one call into the fitting engine is here.
-void fit_one(int set, int asked, BATCH_SET& r) {
+// What the caller asks of each set besides its fit.
+struct BATCH_ASK {
+    int asked = BATCH_FITS;
+    BATCH_MAKE make = nullptr;
+};
+
+// A set's result, fitted and (when asked) assessed and made in the process
+// that runs it. The one call into the fitting engine is here.
+void fit_one(int set, const BATCH_ASK& ask, BATCH_SET& r) {
     r.fitted = r.assessed = false;
+    r.made.clear();
     current_file_entry = int16_t(set);
     if (fit_data_set(set, r.fit) != 0) return;
     r.fitted = true;
-    if (asked != BATCH_ASSESSED) return;
-    r.quality = assess_fit(r.fit);
-    r.index = body_index_of(r.fit, r.quality);
-    r.assessed = true;
+    if (ask.asked == BATCH_ASSESSED) {
+        r.quality = assess_fit(r.fit);
+        r.index = body_index_of(r.fit, r.quality);
+        r.assessed = true;
+    }
+    if (ask.make) r.made = ask.make(r);
 }
 
 // One result at a time in the process that fits it, off the stack: the
@@ -43,8 +52,8 @@ BATCH_SET scratch;
 
 // A set's result as its worker hands it back. The one-by-one run takes the
 // same bytes, so that every number of workers gives the same results.
-std::string set_bytes(int set, int asked) {
-    fit_one(set, asked, scratch);
+std::string set_bytes(int set, const BATCH_ASK& ask) {
+    fit_one(set, ask, scratch);
     return batch_set_bytes(scratch);
 }
 
@@ -86,7 +95,7 @@ int sets_passed_over = 0;  // ... and the sets it could not fit
 // process, one after the other) or, without them, saved. Each set passed
 // over is told with its case text and the reason. Returns the number of
 // sets that could not be fitted.
-int fit_all_sets(int jobs, std::vector<BATCH_SET>* sets, int asked) {
+int fit_all_sets(int jobs, std::vector<BATCH_SET>* sets, const BATCH_ASK& ask) {
     std::vector<int> todo;
     for (int set = 0; set < number_entries; set++) {
         if (const char* why = unfit_reason(set)) {
@@ -116,7 +125,7 @@ int fit_all_sets(int jobs, std::vector<BATCH_SET>* sets, int asked) {
         batch_progress(++done, total);
     };
     auto one_by_one = [&] {
-        for (int task = 0; task < total; task++) take(task, true, set_bytes(todo[size_t(task)], asked), "");
+        for (int task = 0; task < total; task++) take(task, true, set_bytes(todo[size_t(task)], ask), "");
         return failed;
     };
     if (jobs <= 1 || total <= 1) return one_by_one();
@@ -129,7 +138,7 @@ int fit_all_sets(int jobs, std::vector<BATCH_SET>* sets, int asked) {
         },
         [&](int task) {
             if (!fptr) return std::string();
-            return set_bytes(todo[size_t(task)], asked);
+            return set_bytes(todo[size_t(task)], ask);
         },
         [&](int task, bool ok, const std::string& bytes) { take(task, ok, bytes, ok ? "" : bytes); });
     if (ran) return failed;
@@ -144,7 +153,8 @@ bool model_batch_did_all() {
            sets_without_valid_fit == 0;
 }
 
-int model_file_batch(const char* name, int jobs, std::vector<BATCH_SET>* sets, int asked) {
+int model_file_batch(const char* name, int jobs, std::vector<BATCH_SET>* sets, int asked,
+                     BATCH_MAKE make) {
     if (strlen(name) >= sizeof file_name) {
         fprintf(stderr, "INVALID FILENAME: %s: %s\n", name, strerror(ENAMETOOLONG));
         return 1;
@@ -188,7 +198,10 @@ int model_file_batch(const char* name, int jobs, std::vector<BATCH_SET>* sets, i
             status = 1;
         } else {
             if (sets) sets->assign(size_t(number_entries), BATCH_SET());
-            if (fit_all_sets(jobs, sets, asked) != 0 || fits_not_saved > 0) status = 1;
+            BATCH_ASK ask;
+            ask.asked = asked;
+            ask.make = sets ? make : nullptr;
+            if (fit_all_sets(jobs, sets, ask) != 0 || fits_not_saved > 0) status = 1;
         }
         if (!sets) unlock_result_files();
         fclose(fptr);

@@ -17,7 +17,13 @@ struct BATCH_SET {
     bool assessed = false;  // quality and index hold the fit's assessment
     QUALITY quality;        // assess_fit(fit)
     BODY_INDEX index;       // body_index_of(fit, quality)
+    std::string made;       // with fitted: what the caller's BATCH_MAKE made of it
 };
+
+// A caller's own product of a fitted set (the report's plots of it), made
+// from the set alone in the process that fitted it, so that it is made side
+// by side as the fits are; at most 16 MiB.
+using BATCH_MAKE = std::string (*)(const BATCH_SET& r);
 
 // What the caller asks besides the fits: the assessment costs several times
 // a fit, so it is made only for a caller that shows it.
@@ -26,7 +32,8 @@ enum { BATCH_FITS = 0, BATCH_ASSESSED = 1 };
 // Checks, indexes and fits the file as "imputil model" does (bad points
 // reported and left in place, every fittable set fitted in automatic mode by
 // `jobs` worker processes), each set assessed in the process that fitted it
-// when `asked` is BATCH_ASSESSED. With sets nullptr every fit is saved to
+// when `asked` is BATCH_ASSESSED, and given to make (when not nullptr) there
+// after its assessment. With sets nullptr every fit is saved to
 // the result files; otherwise nothing is saved and *sets receives one entry
 // per set of the index (number_entries), by set, each index entry already
 // holding its fit's status, Recf and Ricf. The results are the same bytes
@@ -35,7 +42,7 @@ enum { BATCH_FITS = 0, BATCH_ASSESSED = 1 };
 // error); sets passed over as unfittable leave it 0 and are counted by
 // model_batch_did_all.
 int model_file_batch(const char* name, int jobs, std::vector<BATCH_SET>* sets = nullptr,
-                     int asked = BATCH_FITS);
+                     int asked = BATCH_FITS, BATCH_MAKE make = nullptr);
 
 // A set's result as the bytes a worker hands back, and back again. The
 // decoder takes bytes from another process: it bounds every count and

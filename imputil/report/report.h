@@ -25,6 +25,9 @@ struct REPORT_SET {
     // (body_index_of), made by the process that fitted it.
     QUALITY quality;
     BODY_INDEX body;
+    // With a plotted fit: its section's plots and numbers (report_set_plots),
+    // made by the process that fitted it.
+    std::string plots;
     // A set without a plotted fit (not fitted, or status 4): its measured
     // points as the file holds them, plotted without a model.
     std::vector<FIT_POINT> measured;
@@ -47,6 +50,9 @@ int report_collect(const char* name, std::vector<REPORT_SET>* sets, int jobs = 1
 std::string report_page(const char* name, const std::vector<REPORT_SET>& sets);
 // One set's plots as one SVG element.
 std::string report_svg(const REPORT_SET& set);
+// A set with a plotted fit: its plots, its numbers beside them and its
+// residual plot, as its section shows them.
+std::string report_set_plots(const REPORT_SET& set);
 // The frame, grid and tick labels of one plot of the page, the x labels
 // below and the y labels to the left, for every plot of the report.
 void report_plot_frame(std::string& out, const PLOT_BOX& b, const AXIS& ax, const AXIS& ay,

@@ -41,24 +41,37 @@ void read_measured(const char* name, std::vector<REPORT_SET>& sets) {
     fptr = nullptr;
 }
 
+// A set of the batch run as the page holds it.
+REPORT_SET report_set_of(int set, const BATCH_SET& r) {
+    REPORT_SET s;
+    s.index = set;
+    s.fitted = r.fitted;
+    s.fit = r.fit;
+    s.quality = r.quality;
+    s.body = r.index;
+    return s;
+}
+
+// The plots of a set with a plotted fit, made by the worker that fitted it:
+// they are most of the page's making.
+std::string plots_of(const BATCH_SET& r) {
+    if (!r.fitted || !fit_status_usable(r.fit.status)) return std::string();
+    return report_set_plots(report_set_of(0, r));
+}
+
 }  // namespace
 
 int report_collect(const char* name, std::vector<REPORT_SET>* sets, int jobs) {
-    // Each set assessed by the worker that fitted it.
+    // Each set assessed, and its plots made, by the worker that fitted it.
     std::vector<BATCH_SET> results;
-    int status = model_file_batch(name, jobs, &results, BATCH_ASSESSED);
+    int status = model_file_batch(name, jobs, &results, BATCH_ASSESSED, plots_of);
     sets->clear();
     if (status != 0) return status;
     for (size_t i = 0; i < results.size(); i++) {
-        BATCH_SET& r = results[i];
-        REPORT_SET s;
-        s.index = int(i);
+        REPORT_SET s = report_set_of(int(i), results[i]);
         s.entry = file_header_data[i];
         s.fittable = valid_data_check(int(i), 0) != 0;
-        s.fitted = r.fitted;
-        s.fit = r.fit;
-        s.quality = std::move(r.quality);
-        s.body = r.index;
+        s.plots = std::move(results[i].made);
         sets->push_back(std::move(s));
     }
     read_dates(name, *sets);

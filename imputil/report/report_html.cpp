@@ -185,11 +185,10 @@ void set_section(std::string& out, const REPORT_SET& s) {
     html_text(out, s.when.c_str());
     appendf(&out, " \u00b7 %u points, %.0f to %.0f kHz</p>\n<div class=\"plots\">\n",
             unsigned(s.entry.num_points), double(s.entry.freq_min), double(s.entry.freq_max));
-    out += report_svg(s);
     if (s.plotted()) {
-        numbers(out, s, s.quality);
-        out += report_residual_svg(s, s.quality);
+        out += s.plots;
     } else {
+        out += report_svg(s);
         // The points alone, for a look at what the fit could not use.
         out += "<table class=\"numbers\">\n<tr><td>Fit status</td>";
         if (s.fitted)
@@ -205,6 +204,13 @@ void set_section(std::string& out, const REPORT_SET& s) {
 }
 
 }  // namespace
+
+std::string report_set_plots(const REPORT_SET& s) {
+    std::string out = report_svg(s);
+    numbers(out, s, s.quality);
+    out += report_residual_svg(s, s.quality);
+    return out;
+}
 
 std::string report_page(const char* name, const std::vector<REPORT_SET>& sets) {
     int fitted = 0, plotted = 0, points_only = 0;

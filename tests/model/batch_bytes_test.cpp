@@ -1,5 +1,6 @@
 // A set's result as bytes between a worker of the batch run and the run:
-// what goes through comes back whole, and bytes that are no result of ours
+// what goes through (the fit, its assessment, what the caller made of it)
+// comes back whole, and bytes that are no result of ours
 // (cut short, a count beyond its bound, a fit's counts out of range) are
 // refused rather than read past their end.
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@ TEST(BatchBytes, AResultComesBackWhole) {
     ASSERT_TRUE(r.assessed);
     ASSERT_FALSE(r.quality.reasons.empty());
     ASSERT_FALSE(r.quality.removed_khz.empty());
+    r.made = std::string("<svg>\0</svg>", 12);
     std::string bytes = batch_set_bytes(r);
     static BATCH_SET back;
     ASSERT_TRUE(batch_set_from_bytes(bytes, back));
@@ -49,6 +51,7 @@ TEST(BatchBytes, AResultComesBackWhole) {
     EXPECT_EQ(memcmp(b.cov_par, q.cov_par, sizeof q.cov_par), 0);
     EXPECT_EQ(b.stray_pf, q.stray_pf);
     EXPECT_EQ(back.index.phase50_deg, r.index.phase50_deg);
+    EXPECT_EQ(back.made, r.made);
     EXPECT_EQ(batch_set_bytes(back), bytes);
 
     // A set without a fit, and a fit without its assessment.
@@ -109,10 +112,15 @@ TEST(BatchBytes, BytesThatAreNoResultAreRefused) {
         EXPECT_FALSE(back.fitted) << c.what;
     }
 
-    // A vector of more values than a fit has points.
+    // A vector of more values than a fit has points, a product beyond its 16 MiB.
     BATCH_SET big = r;
     big.quality.kk_re.assign(size_t(MAX_POINTS) + 1, 0.5);
     EXPECT_FALSE(batch_set_from_bytes(batch_set_bytes(big), back));
+    big = r;
+    big.made.assign((size_t(16) << 20) + 1, 'x');
+    EXPECT_FALSE(batch_set_from_bytes(batch_set_bytes(big), back));
+    big.made.pop_back();
+    EXPECT_TRUE(batch_set_from_bytes(batch_set_bytes(big), back));
 }
 
 }  // namespace

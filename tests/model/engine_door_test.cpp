@@ -21,7 +21,7 @@ POINTS tissue_points(const TISSUE& t, const std::vector<double>& f, const std::v
     POINTS p;
     for (size_t i = 0; i < f.size(); i++) {
         double Z, ph;
-        tissue_point(t, f[i], Z, ph);
+        tissue_point(t, f[i], &Z, &ph);
         for (const Fault& x : faults)
             if (x.index == int(i)) Z += x.dZ, ph += x.dphase;
         p.f.push_back(float(f[i]));

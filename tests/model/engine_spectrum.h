@@ -24,15 +24,6 @@ inline COLE_TRUTH cole_truth(const TISSUE& t) {
     return c;
 }
 
-// Magnitude (ohm) and measured phase (degrees, positive, with the delay) at
-// `f` kHz, as the analyzer reads them.
-inline void tissue_point(const TISSUE& t, double f, double& Z, double& ph) {
-    std::mt19937 quiet;  // the test tissues have no noise: nothing is drawn
-    READING m = tissue_reading(t, f, quiet);
-    Z = m.z;
-    ph = m.p;
-}
-
 // The log spectra of the data-collection menu, 5 kHz to 1 MHz.
 inline std::vector<double> spectrum25() {
     return {5, 6, 8, 10, 12, 15, 19, 23, 29, 36, 45, 57, 71, 88, 110, 137, 171, 214, 266, 332, 412, 516, 644, 808, 1000};
@@ -66,7 +57,7 @@ struct Fault {
 inline void load_tissue(const TISSUE& t, const std::vector<double>& f,
                         const std::vector<Fault>& faults = {}, FIT_ENGINE& e = test_engine()) {
     std::vector<double> Z(f.size()), ph(f.size());
-    for (size_t i = 0; i < f.size(); i++) tissue_point(t, f[i], Z[i], ph[i]);
+    for (size_t i = 0; i < f.size(); i++) tissue_point(t, f[i], &Z[i], &ph[i]);
     for (const Fault& x : faults) {
         Z[x.index] += x.dZ;
         ph[x.index] += x.dphase;

@@ -36,7 +36,7 @@ TEST(QualityBlocking, TheSameBitsWhateverCachesEigenIsGiven) {
     uint64_t s = 99;
     for (int i = 0; i < 549; i++) {
         double f = 5 * std::pow(200.0, i / 548.0), Z, ph;
-        tissue_point(t, f, Z, ph);
+        tissue_point(t, f, &Z, &ph);
         s = s * 6364136223846793005ull + 1442695040888963407ull;
         double u = double(s >> 11) * 0x1p-53 - 0.5;  // some noise, then the data file's rounding
         pts.push_back({f, std::round(Z * (1 + 0.004 * u) * 10) / 10, std::round((ph + 0.2 * u) * 10) / 10, i % 97 != 5});

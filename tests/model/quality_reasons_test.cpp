@@ -182,7 +182,7 @@ TEST(QualityReasons, TheAssessmentWritesItsReasonsFromTheTable) {
     std::vector<QUALITY_POINT> pts;
     for (double f : spectrum25()) {
         double z, ph;
-        tissue_point(slow, f, z, ph);
+        tissue_point(slow, f, &z, &ph);
         pts.push_back({f, z, ph, true});
     }
     pts[3].z = pts[3].deg = 0;

@@ -132,7 +132,7 @@ TEST(QualityVerdict, FitStatusDelayAndUpperRemovalsCount) {
     t.delay = 0.01;
     for (double f : spectrum25()) {
         double z, ph;
-        tissue_point(t, f, z, ph);
+        tissue_point(t, f, &z, &ph);
         pts.push_back({f, z, ph, true});
     }
     const COLE_TRUTH c = cole_truth(t);
@@ -317,7 +317,7 @@ TEST(QualityVerdict, ANegativeDelayWithinItsUncertaintyIsNoReason) {
     std::normal_distribution<double> g(0.0, 1.0);
     for (double f : spectrum25()) {
         double z, ph;
-        tissue_point(t, f, z, ph);
+        tissue_point(t, f, &z, &ph);
         pts.push_back({f, std::round(z * (1 + 0.003 * g(rng)) * 10) / 10, std::round((ph + 0.15 * g(rng)) * 10) / 10, true});
     }
     const COLE_TRUTH c = cole_truth(t);

@@ -95,6 +95,16 @@ TEST(SimFc, TheColeParametersComeBackOutOfTheTissue) {
         if (c.alpha == 1.0) {
             EXPECT_DOUBLE_EQ(tissue_fit_fc(t), t.fc);
         }
+        // Its noiseless reading is the reading of the tissue without noise,
+        // whatever noise the tissue itself is given.
+        TISSUE noisy = t;
+        noisy.noise = 0.3;
+        std::mt19937 rng(5);
+        READING exact = tissue_reading(t, 50, rng);
+        double z, p;
+        tissue_point(noisy, 50, &z, &p);
+        EXPECT_EQ(z, exact.z);
+        EXPECT_EQ(p, exact.p);
     }
 }
 
