@@ -29,7 +29,7 @@ SPECTRUM square_delay_spectrum(double td, const std::vector<Fault>& faults = {})
     std::vector<double> f = spectrum50();
     for (size_t i = 0; i < f.size(); i++) {
         double Z, ph;
-        tissue_point(t, f[i], Z, ph);
+        tissue_point(t, f[i], &Z, &ph);
         ph += 0.36 * delay_frequency(float(f[i]), DELAY_SQUARE) * td;
         for (const Fault& x : faults)
             if (x.index == int(i)) Z += x.dZ, ph += x.dphase;
