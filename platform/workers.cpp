@@ -56,6 +56,7 @@ struct Worker {
     start();
     int32_t task;
     while (read_all(task_fd, &task, sizeof task) && task >= 0) {
+        if (worker_task_taken) worker_task_taken(task);
         std::string bytes = work(task);
         uint64_t size = bytes.size();
         if (!write_all(result_fd, &task, sizeof task) || !write_all(result_fd, &size, sizeof size) ||
@@ -88,6 +89,8 @@ void close_fd(int& fd) {
 }
 
 }  // namespace
+
+void (*worker_task_taken)(int task) = nullptr;
 
 void worker_silence_output() {
     int null = open("/dev/null", O_WRONLY | O_CLOEXEC);

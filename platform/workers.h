@@ -23,6 +23,11 @@ int cpu_quota_count(const char* cpu_max_path);
 // for tasks whose messages belong to no one.
 void worker_silence_output();
 
+// Called in a worker with each task it takes, before it runs it: a test's
+// way to hold a worker at work on a known task. Unset (nullptr) unless a
+// test sets it.
+extern void (*worker_task_taken)(int task);
+
 // Runs tasks 0 .. count-1 in up to `jobs` workers. In each worker, `start`
 // runs once (to open its own files: descriptors inherited from this process
 // share their file position with it), then `work(i)` for every task given to

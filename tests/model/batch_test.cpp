@@ -15,6 +15,7 @@
 #include "imputil/core/run.h"
 #include "imputil/model/model2.h"
 #include "imputil/model/model_batch.h"
+#include "platform/workers.h"
 #include "tests/support/model_fixture.h"
 #include "tests/support/command.h"
 #include "tests/support/full_disk.h"
@@ -428,31 +429,57 @@ TEST_F(BatchTest, AFitOfStatus4IsNoFitOfTheFile) {
 
 // A worker killed in the middle of a run: its set is told with the signal,
 // the others are fitted and saved, and the run exits non-zero.
+// The held worker says so through here, and waits to be killed.
+int held_worker_fd = -1;
+void hold_the_first_set(int task) {
+    if (task != 0) return;
+    pid_t self = getpid();
+    if (write(held_worker_fd, &self, sizeof self) != sizeof self) _exit(4);
+    for (;;) pause();
+}
+
+// A worker killed while it fits a set: that set is told with the signal,
+// every other set is saved, and the run has not done all it was asked.
 TEST_F(BatchTest, AKilledWorkerIsToldWithItsSignal) {
     std::string data;
-    for (int i = 1; i <= 250; i++) data += cole_set("set " + std::to_string(i), freqs_log(50));
+    for (int i = 1; i <= 8; i++) data += cole_set("set " + std::to_string(i), freqs_log(25));
     spit("RUN.DAT", data);
-    pid_t pid = start_model();
-    std::string children = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
-    pid_t worker = 0;
-    for (int tries = 0; tries < 2000 && worker == 0; tries++) {
-        std::ifstream f(children);
-        if (!(f >> worker)) worker = 0;
-        if (worker == 0) usleep(1000);
+    int held[2];
+    ASSERT_EQ(pipe(held), 0);
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        close(held[0]);
+        held_worker_fd = held[1];
+        worker_task_taken = hold_the_first_set;
+        int out = open("/dev/null", O_WRONLY), err = open("run.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::string args[] = {"-j", "4", "RUN.DAT"};
+        char* argv[] = {args[0].data(), args[1].data(), args[2].data(), nullptr};
+        _exit(model_batch(3, argv));
     }
-    ASSERT_GT(worker, 0) << "no worker was seen";
-    kill(worker, SIGKILL);
+    setpgid(pid, pid);
+    close(held[1]);
+    pid_t worker = 0;
+    pollfd p{held[0], POLLIN, 0};
+    if (poll(&p, 1, 60000) != 1 || read(held[0], &worker, sizeof worker) != sizeof worker) worker = 0;
+    close(held[0]);
+    if (worker <= 0) kill(-pid, SIGKILL);  // nothing is left waiting
+    else kill(worker, SIGKILL);
     int status = -1;
     waitpid(pid, &status, 0);
+    ASSERT_GT(worker, 0) << "no worker took the first set: " << slurp("run.err");
     ASSERT_TRUE(WIFEXITED(status));
-    std::string err = slurp("run.err");
-    if (err.empty()) GTEST_SKIP() << "the worker was killed while it held no set";
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_TRUE(std::regex_search(
-        err, std::regex("^RUN\\.DAT: data set [0-9]+ \\(set [0-9]+\\) could not be fitted: its worker died of "
-                        "signal 9 \\(Killed\\)\n")))
-        << err;
-    EXPECT_EQ(summary_cases(slurp("RUN.mod")), report_cases(slurp("RUN.mdl")));
+    EXPECT_EQ(slurp("run.err"),
+              "RUN.DAT: data set 0 (set 1) could not be fitted: its worker died of signal 9 (Killed)\n");
+    std::vector<std::string> saved = summary_cases(slurp("RUN.mod"));
+    EXPECT_EQ(saved, report_cases(slurp("RUN.mdl")));
+    ASSERT_EQ(saved.size(), 7u);
+    EXPECT_EQ(saved.front(), "set 2");
+    EXPECT_EQ(saved.back(), "set 8");
 }
 
 TEST_F(BatchTest, AReadOnlyMeasurementFileIsStillChecked) {

@@ -91,6 +91,11 @@ protected:
         sweep_answers = true;
         sweep_scatter = 0;
         sweep_tissue = TISSUE{};
+        // The worksheet as the program starts it: a subject left by an
+        // earlier test would carry its height and weight into this one, as
+        // the next use of the worksheet is meant to keep them.
+        Clear_Record(&inpsheet);
+        show_flag = 0;
         script.install();
     }
     void TearDown() override {
@@ -385,9 +390,6 @@ TEST_F(Worksheet, AFailedStepLeavesNoNumbersOfTheLastSubject) {
 }
 
 TEST_F(Worksheet, TheWorksheetAsItOpensAndAfterAnAnalysis) {
-    // Height, weight and the fit panel's flag carry over from an earlier use.
-    Clear_Record(&inpsheet);
-    show_flag = 0;
     std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
     script.check([] {
         EXPECT_TRUE(screen_is(R"(
@@ -577,8 +579,6 @@ TEST_F(Worksheet, TheTotalUncertaintyComesFromTheValidationOfTheCoefficientsInUs
     // show the quadrature, Vecf the equation's error alone.
     std::ofstream("coeff.see", std::ios::binary)
         << named << "Vecf male 1.5 40\r\nVtbw male 0.04 40\r\nFFM male 0.03 40\r\nVtbw female 9.9 40\r\n";
-    Clear_Record(&inpsheet);
-    show_flag = 0;
     script.key('y').key(' ').key(alt_key_code('h')).type("175\r").key('w').type("72\r").key('a').key('r').check([] {
         EXPECT_TRUE(screen_is(R"(
 
@@ -637,14 +637,7 @@ TEST_F(Worksheet, TheTotalUncertaintyComesFromTheValidationOfTheCoefficientsInUs
 
 namespace {
 
-// Each case starts from an empty worksheet, whatever an earlier test left.
-class WorksheetEntries : public Worksheet {
-protected:
-    void SetUp() override {
-        Worksheet::SetUp();
-        Clear_Record(&inpsheet);
-    }
-};
+class WorksheetEntries : public Worksheet {};
 
 // Letters typed while Case is current are the identifier, not hot keys; Alt
 // with a field's letter still reaches it. An identifier entered moves on to
@@ -726,7 +719,6 @@ TEST_F(WorksheetEntries, ChangedEntriesClearTheLastAnalysis) {
 
 TEST_F(WorksheetEntries, TheWorksheetOfANewCaseAfterAnAnalysis) {
     std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
-    Clear_Record(&inpsheet);
     show_flag = 1;
     script.key('y').key(' ').key(alt_key_code('h')).type("175\r").key('w').type("72\r").key('a').key('r');
     script.key('c').type("0002\r").check([] {
@@ -768,7 +760,6 @@ TEST_F(WorksheetEntries, TheWorksheetOfANewCaseAfterAnAnalysis) {
 // or a history that cannot be added to, says so; the rows the worksheet fixes
 // stay as they are.
 TEST_F(Worksheet, TheChangeSinceTheCaseWasLastAnalysed) {
-    Clear_Record(&inpsheet);
     std::ofstream("coeff.dat") << "170,150\n1500,1400\n1.36,1.38\n1.36,1.38\n";
     // A little scatter, so that the fits have a standard error.
     sweep_scatter = 0.002;
