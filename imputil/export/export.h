@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,12 @@ bool csv_rows(const std::string& text, char delimiter, std::vector<std::vector<s
 // The records as a CSV table with one header row (CR LF line ends), or as a
 // JSON array of objects.
 std::string export_csv(const std::vector<EXPORT_RECORD>& records);
+// One cell as the CSV and the JSON writers put it: a text guarded against a
+// spreadsheet's formulas and quoted as needed, a list joined; in JSON the
+// value it is (null when empty). Every table written from EXPORT_CELLs goes
+// through these, so that each table guards its texts alike.
+std::string export_csv_cell(const EXPORT_CELL& c);
+void export_json_cell(const EXPORT_CELL& c, nlohmann::ordered_json& v);
 std::string export_json(const std::vector<EXPORT_RECORD>& records);
 
 // ---- Fitting ------------------------------------------------------------------------

@@ -113,6 +113,37 @@ bool csv_rows(const std::string& text, char delimiter, std::vector<std::vector<s
     return true;
 }
 
+std::string export_csv_cell(const EXPORT_CELL& c) {
+    switch (c.kind) {
+    case EXPORT_CELL::EMPTY: break;
+    case EXPORT_CELL::TEXT: return csv_field(csv_guard(c.text));
+    case EXPORT_CELL::INTEGER: return std::to_string(c.integer);
+    case EXPORT_CELL::NUMBER: return export_number(c.number);
+    case EXPORT_CELL::TEXT_LIST:
+    case EXPORT_CELL::NUMBER_LIST: {
+        std::string joined;
+        size_t n = c.kind == EXPORT_CELL::TEXT_LIST ? c.items.size() : c.numbers.size();
+        for (size_t k = 0; k < n; k++) {
+            if (k) joined += c.joiner;
+            joined += c.kind == EXPORT_CELL::TEXT_LIST ? c.items[k] : export_number(c.numbers[k]);
+        }
+        return csv_field(csv_guard(joined));
+    }
+    }
+    return std::string();
+}
+
+void export_json_cell(const EXPORT_CELL& c, nlohmann::ordered_json& v) {
+    switch (c.kind) {
+    case EXPORT_CELL::EMPTY: v = nullptr; break;
+    case EXPORT_CELL::TEXT: v = c.text; break;
+    case EXPORT_CELL::INTEGER: v = c.integer; break;
+    case EXPORT_CELL::NUMBER: v = c.number; break;
+    case EXPORT_CELL::TEXT_LIST: v = c.items; break;
+    case EXPORT_CELL::NUMBER_LIST: v = c.numbers; break;
+    }
+}
+
 std::string export_csv(const std::vector<EXPORT_RECORD>& records) {
     std::string out;
     for (int f = 0; f < export_field_count; f++) {
@@ -123,24 +154,7 @@ std::string export_csv(const std::vector<EXPORT_RECORD>& records) {
     for (const EXPORT_RECORD& r : records) {
         for (int f = 0; f < export_field_count; f++) {
             if (f) out += ',';
-            EXPORT_CELL c = export_fields[f].value(r);
-            switch (c.kind) {
-            case EXPORT_CELL::EMPTY: break;
-            case EXPORT_CELL::TEXT: out += csv_field(csv_guard(c.text)); break;
-            case EXPORT_CELL::INTEGER: out += std::to_string(c.integer); break;
-            case EXPORT_CELL::NUMBER: out += export_number(c.number); break;
-            case EXPORT_CELL::TEXT_LIST:
-            case EXPORT_CELL::NUMBER_LIST: {
-                std::string joined;
-                size_t n = c.kind == EXPORT_CELL::TEXT_LIST ? c.items.size() : c.numbers.size();
-                for (size_t k = 0; k < n; k++) {
-                    if (k) joined += c.joiner;
-                    joined += c.kind == EXPORT_CELL::TEXT_LIST ? c.items[k] : export_number(c.numbers[k]);
-                }
-                out += csv_field(csv_guard(joined));
-                break;
-            }
-            }
+            out += export_csv_cell(export_fields[f].value(r));
         }
         out += "\r\n";
     }
@@ -153,16 +167,7 @@ std::string export_json(const std::vector<EXPORT_RECORD>& records) {
     for (size_t i = 0; i < records.size(); i++) {
         nlohmann::ordered_json o = nlohmann::ordered_json::object();
         for (int f = 0; f < export_field_count; f++) {
-            EXPORT_CELL c = export_fields[f].value(records[i]);
-            nlohmann::ordered_json& v = o[export_fields[f].name];
-            switch (c.kind) {
-            case EXPORT_CELL::EMPTY: v = nullptr; break;
-            case EXPORT_CELL::TEXT: v = c.text; break;
-            case EXPORT_CELL::INTEGER: v = c.integer; break;
-            case EXPORT_CELL::NUMBER: v = c.number; break;
-            case EXPORT_CELL::TEXT_LIST: v = c.items; break;
-            case EXPORT_CELL::NUMBER_LIST: v = c.numbers; break;
-            }
+            export_json_cell(export_fields[f].value(records[i]), o[export_fields[f].name]);
         }
         out += i ? ",\n " : "\n ";
         out += o.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

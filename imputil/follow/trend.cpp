@@ -90,12 +90,7 @@ std::string trend_csv(const TREND& t) {
         cells(t, r, v);
         for (int c = 0; c < kColumnCount; c++) {
             if (c) out += ',';
-            switch (v[c].kind) {
-            case EXPORT_CELL::EMPTY: break;
-            case EXPORT_CELL::TEXT: out += csv_field(v[c].text); break;
-            case EXPORT_CELL::INTEGER: out += std::to_string(v[c].integer); break;
-            case EXPORT_CELL::NUMBER: out += export_number(v[c].number); break;
-            }
+            out += export_csv_cell(v[c]);
         }
         out += "\r\n";
     }
@@ -109,13 +104,7 @@ std::string trend_json(const TREND& t) {
         cells(t, t.rows[i], v);
         nlohmann::ordered_json o = nlohmann::ordered_json::object();
         for (int c = 0; c < kColumnCount; c++) {
-            nlohmann::ordered_json& x = o[kColumns[c]];
-            switch (v[c].kind) {
-            case EXPORT_CELL::EMPTY: x = nullptr; break;
-            case EXPORT_CELL::TEXT: x = v[c].text; break;
-            case EXPORT_CELL::INTEGER: x = v[c].integer; break;
-            case EXPORT_CELL::NUMBER: x = v[c].number; break;
-            }
+            export_json_cell(v[c], o[kColumns[c]]);
         }
         out += i ? ",\n " : "\n ";
         out += o.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

@@ -155,8 +155,9 @@ TEST_F(CommandLine, APortThatCannotBeOpenedEndsTheRunWithNoRecords) {
         EXPECT_NE(waits[0].find("Can't open COM1 (" + dev + ")"), std::string::npos) << waits[0];
         // A device that is not there says so, on a line of its own when it
         // does not fit beside the path.
-        if (dev.find("nodevice") != std::string::npos)
+        if (dev.find("nodevice") != std::string::npos) {
             EXPECT_NE(waits[0].find("no such device; is the adapter plugged in?"), std::string::npos) << waits[0];
+        }
         EXPECT_FALSE(port_open());
     }
     // The short path of a USB adapter that is not plugged in: one line.

@@ -515,6 +515,39 @@ TEST(Trend, TheRowOfTheLatestDateNotAfterTheVisitApplies) {
     EXPECT_NE(r.err.find("line 2: date '2026-02-30' is not a date YYYY-MM-DD"), std::string::npos) << r.err;
 }
 
+// A subject named like a formula is shown, not evaluated, when the trend's
+// table is opened in a spreadsheet: the export's guard, read back as the name.
+TEST(Trend, ASubjectNamedLikeAFormulaIsGuarded) {
+    TempDir dir;
+    spit("coeff.dat", kCoeff);
+    spit("subjects.csv", "id,gender,height,weight\n=1+2,M,175,80\n");
+    std::string fits = kHead;
+    for (int k = 0; k < 2; k++) {
+        GEN g;
+        g.id = "=1+2";
+        g.set = k;
+        g.date = k ? "2026-03-01" : "2026-02-01";
+        g.time = "08:00:00";
+        fits += row_of(g);
+    }
+    spit("fits.csv", fits);
+    ASSERT_EQ(run_command(trend_batch, {"subjects.csv", "fits.csv", "-o", "T.csv"}).status, 0);
+    std::vector<std::vector<std::string>> rows;
+    std::string error;
+    ASSERT_TRUE(csv_rows(slurp("T.csv"), ',', &rows, nullptr, &error)) << error;
+    ASSERT_GT(rows.size(), 1u);
+    int guarded = 0;
+    for (size_t i = 1; i < rows.size(); i++)
+        for (const std::string& cell : rows[i]) {
+            EXPECT_NE(cell, "=1+2") << "row " << i;
+            if (cell == "'=1+2") {
+                EXPECT_EQ(csv_unguard(cell), "=1+2");
+                guarded++;
+            }
+        }
+    EXPECT_EQ(guarded, int(rows.size()) - 1);
+}
+
 TEST(Trend, ThePageHoldsAPlotPerQuantityAndSubject) {
     TempDir dir;
     spit("coeff.dat", kCoeff);

@@ -164,7 +164,9 @@ TEST_F(ScanTest, UnreadableDataLinesStayInTheirSetAndAreTold) {
         scan("scan.dat");
         fclose(fptr);
         fptr = nullptr;
-        if (c.box) EXPECT_NE(shown.find(std::string(" ") + c.box + " "), std::string::npos) << shown;
+        if (c.box) {
+            EXPECT_NE(shown.find(std::string(" ") + c.box + " "), std::string::npos) << shown;
+        }
         ASSERT_EQ(count_sets(), int(c.sets.size()));
         for (size_t i = 0; i < c.sets.size(); i++) {
             const MODEL_RECORD& r = file_header_data[i];
