@@ -96,7 +96,7 @@ struct FIT_ENGINE : FIT_STATE {
 
     int16_t number_in_set = 0;      // points loaded
     float number_being_fitted = 0;  // points in use
-    float sigma_Fi_2 = 0;           // sum of f^2 over the points in use at >= 150 kHz
+    float sigma_Fi_2 = 0;           // sum of g^2 (g: delay_frequency) over the points in use at >= 150 kHz
 
     // -- Search grid: entry 0 is the current value
     float Rinf[NUM_CANDIDATES] = {}, Rp[NUM_CANDIDATES] = {}, alpha[NUM_CANDIDATES] = {},
@@ -124,6 +124,10 @@ struct FIT_ENGINE : FIT_STATE {
     float H_Rinf[MAX_HISTORY] = {}, H_Rp[MAX_HISTORY] = {}, H_tor[MAX_HISTORY] = {};  // with H_alpha: the centre
     int16_t H_deleted[MAX_HISTORY] = {};  // point removed to reach the stage (stage 0: -1)
     FIT_STATE H_state[MAX_HISTORY] = {};  // the rest of the stage
+
+    // -- The form of the delay term (model2_cole.h): DELAY_LINEAR in production;
+    // a setting of the engine, which loading leaves as it is.
+    int16_t delay_form = 0;
 
     // -- The progress of the fit that runs (model_data sets it for its run)
     const FIT_PROGRESS* fit_progress = nullptr;

@@ -55,8 +55,20 @@ __attribute__((always_inline)) inline double cole_magnitude(float R, float X) {
     return kvmath::dsqrt(R * R + X * X);
 }
 
+// The forms of the delay term: the phase lead of a delay Td (microseconds) is
+// 0.36 g Td degrees, where g is the point's delay frequency. The analyzer's
+// is DELAY_LINEAR, g = f in kHz (a time delay: the lead grows with f), the one
+// production fits. DELAY_SQUARE, g = f^2 / 1000, a lead growing with the
+// square of f, is the worked example of a change to the model's form
+// (imputil/model/README.md): only a test sets it (FIT_ENGINE::delay_form), and
+// nothing computed from a finished fit knows it.
+enum DELAY_FORM { DELAY_LINEAR = 0, DELAY_SQUARE = 1 };
+__attribute__((always_inline)) inline float delay_frequency(float f, int form) {
+    return form == DELAY_SQUARE ? f * f / 1000.0f : f;
+}
+
 // The phase as measured: the model's angle in degrees plus the delay term of
-// Td microseconds at f kHz.
+// Td microseconds at delay frequency f (delay_frequency; kHz in production).
 __attribute__((always_inline)) inline double cole_delayed_phase(float R, float X, float f, float Td) {
     return kvmath::datan2(X, R) * RAD_TO_DEG + 0.36 * f * Td;
 }

@@ -131,6 +131,14 @@ static void gather_points_in_use(FIT_ENGINE& e) {
         e.grid.used_high[j] = e.freq[i] >= 150.0;
         if (e.grid.used_high[j]) e.grid.high_entry[e.grid.n_high++] = j;
     }
+    if (e.delay_form != DELAY_LINEAR)
+        for (int j = 0; j < e.grid.n_used; j++) e.grid.used_delay[j] = delay_frequency(e.grid.used_freq[j], e.delay_form);
+}
+
+// The listed points' delay frequencies: their frequencies themselves in
+// production.
+static const float* delay_frequencies(const FIT_ENGINE& e) {
+    return e.delay_form == DELAY_LINEAR ? e.grid.used_freq : e.grid.used_delay;
 }
 
 // The terms of every listed point for candidate k into set s, as
@@ -281,10 +289,12 @@ __attribute__((always_inline)) static inline void evaluate_lanes(FIT_ENGINE& e, 
     // as the sums get. A closed lane may so add terms never computed: its sum
     // means nothing from then on, and is never looked at again.
     for (int h = 0; h < e.grid.n_high; h++) lane_residuals<WIDE>(e, e.grid.high_entry[h], four_open);
+    const float* delay = delay_frequencies(e);
     float A[LANES] = {};
     for (int h = 0; h < e.grid.n_high; h++) {
         int entry = e.grid.high_entry[h];
-        for (int l = 0; l < LANES; l++) A[l] += e.grid.used_freq[entry] * e.grid.lane_err[entry][l];
+        float g = delay[entry];
+        for (int l = 0; l < LANES; l++) A[l] += g * e.grid.lane_err[entry][l];
     }
     float* s = out.slope;
     for (int l = 0; l < LANES; l++) s[l] = delay_slope(e, A[l]);
@@ -293,9 +303,11 @@ __attribute__((always_inline)) static inline void evaluate_lanes(FIT_ENGINE& e, 
         int end = e.grid.n_used - b < CHECK ? e.grid.n_used : b + CHECK;
         for (int j = b; j < end; j++)
             if (!e.grid.used_high[j]) lane_residuals<WIDE>(e, j, four_open);
-        for (int j = b; j < end; j++)
+        for (int j = b; j < end; j++) {
+            float g = delay[j];
             for (int l = 0; l < LANES; l++)
-                sum[l] += weighted_square(e.grid.lane_err[j][l] - e.grid.used_freq[j] * s[l], e.grid.used_phs_w[j]);
+                sum[l] += weighted_square(e.grid.lane_err[j][l] - g * s[l], e.grid.used_phs_w[j]);
+        }
         if (!close_lanes(open, four_open, sum, limit)) return;
     }
 }
@@ -371,6 +383,10 @@ __attribute__((always_inline)) static inline void bound_lanes(FIT_ENGINE& e, con
     }
 }
 
+// The bounds are derived for the production form of the delay (f times the
+// slope): no other form is bracketed.
+static bool bounds_hold(const FIT_ENGINE& e) { return GRID_BOUNDS_DERIVED && e.delay_form == DELAY_LINEAR; }
+
 // The model terms of the grid's candidates, and the points in use.
 __attribute__((always_inline)) static inline void prepare_grid(FIT_ENGINE& e) {
     gather_points_in_use(e);
@@ -407,7 +423,7 @@ static void params_bits(FIT_ENGINE& e, int k, uint32_t* bits) {
 }
 
 static bool center_is_last_winner(FIT_ENGINE& e) {
-    if (!e.grid.last_kept || e.grid.last_n_used != e.grid.n_used) return false;
+    if (!e.grid.last_kept || e.grid.last_n_used != e.grid.n_used || e.grid.last_delay_form != e.delay_form) return false;
     uint32_t bits[4];
     params_bits(e, 0, bits);
     size_t points = e.grid.n_used * sizeof(float);
@@ -422,6 +438,7 @@ static void remember_winner(FIT_ENGINE& e, int best, float best_error) {
     params_bits(e, best, e.grid.last_params);
     e.grid.last_n_used = e.grid.n_used;
     e.grid.last_sigma = e.sigma_Fi_2;
+    e.grid.last_delay_form = e.delay_form;
     size_t points = e.grid.n_used * sizeof(float);
     __builtin_memcpy(e.grid.last_freq, e.grid.used_freq, points);
     __builtin_memcpy(e.grid.last_imp, e.grid.used_imp, points);
@@ -461,7 +478,7 @@ __attribute__((always_inline)) static inline int fit_errors(FIT_ENGINE& e) {
     }
     int n = 0;
     for (int k = 1; k < NUM_CANDIDATES; k++) cand[n++] = k;
-    if (BOUNDED && GRID_BOUNDS_DERIVED && best_error < 1e30f && e.grid.ref_ok) {
+    if (BOUNDED && bounds_hold(e) && best_error < 1e30f && e.grid.ref_ok) {
         // A candidate whose lower bound lies above another's upper bound, or
         // above the current point's error, has a larger error than that one.
         float lo[NUM_CANDIDATES + BOUND_LANES], hi[NUM_CANDIDATES + BOUND_LANES];
@@ -492,7 +509,7 @@ __attribute__((always_inline)) static inline int fit_errors(FIT_ENGINE& e) {
 }
 
 bool grid_error_bounds(FIT_ENGINE& e, float* lo, float* hi) {
-    if (!GRID_BOUNDS_DERIVED) return false;
+    if (!bounds_hold(e)) return false;
     prepare_grid(e);
     int cand[NUM_CANDIDATES + BOUND_LANES] = {0};
     LANE_SUMS g;
@@ -531,13 +548,13 @@ float grid_reference_error(FIT_ENGINE& e, int k, float give_up, float* slope) {
     for (int i = 0; i < e.number_in_set; i++) {
         if (!e.in_use[i]) continue;
         e.phase_errors[i] = cole_phase_residual(e.phase[i], X[i], R[i]);
-        if (e.freq[i] >= 150.0) A += e.freq[i] * e.phase_errors[i];
+        if (e.freq[i] >= 150.0) A += delay_frequency(e.freq[i], e.delay_form) * e.phase_errors[i];
     }
     float s = delay_slope(e, A);
     *slope = s;
     for (int i = 0; i < e.number_in_set; i++) {
         if (!e.in_use[i]) continue;
-        sum += phs_error_ratio(e.freq[i], e.impedance[i], e.phase_errors[i] - e.freq[i] * s);
+        sum += phs_error_ratio(e.freq[i], e.impedance[i], e.phase_errors[i] - delay_frequency(e.freq[i], e.delay_form) * s);
         if (sum >= give_up) return sum;
     }
     return sum;
@@ -695,7 +712,10 @@ void reset_deltas(FIT_ENGINE& e, int restart) {
     if (e.fit_progress && e.fit_progress->active_range) e.fit_progress->active_range(e);
     e.sigma_Fi_2 = 0;
     for (int i = 0; i < n; i++)
-        if (e.in_use[i] && e.freq[i] >= 150.0) e.sigma_Fi_2 += e.freq[i] * e.freq[i];
+        if (e.in_use[i] && e.freq[i] >= 150.0) {
+            float g = delay_frequency(e.freq[i], e.delay_form);
+            e.sigma_Fi_2 += g * g;
+        }
 }
 
 int obtain_fit(FIT_ENGINE& e) {

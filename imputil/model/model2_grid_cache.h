@@ -55,7 +55,8 @@ struct GRID_CACHE {
     bool ref_ok = false;
 
     // The last grid's winner, as the bits of its parameters and of the points
-    // and delay sum it was evaluated with (its evaluation is in ref_*).
+    // and delay sum it was evaluated with, and its delay form (last_delay_form,
+    // below); its evaluation is in ref_*.
     bool last_kept = false;
     uint32_t last_params[4];
     int last_n_used;
@@ -64,4 +65,10 @@ struct GRID_CACHE {
 
     // The reference copy's model values of the candidate it evaluates.
     float one_X[MAX_POINTS], one_R[MAX_POINTS];
+
+    // The delay frequency of each listed point (delay_frequency: f itself in
+    // production), and the delay form of the last winner. Last, so that the
+    // arrays above keep their places (and their speed) whatever is added here.
+    float used_delay[PADDED];
+    int last_delay_form;
 };

@@ -74,7 +74,7 @@ float calc_impedance(const FIT_ENGINE& e, int i) {
 float calc_phase(const FIT_ENGINE& e, int i) {
     float R, X;
     model_point(e, i, R, X);
-    float p = float(cole_delayed_phase(R, X, e.freq[i], e.Td));
+    float p = float(cole_delayed_phase(R, X, delay_frequency(e.freq[i], e.delay_form), e.Td));
     return std::isfinite(p) ? p : 0.0f;
 }
 

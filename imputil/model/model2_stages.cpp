@@ -133,7 +133,7 @@ int find_worst_frequencies(FIT_ENGINE& e) {
         cole_rx_direct(c, e.sinalpha0, e.cosalpha0, e.Rp[0], e.Rinf[0], R, X);
         e.phase_errors[i] = cole_phase_residual(e.phase[i], X, R);
         e.imp_errors[i] = float(cole_magnitude(R, X) - e.impedance[i]);
-        if (e.freq[i] >= 150.0) A += e.freq[i] * e.phase_errors[i];
+        if (e.freq[i] >= 150.0) A += delay_frequency(e.freq[i], e.delay_form) * e.phase_errors[i];
     }
     // No point in use at 150 kHz or above: no delay to take out.
     float s = e.sigma_Fi_2 > 0 ? A / e.sigma_Fi_2 : 0.0f;
@@ -142,7 +142,8 @@ int find_worst_frequencies(FIT_ENGINE& e) {
         if (!e.in_use[i]) continue;
         int b = band_of(e.freq[i]);
         if (b >= 0 && in_band[b] == 1) continue;
-        float score = phs_error_ratio(e.freq[i], e.impedance[i], e.phase_errors[i] - e.freq[i] * s) +
+        float score = phs_error_ratio(e.freq[i], e.impedance[i],
+                                      e.phase_errors[i] - delay_frequency(e.freq[i], e.delay_form) * s) +
                       imp_error_ratio(e.freq[i], e.impedance[i], e.imp_errors[i]);
         if (!(score > 0.5)) continue;
         if (e.candidate_count < 4) {
