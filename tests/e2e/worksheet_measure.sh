@@ -13,9 +13,7 @@ size() { stat -c %s "$1" 2>/dev/null || echo missing; }
 
 # A link the simulator can be swapped behind while imputil runs.
 start_sim --baud 0 --recf 620 --ricf 1350
-ln -s "$(cat sim.tty)" analyzer.tty
-printf '\001\000\000\000\000\000\000\000\001\000' > KAVREN.CFG  # 7300B, COM1, 19200, TAB
-printf '170,150\r\n1500,1400\r\n1.36,1.38\r\n1.36,1.38\r\n' > coeff.dat
+worksheet_setup
 
 start "KAVREN_COM1='$WORK/analyzer.tty' '$BIN/imputil'"
 wait_for "Press any key to continue..."

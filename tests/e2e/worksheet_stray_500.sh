@@ -7,25 +7,9 @@ source "$(dirname "$0")/../support/e2e_lib.sh"
 keys() { sleep 0.15; tmux send-keys -t "$SESSION" "$@"; }
 
 start_sim --baud 0 --stray-pf 100
-ln -s "$(cat sim.tty)" analyzer.tty
-printf '\001\000\000\000\000\000\000\000\001\000' > KAVREN.CFG  # 7300B, COM1, 19200, TAB
-printf '170,150\r\n1500,1400\r\n1.36,1.38\r\n1.36,1.38\r\n' > coeff.dat
+worksheet_setup
 
-start "KAVREN_COM1='$WORK/analyzer.tty' '$BIN/imputil'"
-wait_for "Press any key to continue..."
-keys Space
-wait_for " Main Menu "
-keys c
-wait_for "Compute FFM and %fat ?(y/n)"
-keys n
-wait_for " Complete Computation (Single case) "
-keys Tab h
-sleep 0.3
-keys 175 Enter
-keys w
-sleep 0.3
-keys 72 Enter
-wait_for "72.00"
+worksheet_subject
 keys a
 wait_for " 25 Frequencies from 5KHz to 500KHz"
 keys r  # its hot key

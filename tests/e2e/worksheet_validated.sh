@@ -26,24 +26,9 @@ see_vtbw=$(awk '$1 == "Vtbw" && $2 == "male" { print $3 }' coeff.see)
 [ -n "$see_vecf" ] && [ -n "$see_vtbw" ] || fail "no male errors in coeff.see: $(cat coeff.see)"
 
 start_sim --baud 0
-ln -s "$(cat sim.tty)" analyzer.tty
-printf '\001\000\000\000\000\000\000\000\001\000' > KAVREN.CFG  # 7300B, COM1, 19200, TAB
+worksheet_setup  # keeps the coefficients installed above
 
-start "KAVREN_COM1='$WORK/analyzer.tty' '$BIN/imputil'"
-wait_for "Press any key to continue..."
-keys Space
-wait_for " Main Menu "
-keys c
-wait_for "Compute FFM and %fat ?(y/n)"
-keys n
-wait_for " Complete Computation (Single case) "
-keys Tab h
-sleep 0.3
-keys 175 Enter
-keys w
-sleep 0.3
-keys 72 Enter
-wait_for "72.00"
+worksheet_subject
 keys a
 wait_for " Log Spectrum "
 keys r

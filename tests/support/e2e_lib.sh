@@ -72,6 +72,37 @@ wait_for() {
 
 expect_no() { screen | grep -qF -- "$1" && fail "unexpected on screen: $1"; return 0; }
 
+# ---- The worksheet against the simulated analyzer ----------------------------
+# The settings of the worksheet's runs: the simulated 7300B reached through the
+# link analyzer.tty (which a run may point at another simulator later) on COM1
+# at 19200 baud, TAB between fields; and a coefficient set unless the run wrote
+# its own.
+worksheet_setup() {
+    ln -sf "$(cat sim.tty)" analyzer.tty
+    printf '\001\000\000\000\000\000\000\000\001\000' > KAVREN.CFG  # 7300B, COM1, 19200, TAB
+    [ -e coeff.dat ] || printf '170,150\r\n1500,1400\r\n1.36,1.38\r\n1.36,1.38\r\n' > coeff.dat
+}
+
+# imputil on that analyzer, at the worksheet without FFM, a subject of 175 cm
+# and 72 kg typed into the form by its fields' hot keys.
+worksheet_subject() {
+    start "KAVREN_COM1='$WORK/analyzer.tty' '$BIN/imputil'"
+    wait_for "Press any key to continue..."
+    keys Space
+    wait_for " Main Menu "
+    keys c
+    wait_for "Compute FFM and %fat ?(y/n)"
+    keys n
+    wait_for " Complete Computation (Single case) "
+    keys Tab h
+    sleep 0.3
+    keys 175 Enter
+    keys w
+    sleep 0.3
+    keys 72 Enter
+    wait_for "72.00"
+}
+
 pass() {
     echo "1 passed, 0 failed"
     exit 0
