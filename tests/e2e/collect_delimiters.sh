@@ -16,13 +16,7 @@ for subject in "SUBJ_A 0" "SUBJ_B 2" "SUBJ_C 1"; do
     settings_with "$2"
     tmux kill-session -t "$SESSION" 2>/dev/null
     to_collection "KAVREN_COM1=$(cat sim.tty) '$BIN/imputil'"
-    keys L
-    wait_for " Log Spectrum "
-    keys r
-    wait_for "(y/n)?"
-    keys y
-    wait_for "KAVREN.DAT"
-    keys Enter
+    log_sweep_saved
     if [ "$1" != SUBJ_A ]; then
         wait_for "already exists"
         keys 1

@@ -9,13 +9,7 @@ source "$SUPPORT/collect_e2e.sh"
 settings 1 0
 start_sim --baud 0 --model 7300B --outlier 50 --outlier-pct 10
 to_collection "KAVREN_COM1=$(cat sim.tty) '$BIN/imputil'"
-keys L
-wait_for " Log Spectrum "
-keys r
-wait_for "(y/n)?"
-keys y
-wait_for "KAVREN.DAT"
-keys Enter
+log_sweep_saved
 wait_for "Default case number is:"
 keys Enter
 wait_for "Use PgUp, PgDn to scroll the screen" 60

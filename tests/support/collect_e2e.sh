@@ -37,6 +37,18 @@ to_collection() {
     wait_for " Data Collection "
 }
 
+# log_sweep_saved: the Log Spectrum's table of hot key r swept, Y to saving and
+# KAVREN.DAT accepted (what follows depends on whether the file exists).
+log_sweep_saved() {
+    keys L
+    wait_for " Log Spectrum "
+    keys r
+    wait_for "(y/n)?"
+    keys y
+    wait_for "KAVREN.DAT"
+    keys Enter
+}
+
 # save_to_existing CHOICE: Y to saving, KAVREN.DAT accepted, and the choice
 # for the existing file (1 append, 2 overwrite).
 save_to_existing() {
